@@ -1,0 +1,46 @@
+// How a run ends early.  Every failure ends the process with its own non-zero
+// status after everything already written to standard output and to the
+// registered output files has been flushed, so nothing is lost and a stop
+// message is the last thing the user sees.
+#pragma once
+
+#include <iosfwd>
+
+namespace csamt {
+
+// Exit statuses of both executables.
+enum ExitStatus : int {
+  exit_ok = 0,              // normal end of the run
+  exit_usage = 2,           // bad command line (survey tool)
+  exit_model_input = 3,     // parame.in missing, unreadable or malformed, layer count outside 1..33
+  exit_guard = 4,           // observation point within 0.01 m of the source
+  exit_fp_trap = 5,         // trapped floating-point exception
+  exit_singular_pivot = 6,  // matrix inversion stop code 4444
+  exit_output_io = 7,       // an output file could not be opened or written
+  exit_refused_point = 8,   // observation point the integration cannot take
+};
+
+namespace fatal {
+
+// Output streams (result.out, imped.out, ...) flushed before any stop.
+void register_stream(std::ostream& os);
+void unregister_stream(std::ostream& os);
+
+// Flushes standard output, standard error and every registered stream.
+void flush_all() noexcept;
+
+// Text naming what is being evaluated on the calling thread ("receiver 3 at
+// (100, 0) m, 10 Hz"); shown on standard error by a stop when not empty.  The
+// text is copied into thread-local storage, so it stays valid in a signal handler.
+void set_where(const char* text) noexcept;
+const char* where() noexcept;
+
+// Flushes everything and ends the process with the given status, no further text.
+[[noreturn]] void stop(int status) noexcept;
+
+// Flushes everything, writes "STOP <code>" on standard error and ends the
+// process with the given status.
+[[noreturn]] void stop_code(int code, int status) noexcept;
+
+}  // namespace fatal
+}  // namespace csamt
