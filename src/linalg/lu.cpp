@@ -1,0 +1,144 @@
+// Gaussian elimination with scaled partial pivoting (implicit row
+// equilibration) for small complex systems, and the substitution solve that
+// uses the factors.  Rows of ul never move: the pivot order lives in dsi only,
+// and the multipliers are stored in place of the eliminated elements.
+
+#include "linalg/lu.hpp"
+
+#include <array>
+#include <cstddef>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace csamt {
+namespace {
+
+constexpr int max_order = 30;  // bounded by the 30 x 30 ul record
+
+void check_order(int n, const char* routine) {
+  if (n < 1 || n > max_order) {
+    throw std::invalid_argument(std::string(routine) + ": order " + std::to_string(n) +
+                                " outside 1..30");
+  }
+}
+
+// Element (i, j) of an n x n column-major input matrix, 1-based.
+inline const cplx& at(const cplx* m, int n, int i, int j) {
+  return m[static_cast<std::size_t>((i - 1) + n * (j - 1))];
+}
+
+}  // namespace
+
+void sing(int code, std::ostream& out) {
+  switch (code) {
+    case 1:
+      out << " matrix with zero row in decompose." << '\n';
+      break;
+    case 2:
+      out << " singular matrix decompose. zero divide in solve." << '\n';
+      break;
+    default:
+      throw std::invalid_argument("sing: message code " + std::to_string(code) + " is not 1 or 2");
+  }
+  // The line must be on record before a division by zero in solve ends the run.
+  out.flush();
+}
+
+void decomp(LuRecords& lu, int n, const cplx* a, std::ostream& out) {
+  check_order(n, "decomp");
+
+  // Reciprocal of the largest modulus of each input row, 0 for a zero row.
+  std::array<double, 300> scales{};
+
+  // Row scan: copy the row into ul and find its largest modulus.
+  for (int i = 1; i <= n; ++i) {
+    lu.dsi_at(i) = i;
+    double rownrm = 0.0;
+    for (int j = 1; j <= n; ++j) {
+      lu.ul_at(i, j) = at(a, n, i, j);
+      if (rownrm < std::abs(lu.ul_at(i, j))) rownrm = std::abs(lu.ul_at(i, j));
+    }
+    if (rownrm != 0.0) {
+      scales[static_cast<std::size_t>(i - 1)] = 1.0 / rownrm;
+    } else {
+      sing(1, out);
+      scales[static_cast<std::size_t>(i - 1)] = 0.0;
+    }
+  }
+
+  // Elimination, column by column.
+  const int nm1 = n - 1;
+  for (int k = 1; k <= nm1; ++k) {
+    // Pivot search by scaled size; strict comparison, so the earliest
+    // position in the current pivot order wins a tie and a zero row
+    // (scale 0) is never chosen.
+    double big = 0.0;
+    int idxpiv = k;
+    for (int i = k; i <= n; ++i) {
+      const int ip = lu.dsi_at(i);
+      const double size = std::abs(lu.ul_at(ip, k)) * scales[static_cast<std::size_t>(ip - 1)];
+      if (size > big) {
+        big = size;
+        idxpiv = i;
+      }
+    }
+    if (big == 0.0) {
+      // No usable pivot in this column: report it and leave the column as is.
+      sing(2, out);
+      continue;
+    }
+    if (idxpiv != k) {
+      const std::int32_t t = lu.dsi_at(k);
+      lu.dsi_at(k) = lu.dsi_at(idxpiv);
+      lu.dsi_at(idxpiv) = t;
+    }
+    const int kp = lu.dsi_at(k);
+    const cplx pivot = lu.ul_at(kp, k);
+    const int kp1 = k + 1;
+    for (int i = kp1; i <= n; ++i) {
+      const int ip = lu.dsi_at(i);
+      const cplx em = -(lu.ul_at(ip, k) / pivot);
+      lu.ul_at(ip, k) = -em;
+      for (int j = kp1; j <= n; ++j) {
+        lu.ul_at(ip, j) = lu.ul_at(ip, j) + em * lu.ul_at(kp, j);
+      }
+    }
+  }
+
+  // Last pivot.
+  const int kp = lu.dsi_at(n);
+  if (std::abs(lu.ul_at(kp, n)) == 0.0) sing(2, out);
+}
+
+void solve(const LuRecords& lu, int n, const cplx* b, cplx* x) {
+  check_order(n, "solve");
+  auto bb = [b](int i) -> const cplx& { return b[static_cast<std::size_t>(i - 1)]; };
+  auto xx = [x](int i) -> cplx& { return x[static_cast<std::size_t>(i - 1)]; };
+
+  // Forward substitution with the unit lower factor: L z = P b, z kept in x.
+  int ip = lu.dsi_at(1);
+  xx(1) = bb(ip);
+  for (int i = 2; i <= n; ++i) {
+    ip = lu.dsi_at(i);
+    cplx sum(0.0, 0.0);
+    for (int j = 1; j <= i - 1; ++j) sum = sum + lu.ul_at(ip, j) * xx(j);
+    xx(i) = bb(ip) - sum;
+  }
+
+  // Back substitution with the upper factor.  A zero diagonal factor, already
+  // reported by decomp, divides by zero here and ends the run through the
+  // floating-point trap.
+  ip = lu.dsi_at(n);
+  xx(n) = xx(n) / lu.ul_at(ip, n);
+  const int np1 = n + 1;
+  for (int iback = 2; iback <= n; ++iback) {
+    const int i = np1 - iback;
+    ip = lu.dsi_at(i);
+    cplx sum(0.0, 0.0);
+    for (int j = i + 1; j <= n; ++j) sum = sum + lu.ul_at(ip, j) * xx(j);
+    xx(i) = (xx(i) - sum) / lu.ul_at(ip, i);
+  }
+}
+
+}  // namespace csamt
