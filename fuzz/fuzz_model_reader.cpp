@@ -1,0 +1,61 @@
+// Any bytes as the content of parame.in: the reader either returns a model that
+// the layered-earth code can take, or refuses the file with ModelInputError and
+// a message that names it.  Anything else (another exception, a crash, a
+// sanitizer report, a hang) is a finding.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/model_input.hpp"
+
+namespace {
+
+void require(bool ok, const char* what, const std::string& detail = {}) {
+  if (ok) return;
+  std::fprintf(stderr, "model reader invariant broken: %s %s\n", what, detail.c_str());
+  std::abort();
+}
+
+bool finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
+
+void check_model(const csamt::LayerModel& m) {
+  require(m.mcap >= 1 && m.mcap <= csamt::LayerModel::max_layers, "layer count outside 1..33",
+          std::to_string(m.mcap));
+  for (int i = 1; i <= m.mcap; ++i) {
+    require(finite_positive(m.sigmat(i)), "sigmat not finite and positive, layer", std::to_string(i));
+    require(finite_positive(m.lamda(i)), "lamda not finite and positive, layer", std::to_string(i));
+    if (i < m.mcap) {
+      require(finite_positive(m.thickness(i)), "thickness not finite and positive, layer", std::to_string(i));
+    }
+  }
+  // The basement's thickness slot and everything after the last layer are
+  // never written.
+  for (int pos = 3 * m.mcap; pos <= 100; ++pos) {
+    require(m.par(pos) == 0.0, "unwritten position not zero:", std::to_string(pos));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  bool accepted = false;
+  csamt::LayerModel first;
+  try {
+    first = csamt::read_model_text(text, "parame.in");
+    accepted = true;
+  } catch (const csamt::ModelInputError& e) {
+    const std::string msg = e.what();
+    require(msg.find("parame.in") != std::string::npos, "refusal does not name the file:", msg);
+  }
+  if (!accepted) return 0;
+  check_model(first);
+
+  // Reading is a pure function of the text.
+  const csamt::LayerModel again = csamt::read_model_text(text, "parame.in");
+  require(again.mcap == first.mcap && again.parame == first.parame, "second reading differs");
+  return 0;
+}
