@@ -1,0 +1,19 @@
+// csamt1d: surface fields, impedance tensor and tipper of two horizontal
+// electric dipoles over a layered anisotropic earth, at x = y = 1000 m for nine
+// frequencies from 10 kHz to 0.1 mHz.  Reads parame.in, writes result.out,
+// imped.out and progress to standard output.
+#include <iostream>
+
+#include "common/records.hpp"
+#include "driver/pass.hpp"
+#include "driver/run.hpp"
+#include "driver/traps.hpp"
+
+int main() {
+  csamt::arm_traps();
+  static csamt::Records rec;
+  const auto pass = [](csamt::TensorResults& zab, double x, double y, double freque, std::ostream& result) {
+    csamt::tensor(rec, zab, x, y, freque, csamt::PassIo{std::cout, result});
+  };
+  return csamt::run_sweep(pass, ".", std::cout);
+}
