@@ -1,0 +1,193 @@
+// Gauss-Jordan inverse: exact small cases (pivot choice, ties, interchanges
+// undone with the determinant's sign), accuracy on random complex matrices
+// against the LU determinant, the stop code 4444 on a small pivot, and orders
+// outside capacity.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "common/fatal.hpp"
+#include "linalg/linalg_helpers.hpp"
+#include "linalg/lu.hpp"
+#include "linalg/minv.hpp"
+
+namespace csamt {
+namespace {
+
+using testing_linalg::el;
+using testing_linalg::from_rows;
+
+struct MinvCase {
+  const char* name;
+  std::vector<cplx> a;
+  std::vector<cplx> inverse;
+  cplx det;
+};
+
+std::vector<MinvCase> minv_cases() {
+  return {
+      // First pivot in column 2 (modulus 2 against 1): one interchange undone.
+      {"pivot_in_second_column", from_rows({{1.0, 2.0}, {3.0, 4.0}}),
+       from_rows({{-2.0, 1.0}, {1.5, -0.5}}), -2.0},
+      // Equal moduli: the first column wins, no interchange.
+      {"tie_first_column", from_rows({{1.0, 1.0}, {1.0, -1.0}}),
+       from_rows({{0.5, 0.5}, {0.5, -0.5}}), -2.0},
+      // Equal moduli 3 and 3 in row 1: with the first column as pivot the
+      // result is exact except ainv(2, 1), which is -1/6 correctly rounded;
+      // pivoting on the second column would round it one unit higher.
+      {"tie_decides_rounding", from_rows({{3.0, 3.0}, {1.0, 3.0}}),
+       from_rows({{0.5, -0.5}, {-1.0 / 6.0, 0.5}}), 6.0},
+      {"swap", from_rows({{0.0, 1.0}, {1.0, 0.0}}), from_rows({{0.0, 1.0}, {1.0, 0.0}}), -1.0},
+      // Two interchanges: an even permutation.
+      {"cyclic_permutation", from_rows({{0.0, 0.0, 1.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}}),
+       from_rows({{0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}, {1.0, 0.0, 0.0}}), 1.0},
+      {"identity_4",
+       from_rows({{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 1.0}}),
+       from_rows({{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 1.0}}),
+       1.0},
+      {"order_one_imaginary", from_rows({{cplx(0.0, 2.0)}}), from_rows({{cplx(0.0, -0.5)}}),
+       cplx(0.0, 2.0)},
+  };
+}
+
+void PrintTo(const MinvCase& c, std::ostream* os) { *os << c.name; }
+
+class MinvTable : public ::testing::TestWithParam<MinvCase> {};
+
+// Values compared with ==, so that -0 and 0 agree but any rounding shows.
+TEST_P(MinvTable, InverseDeterminantAndInputUnchanged) {
+  const MinvCase& c = GetParam();
+  const int n = static_cast<int>(std::lround(std::sqrt(static_cast<double>(c.a.size()))));
+  const std::vector<cplx> a = c.a;
+  std::vector<cplx> ainv(a.size(), cplx(-7.0, 7.0));
+  cplx d(-7.0, 7.0);
+  minv(a.data(), ainv.data(), n, d);
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      EXPECT_EQ(el(ainv, n, i, j), el(c.inverse, n, i, j)) << "ainv(" << i << ", " << j << ")";
+    }
+  }
+  EXPECT_EQ(d, c.det);
+  EXPECT_EQ(std::memcmp(a.data(), c.a.data(), a.size() * sizeof(cplx)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Minv, MinvTable, ::testing::ValuesIn(minv_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Random well-conditioned complex matrices of the orders the propagation
+// uses: A inv(A) = I to rounding, and d agrees with the determinant formed
+// from the LU factors.
+TEST(Minv, RandomComplexMatricesInverseAndDeterminant) {
+  std::mt19937_64 gen(2024);
+  for (int n : {4, 6, 10}) {
+    for (int trial = 0; trial < 40; ++trial) {
+      const std::vector<cplx> a = testing_linalg::random_well_conditioned(n, gen);
+      const std::vector<cplx> copy = a;
+      std::vector<cplx> ainv(a.size());
+      cplx d;
+      minv(a.data(), ainv.data(), n, d);
+      ASSERT_EQ(std::memcmp(a.data(), copy.data(), a.size() * sizeof(cplx)), 0);
+
+      double worst = 0.0;
+      for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) {
+          cplx s = i == j ? cplx(-1.0, 0.0) : cplx(0.0, 0.0);
+          for (int m = 1; m <= n; ++m) s += el(a, n, i, m) * el(ainv, n, m, j);
+          worst = std::max(worst, std::abs(s));
+        }
+      }
+      EXPECT_LT(worst, 64.0 * 2.2e-16 * n) << "n " << n << " trial " << trial;
+
+      LuRecords lu;
+      std::ostringstream out;
+      decomp(lu, n, a.data(), out);
+      const cplx det_lu = testing_linalg::lu_determinant(lu, n);
+      EXPECT_LT(std::abs(d - det_lu), 1e-13 * n * std::abs(det_lu)) << "n " << n << " trial " << trial;
+      EXPECT_EQ(out.str(), "");
+    }
+  }
+}
+
+// A pivot below 1e-15 ends the run with "STOP 4444" on standard error and
+// status 6.  Output buffered before the stop (standard error text and a
+// registered file that was never flushed) is on record afterwards.
+struct StopCase {
+  const char* name;
+  std::vector<cplx> a;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class MinvStopDeathTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(MinvStopDeathTest, StopCode4444AfterFlushingEarlierOutput) {
+  const StopCase& c = GetParam();
+  const int n = c.a.size() == 1 ? 1 : 2;
+  const std::string path = ::testing::TempDir() + "minv_stop_" + c.name + "_" + std::to_string(::getpid()) + ".out";
+  std::remove(path.c_str());
+  EXPECT_EXIT(
+      {
+        std::ofstream file(path);
+        fatal::register_stream(file);
+        file << "written before the stop\n";  // left in the stream's buffer
+        std::cout << "stdout before the stop\n";
+        std::cerr << "stderr before the stop\n";
+        std::vector<cplx> ainv(c.a.size());
+        cplx d;
+        minv(c.a.data(), ainv.data(), n, d);
+        std::cerr << "minv returned\n";
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(exit_singular_pivot), ::testing::HasSubstr("stderr before the stop\nSTOP 4444\n"));
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "written before the stop\n");
+  std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Minv, MinvStopDeathTest,
+    ::testing::Values(StopCase{"tiny_scalar", from_rows({{1.0e-16}})},
+                      // Diagonal and invertible, but the second pivot is below the
+                      // absolute tolerance.
+                      StopCase{"tiny_second_pivot", from_rows({{1.0, 0.0}, {0.0, 1.0e-16}})},
+                      StopCase{"singular", from_rows({{1.0, 2.0}, {2.0, 4.0}})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Exactly at the tolerance the pivot is accepted (the test is strict).
+TEST(Minv, PivotAtToleranceIsAccepted) {
+  const std::vector<cplx> a = {1.0e-15};
+  std::vector<cplx> ainv(1);
+  cplx d;
+  minv(a.data(), ainv.data(), 1, d);
+  EXPECT_EQ(d, cplx(1.0e-15, 0.0));
+  EXPECT_EQ(ainv[0], cplx(1.0, 0.0) / cplx(1.0e-15, 0.0));
+}
+
+TEST(Minv, OrdersOutsideCapacityThrowBeforeTouchingOutput) {
+  const std::vector<cplx> a(121, cplx(1.0, 0.0));
+  for (int n : {0, -3, 11}) {
+    std::vector<cplx> ainv(121, cplx(-7.0, 7.0));
+    cplx d(-7.0, 7.0);
+    EXPECT_THROW(minv(a.data(), ainv.data(), n, d), std::invalid_argument) << n;
+    for (const cplx& v : ainv) ASSERT_EQ(v, cplx(-7.0, 7.0));
+    EXPECT_EQ(d, cplx(-7.0, 7.0));
+  }
+}
+
+}  // namespace
+}  // namespace csamt
