@@ -1,0 +1,163 @@
+// csamt1d library API: surface fields, impedance tensor, tipper, apparent
+// resistivity and phase of two horizontal electric dipoles at the origin over a
+// horizontally layered earth with electrically anisotropic layers.
+//
+// Conventions
+//   - SI units: metres, hertz, siemens per metre; mu0 = 4 pi 1e-7 H/m.
+//   - Time dependence exp(-i omega t).
+//   - x, y, z right-handed, z down; both dipoles lie at the origin on the
+//     surface, unit moment (1 A m), pointing +x (the "x-dipole") and +y (the
+//     "y-dipole"); the receiver is on the surface at (x, y), air side.
+//   - E in V/m and H in A/m per A m of source moment; Z = E/H in ohm.
+//   - Apparent resistivity (Cagniard) rho_a = |Z|^2 / (omega mu0), ohm m.
+//   - Phase = arg(Z) in degrees, in (-180, 180].  Under exp(-i omega t) the
+//     plane-wave impedance of a uniform half-space has Zxy at -45 degrees and
+//     Zyx at +135 degrees.
+//
+// Reentrancy: every evaluation works on its own records; nothing on this path
+// is process-wide mutable state, so evaluations may run side by side on any
+// number of threads with the same or different models.
+//
+// Floating-point exceptions: the numerical core is written for a process that
+// traps division by zero, overflow, underflow and invalid operation; the
+// arguments are checked here so that a valid call stays in the normal range.
+//
+// Same numbers as the csamt1d program: for the same model, point and frequency
+// the fields and the tensor are bit for bit those csamt1d writes.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstddef>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace csamt1d {
+
+using cplx = std::complex<double>;
+
+inline constexpr double pi = 3.141592653589793;
+inline constexpr double mu0 = 4.0e-7 * pi;  // H/m
+inline constexpr int max_layers = 33;
+
+// One layer of the earth.  sigma: conductivity (S/m) along x and z; lamda:
+// coefficient of anisotropy, the conductivity along y being sigma / lamda^2
+// (1 is isotropic); thickness in metres.  The last layer of a model is the
+// basement half-space: its thickness is not used.
+struct Layer {
+  double sigma = 0.0;
+  double lamda = 1.0;
+  double thickness = 0.0;
+};
+
+// A layered model that fails validation; layer() is the 1-based layer at fault
+// (0 when the fault is the number of layers).
+class ModelError : public std::invalid_argument {
+ public:
+  ModelError(const std::string& what, int layer) : std::invalid_argument(what), layer_(layer) {}
+  int layer() const noexcept { return layer_; }
+
+ private:
+  int layer_;
+};
+
+// A model file that cannot be read as a model (the parame.in format): the
+// message names the file, the line and what was expected.
+class ModelFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A receiver the integration cannot take: within 0.01 m of the source in both
+// coordinates, or not a finite position.
+class ReceiverError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Validated earth model: 1..33 layers, each sigma and lamda finite and > 0,
+// each thickness above the basement finite and > 0.
+class Model {
+ public:
+  // Throws ModelError naming the first layer at fault.
+  explicit Model(std::vector<Layer> layers);
+
+  // Reads a model in the parame.in format (layer count, then sigmat lamda
+  // thickness per layer, sigmat lamda for the basement), with the csamt1d
+  // reader and its messages; then validates it as above.  Throws ModelFileError
+  // or ModelError.
+  static Model read_file(const std::string& path);
+  static Model read_text(const std::string& text, const std::string& name);
+
+  const std::vector<Layer>& layers() const noexcept { return layers_; }
+  std::size_t size() const noexcept { return layers_.size(); }
+
+ private:
+  std::vector<Layer> layers_;
+};
+
+// Ex, Ey, Hx, Hy, Hz of one dipole at the receiver, air side of the surface.
+struct DipoleFields {
+  cplx ex, ey, hx, hy, hz;
+};
+
+// Fields of the x-directed dipole and of the y-directed dipole.
+struct Fields {
+  DipoleFields x;
+  DipoleFields y;
+};
+
+// Impedance tensor and tipper, the exact solution of the two-source system
+//   Ex = Zxx Hx + Zxy Hy,  Ey = Zyx Hx + Zyy Hy,  Hz = A Hx + B Hy
+// written for both dipoles.
+struct Tensor {
+  cplx zxx, zxy, zyx, zyy, a, b;
+};
+
+// Apparent resistivity and phase of one tensor element.
+struct Sounding {
+  double rho_a = 0.0;      // ohm m
+  double phase_deg = 0.0;  // degrees, arg(Z)
+};
+
+// Tensor elements in the order xx, xy, yx, yy.
+enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
+
+// Everything at one receiver and frequency.
+struct Response {
+  double x = 0.0, y = 0.0, freq = 0.0;
+  Fields fields{};
+  Tensor tensor{};
+  std::array<Sounding, 4> sounding{};  // indexed by Element
+};
+
+// Throws ReceiverError when (x, y) is not finite or lies within 0.01 m of the
+// source in both coordinates (|x| <= 0.01 and |y| <= 0.01).
+void check_receiver(double x, double y);
+
+// Fields of both dipoles at (x, y) and frequency freq (Hz, finite and > 0;
+// std::invalid_argument otherwise).  `messages` receives the linear solver's
+// message lines of this evaluation (null: standard output).
+Fields fields(const Model& model, double x, double y, double freq, std::ostream* messages = nullptr);
+
+// Impedance tensor and tipper from the fields of the two dipoles.
+Tensor impedance_tensor(const Fields& f);
+
+// fields + impedance_tensor.
+Tensor tensor(const Model& model, double x, double y, double freq, std::ostream* messages = nullptr);
+
+// |Z|^2 / (omega mu0), omega = 2 pi freq.  A value below the smallest normal
+// double is returned as 0 rather than computed into the subnormal range.
+double apparent_resistivity(cplx z, double freq);
+
+// arg(Z) in degrees, in (-180, 180]; 0 for Z = 0.
+double phase_degrees(cplx z);
+
+Sounding sounding(cplx z, double freq);
+
+// Fields, tensor, apparent resistivities and phases at one receiver and frequency.
+Response evaluate(const Model& model, double x, double y, double freq, std::ostream* messages = nullptr);
+
+}  // namespace csamt1d

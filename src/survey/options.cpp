@@ -1,0 +1,235 @@
+#include "survey/options.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace csamt::survey {
+namespace {
+
+// Splits "a,b,c" at the commas; empty items are kept so that they are reported.
+std::vector<std::string> split_commas(const std::string& text) {
+  std::vector<std::string> items;
+  std::string::size_type start = 0;
+  for (;;) {
+    const auto comma = text.find(',', start);
+    items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return items;
+}
+
+std::vector<double> parse_reals(const std::string& text, const std::string& option, std::size_t count,
+                                const char* form) {
+  const auto items = split_commas(text);
+  if (items.size() != count) {
+    throw UsageError(option + ": expected " + form + ", got '" + text + "'");
+  }
+  std::vector<double> v;
+  v.reserve(count);
+  for (const auto& item : items) v.push_back(parse_real(item, option));
+  return v;
+}
+
+long parse_count(const std::string& text, const std::string& option, const char* what, long max) {
+  long v = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  const auto [ptr, ec] = std::from_chars(first, last, v);
+  if (text.empty() || ec != std::errc() || ptr != last || v < 1 || v > max) {
+    throw UsageError(option + ": " + what + " must be a whole number from 1 to " + std::to_string(max) +
+                     ", got '" + text + "'");
+  }
+  return v;
+}
+
+void require_positive_frequency(double f, const std::string& option, const std::string& text) {
+  if (!(f > 0.0)) throw UsageError(option + ": frequency " + text + " must be > 0 Hz");
+}
+
+std::string trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  const auto e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+// Receivers and evaluations above these counts are refused as typing errors.
+constexpr long max_line_points = 1000000;
+constexpr long max_per_decade = 1000;
+
+}  // namespace
+
+double parse_real(const std::string& raw, const std::string& option) {
+  const std::string text = trimmed(raw);
+  double v = 0.0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
+  if (text.empty() || ec != std::errc() || ptr != last || !std::isfinite(v)) {
+    throw UsageError(option + ": '" + raw + "' is not a number");
+  }
+  return v;
+}
+
+std::vector<double> default_frequencies() {
+  std::vector<double> f;
+  for (int k = 0; k <= 8; ++k) f.push_back(std::pow(10.0, static_cast<double>(4 - k)));
+  return f;
+}
+
+std::vector<double> decade_frequencies(double fmin, double fmax, long per_decade) {
+  const std::string opt = "--decades";
+  if (!(fmin > 0.0)) throw UsageError(opt + ": FMIN must be > 0 Hz");
+  if (!(fmax >= fmin)) throw UsageError(opt + ": FMAX must not be below FMIN");
+  const double top = std::log10(fmax);
+  const double span = (top - std::log10(fmin)) * static_cast<double>(per_decade);
+  const long steps = static_cast<long>(std::floor(span + 1e-9));
+  if (steps > 100000) throw UsageError(opt + ": more than 100000 frequencies");
+  std::vector<double> f;
+  f.reserve(static_cast<std::size_t>(steps) + 1);
+  f.push_back(fmax);
+  for (long j = 1; j <= steps; ++j) {
+    if (j == steps && std::fabs(span - static_cast<double>(steps)) <= 1e-9) {
+      f.push_back(fmin);  // the grid ends on FMIN: keep the value as given
+    } else {
+      f.push_back(std::pow(10.0, top - static_cast<double>(j) / static_cast<double>(per_decade)));
+    }
+  }
+  return f;
+}
+
+Options parse_options(const std::vector<std::string>& args) {
+  Options o;
+  bool have_threads = false;
+  bool have_freqs = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (arg.rfind("--", 0) != 0 || arg == "--") {
+      throw UsageError("unexpected argument '" + arg + "'");
+    }
+    std::string value;
+    bool inline_value = false;
+    if (const auto eq = arg.find('='); eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      inline_value = true;
+    }
+    static const char* const known[][2] = {{"--model", "FILE"},
+                                           {"--at", "X,Y"},
+                                           {"--line", "X0,Y0,X1,Y1,N"},
+                                           {"--freqs", "F1,F2,..."},
+                                           {"--decades", "FMIN,FMAX,PER_DECADE"},
+                                           {"--csv", "FILE"},
+                                           {"--plot", "FILE.svg"},
+                                           {"--threads", "N"}};
+    const char* form = nullptr;
+    for (const auto& k : known) {
+      if (arg == k[0]) form = k[1];
+    }
+    if (form == nullptr) throw UsageError("unknown option '" + arg + "'");
+    if (!inline_value) {
+      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value " + form);
+      value = args[++i];
+    }
+    if (value.empty()) throw UsageError(arg + " needs a value " + form);
+
+    if (arg == "--model") {
+      if (!o.model_path.empty()) throw UsageError("--model given more than once");
+      o.model_path = value;
+    } else if (arg == "--at") {
+      const auto v = parse_reals(value, arg, 2, form);
+      o.receivers.push_back({v[0], v[1]});
+    } else if (arg == "--line") {
+      const auto items = split_commas(value);
+      if (items.size() != 5) throw UsageError(arg + ": expected " + form + ", got '" + value + "'");
+      const double x0 = parse_real(items[0], arg), y0 = parse_real(items[1], arg);
+      const double x1 = parse_real(items[2], arg), y1 = parse_real(items[3], arg);
+      const long n = parse_count(trimmed(items[4]), arg, "the number of points N", max_line_points);
+      for (long k = 0; k < n; ++k) {
+        // (1 - t) a + t b is exact at both ends.
+        const double t = n == 1 ? 0.0 : static_cast<double>(k) / static_cast<double>(n - 1);
+        o.receivers.push_back({(1.0 - t) * x0 + t * x1, (1.0 - t) * y0 + t * y1});
+      }
+    } else if (arg == "--freqs") {
+      for (const auto& item : split_commas(value)) {
+        const double f = parse_real(item, arg);
+        require_positive_frequency(f, arg, trimmed(item));
+        o.freqs.push_back(f);
+      }
+      have_freqs = true;
+    } else if (arg == "--decades") {
+      const auto items = split_commas(value);
+      if (items.size() != 3) throw UsageError(arg + ": expected " + form + ", got '" + value + "'");
+      const double fmin = parse_real(items[0], arg);
+      const double fmax = parse_real(items[1], arg);
+      require_positive_frequency(fmin, arg, trimmed(items[0]));
+      require_positive_frequency(fmax, arg, trimmed(items[1]));
+      const long per = parse_count(trimmed(items[2]), arg, "PER_DECADE", max_per_decade);
+      for (double f : decade_frequencies(fmin, fmax, per)) o.freqs.push_back(f);
+      have_freqs = true;
+    } else if (arg == "--csv") {
+      if (!o.csv_path.empty()) throw UsageError("--csv given more than once");
+      o.csv_path = value;
+    } else if (arg == "--plot") {
+      if (!o.plot_path.empty()) throw UsageError("--plot given more than once");
+      o.plot_path = value;
+    } else if (arg == "--threads") {
+      if (have_threads) throw UsageError("--threads given more than once");
+      o.threads = static_cast<unsigned>(parse_count(value, arg, "N", 4096));
+      have_threads = true;
+    }
+  }
+  if (o.help) return o;
+  if (o.model_path.empty()) throw UsageError("--model FILE is required");
+  if (o.receivers.empty()) throw UsageError("no receivers: give --at X,Y or --line X0,Y0,X1,Y1,N");
+  if (!have_freqs) o.freqs = default_frequencies();
+  return o;
+}
+
+std::string usage_text() {
+  return R"(Usage: csamt1d-survey --model FILE (--at X,Y | --line X0,Y0,X1,Y1,N)...
+                      [--freqs F1,F2,... | --decades FMIN,FMAX,PER_DECADE]...
+                      [--csv FILE] [--plot FILE.svg] [--threads N]
+
+Surface fields, impedance tensor, tipper, apparent resistivity and phase of the
+x- and y-directed electric dipoles at the origin over the layered, anisotropic
+earth of FILE (the parame.in format of csamt1d), at every receiver and frequency.
+
+Options (a value may also be given as --option=VALUE):
+  --model FILE        earth model: layer count, then sigmat lamda thickness per
+                      layer (S/m, -, m), sigmat lamda for the basement
+  --at X,Y            a receiver at (X, Y) m; repeatable
+  --line X0,Y0,X1,Y1,N
+                      N receivers evenly spaced from (X0, Y0) to (X1, Y1) m,
+                      both ends included; repeatable
+  --freqs F1,F2,...   frequencies in Hz, in this order; repeatable
+  --decades FMIN,FMAX,PER_DECADE
+                      PER_DECADE frequencies per decade from FMAX down to FMIN Hz
+                      Without --freqs or --decades: 10000 Hz down to 0.0001 Hz,
+                      one per decade, as csamt1d computes.
+  --csv FILE          one row per receiver and frequency ("-": standard output;
+                      the default when neither --csv nor --plot is given)
+  --plot FILE.svg     sounding curves: apparent resistivity and phase against
+                      frequency, one panel pair for each of up to 4 receivers
+  --threads N         worker threads (default: one per core)
+  -h, --help          this text
+
+Apparent resistivity |Z|^2/(omega mu0) in ohm m, phase arg(Z) in degrees under
+exp(-i omega t) (uniform half-space: Zxy -45, Zyx 135 degrees).
+
+Exit status: 0 success, 2 bad command line, 3 bad model file or model,
+4 receiver within 0.01 m of the source, 5 floating-point trap,
+6 singular matrix (STOP 4444), 7 output file not writable.
+)";
+}
+
+}  // namespace csamt::survey

@@ -1,0 +1,51 @@
+// Command line of csamt1d-survey: the model file, the receivers, the
+// frequencies, the outputs and the number of threads.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace csamt::survey {
+
+struct Receiver {
+  double x = 0.0;  // m
+  double y = 0.0;  // m
+};
+
+struct Options {
+  std::string model_path;
+  std::vector<Receiver> receivers;  // in command-line order, --at and --line mixed
+  std::vector<double> freqs;        // Hz, in command-line order
+  std::string csv_path;             // "" with no plot: standard output; "-" standard output
+  std::string plot_path;            // "" for no plot
+  unsigned threads = 0;             // 0: one per core
+  bool help = false;
+};
+
+// A bad command line; the message names the option at fault.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The frequencies of csamt1d's own sweep, used when none are given: 10^4 down
+// to 10^-4 Hz, one per decade, each formed as 10^(4 - k).
+std::vector<double> default_frequencies();
+
+// FMAX * 10^(-j / per_decade) from FMAX down to FMIN (FMIN included when it
+// lies on the grid to within 1e-9 of a step).  Throws UsageError naming
+// --decades.
+std::vector<double> decade_frequencies(double fmin, double fmax, long per_decade);
+
+// Parses the arguments after the program name.  Throws UsageError.
+Options parse_options(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string usage_text();
+
+// One number of a command-line value: a finite decimal real, nothing after it.
+// Throws UsageError naming `option`.
+double parse_real(const std::string& text, const std::string& option);
+
+}  // namespace csamt::survey

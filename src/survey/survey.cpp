@@ -1,0 +1,57 @@
+#include "survey/survey.hpp"
+
+#include <chrono>
+#include <sstream>
+
+#include "common/fatal.hpp"
+#include "driver/traps.hpp"
+#include "survey/csv.hpp"
+#include "survey/thread_pool.hpp"
+
+namespace csamt::survey {
+
+std::string where_text(std::size_t receiver_number, const Receiver& rcv, double freq) {
+  return "receiver " + std::to_string(receiver_number) + " at (" + format_real(rcv.x) + ", " +
+         format_real(rcv.y) + ") m, " + format_real(freq) + " Hz";
+}
+
+void check_receivers(const std::vector<Receiver>& receivers) {
+  for (std::size_t r = 0; r < receivers.size(); ++r) {
+    try {
+      csamt1d::check_receiver(receivers[r].x, receivers[r].y);
+    } catch (const csamt1d::ReceiverError& e) {
+      throw csamt1d::ReceiverError("receiver " + std::to_string(r + 1) + ": " + e.what());
+    }
+  }
+}
+
+SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
+                        const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress) {
+  check_receivers(receivers);
+  SurveyResult out;
+  out.receivers = receivers;
+  out.freqs = freqs;
+  const std::size_t nf = freqs.size();
+  const std::size_t total = receivers.size() * nf;
+  out.responses.resize(total);
+  out.messages.resize(total);
+
+  auto task = [&](std::size_t i) {
+    const std::size_t r = i / nf;
+    const std::size_t j = i % nf;
+    fatal::set_where(where_text(r + 1, receivers[r], freqs[j]).c_str());
+    std::ostringstream messages;
+    out.responses[i] = csamt1d::evaluate(model, receivers[r].x, receivers[r].y, freqs[j], &messages);
+    out.messages[i] = messages.str();
+    fatal::set_where(nullptr);
+  };
+  ParallelRun run(total, threads == 0 ? default_threads() : threads, task, [] { arm_traps_on_this_thread(); });
+  if (progress) {
+    while (!run.wait_for(std::chrono::milliseconds(250))) progress(run.done(), total);
+  }
+  run.wait();
+  if (progress) progress(run.done(), total);
+  return out;
+}
+
+}  // namespace csamt::survey
