@@ -14,7 +14,7 @@ namespace {
 // rotated frame evaluates two of its four sign combinations and forms the other
 // two from the kernels' parities; the result is bit-identical to four
 // evaluations (the tests compare both).
-constexpr bool rotated_by_parity = false;
+constexpr bool rotated_by_parity = true;
 
 // -i omega eps0, formed as the complex products (pi, 0)(0, -2)(eps0, 0)(freq, 0).
 cplx air_term(double freq) {

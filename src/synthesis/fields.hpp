@@ -29,6 +29,10 @@ Integration choose_integration(double x, double y);
 // by alpha0 = -i omega eps0.  The point must have passed the guard
 // (not both |x| <= 0.01 and |y| <= 0.01).
 void integrate(Records& rec, double x, double y, FieldPair& out);
+
+// The same in the given frame, whatever choose_integration says.  Throws
+// std::invalid_argument for a point the frame cannot take: the direct sums need
+// both offsets non-zero, the turned frame needs |x| != |y|.
 void integrate(Records& rec, double x, double y, Integration how, FieldPair& out);
 
 }  // namespace csamt

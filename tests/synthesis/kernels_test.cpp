@@ -1,0 +1,168 @@
+// The ten spectral kernels and their evaluation at turned-frame wavenumbers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "earth/coefficients.hpp"
+#include "earth/propagator.hpp"
+#include "synthesis/grid_sums.hpp"
+#include "synthesis/helpers.hpp"
+#include "synthesis/kernels.hpp"
+
+namespace {
+
+using csamt::cplx;
+using csamt::Kernels;
+using synthesis_test::max_abs;
+
+std::array<cplx, 10> values(const Kernels& k) {
+  return {k.x_kex, k.x_key, k.x_khx, k.x_khy, k.x_khz, k.y_kex, k.y_key, k.y_khx, k.y_khy, k.y_khz};
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(Kernal, TurnsBackAndPublishesThePair) {
+  csamt::Records rec = synthesis_test::records(synthesis_test::example_model(), 10.0);
+  Kernels k;
+  csamt::kernal(rec, 1.0, 1.0, k);
+  const csamt::Blockk& b = rec.blockk;
+  EXPECT_EQ(b.kx, 0.0);
+  EXPECT_EQ(b.ky, 1.4142135623730951);
+  EXPECT_EQ(b.kx2, 0.0);
+  EXPECT_EQ(b.ky2, 2.0000000000000004);
+  EXPECT_EQ(b.kr, 1.4142135623730951);
+  EXPECT_EQ(b.kr2, 2.0000000000000004);
+
+  csamt::kernal(rec, 1.0, -1.0, k);
+  EXPECT_EQ(rec.blockk.kx, 1.4142135623730951);
+  EXPECT_EQ(rec.blockk.ky, 0.0);
+}
+
+// Negating both turned wavenumbers negates kx and ky: the even-even and odd-odd
+// kernels stay, the Hz kernels (even-odd and odd-even) change sign.  The
+// layered-earth response keeps these parities exactly, bit for bit, which is what
+// lets the turned frame evaluate two of its four sign combinations.
+TEST(Kernal, JointParityIsExact) {
+  const csamt::LayerModel models[] = {
+      synthesis_test::example_model(),
+      synthesis_test::half_space(0.01, 1.5),
+      synthesis_test::model({{0.3, 2.0, 20.0}, {0.001, 0.7, 150.0}, {0.05, 1.2, 40.0}, {1.0, 1.0, 0.0}}),
+  };
+  const double freqs[] = {1e4, 10.0, 1e-4};
+  int pairs = 0;
+  for (const auto& m : models) {
+    for (double f : freqs) {
+      csamt::Records rec = synthesis_test::records(m, f);
+      for (double pkx = 1.3e-9; pkx < 3e2; pkx *= 4.7) {
+        for (double pky = 2.1e-9; pky < 3e2; pky *= 3.9) {
+          for (double sy : {1.0, -1.0}) {
+            Kernels a, b;
+            csamt::kernal(rec, pkx, sy * pky, a);
+            csamt::kernal(rec, -pkx, -(sy * pky), b);
+            csamt::Kernels flipped;
+            csamt::grid::opposite_pair(a, flipped);
+            const auto va = values(flipped);
+            const auto vb = values(b);
+            for (std::size_t n = 0; n < va.size(); ++n) {
+              ASSERT_TRUE(same_bits(va[n].real(), vb[n].real()) && same_bits(va[n].imag(), vb[n].imag()))
+                  << synthesis_test::component_names[n] << " at (" << pkx << ", " << sy * pky << "), f = " << f
+                  << ": " << va[n] << " vs " << vb[n];
+            }
+            ++pairs;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(pairs, 1000);
+}
+
+// On the wavenumber axes (pkx = +-pky, so kx or ky is zero in both samples) the
+// parity holds in value; only the sign of a zero may differ, which no sum sees.
+TEST(Kernal, JointParityHoldsOnTheWavenumberAxes) {
+  for (const auto& m : {synthesis_test::example_model(), synthesis_test::half_space(0.01, 1.5)}) {
+    for (double f : {1e4, 1.0, 1e-4}) {
+      csamt::Records rec = synthesis_test::records(m, f);
+      for (double p = 1e-9; p < 3e3; p *= 1.2589254117941673) {
+        for (double s : {1.0, -1.0}) {
+          Kernels a, b, flipped;
+          csamt::kernal(rec, p, s * p, a);
+          csamt::kernal(rec, -p, -(s * p), b);
+          csamt::grid::opposite_pair(a, flipped);
+          const auto va = values(flipped);
+          const auto vb = values(b);
+          for (std::size_t n = 0; n < va.size(); ++n)
+            ASSERT_EQ(va[n], vb[n]) << synthesis_test::component_names[n] << " at p = " << p << ", s = " << s;
+        }
+      }
+    }
+  }
+}
+
+// On the axes of the wavenumber plane the kernels odd in that wavenumber vanish.
+TEST(Kernal, OddKernelsVanishOnTheWavenumberAxes) {
+  csamt::Records rec = synthesis_test::records(synthesis_test::example_model(), 1.0);
+  for (double p : {1e-6, 1e-3, 0.7}) {
+    Kernels k;
+    csamt::kernal(rec, p, p, k);  // kx = 0
+    ASSERT_EQ(rec.blockk.kx, 0.0);
+    const double e = max_abs({k.x_kex, k.y_key});
+    const double h = max_abs({k.x_khy, k.y_khx, k.x_khz});
+    EXPECT_LE(std::abs(k.x_key), 1e-12 * e) << p;
+    EXPECT_LE(std::abs(k.y_kex), 1e-12 * e) << p;
+    EXPECT_LE(std::abs(k.x_khx), 1e-12 * h) << p;
+    EXPECT_LE(std::abs(k.y_khy), 1e-12 * h) << p;
+    EXPECT_LE(std::abs(k.y_khz), 1e-12 * h) << p;
+
+    csamt::kernal(rec, p, -p, k);  // ky = 0
+    ASSERT_EQ(rec.blockk.ky, 0.0);
+    const double e2 = max_abs({k.x_kex, k.y_key});
+    const double h2 = max_abs({k.x_khy, k.y_khx, k.y_khz});
+    EXPECT_LE(std::abs(k.x_key), 1e-12 * e2) << p;
+    EXPECT_LE(std::abs(k.y_kex), 1e-12 * e2) << p;
+    EXPECT_LE(std::abs(k.x_khx), 1e-12 * h2) << p;
+    EXPECT_LE(std::abs(k.y_khy), 1e-12 * h2) << p;
+    EXPECT_LE(std::abs(k.x_khz), 1e-12 * h2) << p;
+  }
+}
+
+// Where the air-side divergence i kx Ax + i ky Ay + dAz/dz keeps its digits (high
+// frequency, moderate wavenumbers), the electric kernels built from the
+// earth-side divergence equal k0^2 A + i k D with D formed in the air.
+TEST(Kernels, EarthSideDivergenceMatchesAirSideAtHighFrequency) {
+  csamt::Records rec = synthesis_test::records(synthesis_test::example_model(), 1e4);
+  for (double kx : {3e-4, 2e-3, 1e-2}) {
+    for (double ky : {5e-4, 4e-3}) {
+      csamt::Blockk& b = rec.blockk;
+      b.kx = kx;
+      b.ky = ky;
+      b.kx2 = kx * kx;
+      b.ky2 = ky * ky;
+      b.kr2 = b.kx2 + b.ky2;
+      b.kr = std::sqrt(b.kr2);
+      const cplx u0 = csamt::air_vertical_wavenumber(b.kr2, rec.k0s[0]);
+      csamt::Coefficients c;
+      csamt::coeffi(rec, c);
+      Kernels k;
+      csamt::evaluate_kernels(c, kx, ky, u0, rec.k0s[0], k);
+
+      const cplx ikx(0.0, kx), iky(0.0, ky), k0s = rec.k0s[0];
+      const cplx dx = ikx * (c.ap + c.x_axn) + iky * c.x_ayn + u0 * c.x_azn;
+      const cplx dy = iky * (c.ap + c.y_ayn) + u0 * c.y_azn;
+      const cplx x_ex = k0s * (c.ap + c.x_axn) + ikx * dx;
+      const cplx x_ey = k0s * c.x_ayn + iky * dx;
+      const cplx y_ex = ikx * dy;
+      const cplx y_ey = k0s * (c.ap + c.y_ayn) + iky * dy;
+      const double ex = max_abs({x_ex, x_ey});
+      const double ey = max_abs({y_ex, y_ey});
+      SCOPED_TRACE(::testing::Message() << "kx " << kx << " ky " << ky);
+      EXPECT_LE(std::abs(k.x_kex - x_ex), 1e-5 * ex);
+      EXPECT_LE(std::abs(k.x_key - x_ey), 1e-5 * ex);
+      EXPECT_LE(std::abs(k.y_kex - y_ex), 1e-5 * ey);
+      EXPECT_LE(std::abs(k.y_key - y_ey), 1e-5 * ey);
+    }
+  }
+}
+
+}  // namespace
