@@ -6,10 +6,12 @@
 
 namespace csamt {
 
+cplx magnetic_determinant(const FieldPair& f) { return f.x.hx * f.y.hy - f.x.hy * f.y.hx; }
+
 TensorResults impedance_tensor(const FieldPair& f) {
   const DipoleFields& x = f.x;
   const DipoleFields& y = f.y;
-  const cplx det = x.hx * y.hy - x.hy * y.hx;
+  const cplx det = magnetic_determinant(f);
   TensorResults zab;
   zab[0] = (x.ex * y.hy - y.ex * x.hy) / det;  // Zxx
   zab[1] = (y.ex * x.hx - x.ex * y.hx) / det;  // Zxy
