@@ -49,7 +49,8 @@ void decomp(LuRecords& lu, int n, const cplx* a, std::ostream& out) {
   check_order(n, "decomp");
 
   // Reciprocal of the largest modulus of each input row, 0 for a zero row.
-  std::array<double, 300> scales{};
+  // Entries 1..n are set by the row scan before any is read.
+  std::array<double, 300> scales;
 
   // Row scan: copy the row into ul and find its largest modulus.
   for (int i = 1; i <= n; ++i) {
@@ -57,7 +58,8 @@ void decomp(LuRecords& lu, int n, const cplx* a, std::ostream& out) {
     double rownrm = 0.0;
     for (int j = 1; j <= n; ++j) {
       lu.ul_at(i, j) = at(a, n, i, j);
-      if (rownrm < std::abs(lu.ul_at(i, j))) rownrm = std::abs(lu.ul_at(i, j));
+      const double mod = std::abs(lu.ul_at(i, j));
+      if (rownrm < mod) rownrm = mod;
     }
     if (rownrm != 0.0) {
       scales[static_cast<std::size_t>(i - 1)] = 1.0 / rownrm;

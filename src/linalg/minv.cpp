@@ -43,15 +43,18 @@ void minv(const cplx* a, cplx* ainv, int n, cplx& d) {
   for (int i = 1; i <= n; ++i) {
     // Pivot: the first element of largest modulus in row i, columns i..n.
     cplx y(0.0, 0.0);
+    double ymod = 0.0;  // |y|, kept so that each modulus is formed once
     int k = i;
     for (int j = i; j <= n; ++j) {
-      if (std::abs(m(i, j)) > std::abs(y)) {
+      const double mod = std::abs(m(i, j));
+      if (mod > ymod) {
         k = j;
         y = m(i, j);
+        ymod = mod;
       }
     }
     d = d * y;
-    if (std::abs(y) < ep) fatal::stop_code(4444, exit_singular_pivot);
+    if (ymod < ep) fatal::stop_code(4444, exit_singular_pivot);
     y = cplx(1.0, 0.0) / y;
 
     // Column k takes over the old column i; column i becomes the pivot column
@@ -61,7 +64,7 @@ void minv(const cplx* a, cplx* ainv, int n, cplx& d) {
       m(j, k) = m(j, i);
       m(j, i) = -(c(j) * y);
       b(j) = m(i, j) * y;
-      m(i, j) = m(i, j) * y;
+      m(i, j) = b(j);  // the same product
     }
     m(i, i) = y;
     const std::int32_t iw = mv(i);
