@@ -70,9 +70,9 @@ std::optional<std::string> TempDir::read(const std::string& name) const {
 std::vector<std::string> RunResult::out_lines() const { return lines_of(out); }
 
 RunResult run_in(const fs::path& cwd, const std::string& exe, const std::vector<std::string>& args,
-                 int timeout_s) {
+                 int timeout_s, const std::string& stdout_path) {
   TempDir capture;
-  const std::string out_path = (capture / "stdout").string();
+  const std::string out_path = stdout_path.empty() ? (capture / "stdout").string() : stdout_path;
   const std::string err_path = (capture / "stderr").string();
 
   std::vector<std::string> argv_store{exe};
@@ -87,7 +87,7 @@ RunResult run_in(const fs::path& cwd, const std::string& exe, const std::vector<
   if (pid == 0) {
     // Child: only async-signal-safe calls until exec.
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
         chdir(dir.c_str()) != 0) {
@@ -115,7 +115,7 @@ RunResult run_in(const fs::path& cwd, const std::string& exe, const std::vector<
   r.exited = WIFEXITED(wstatus);
   if (r.exited) r.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
-  r.out = slurp(out_path);
+  if (stdout_path.empty()) r.out = slurp(out_path);
   r.err = slurp(err_path);
   return r;
 }

@@ -46,9 +46,11 @@ struct RunResult {
 // Runs `exe` with `args` in the working directory `cwd`, with no standard
 // input.  A run that lasts longer than `timeout_s` seconds is killed and
 // reported as timed out.  Standard output and error are captured outside
-// `cwd`, so the directory holds only what the program itself wrote.
+// `cwd`, so the directory holds only what the program itself wrote; a
+// non-empty `stdout_path` sends standard output there instead (out stays empty).
 RunResult run_in(const std::filesystem::path& cwd, const std::string& exe,
-                 const std::vector<std::string>& args = {}, int timeout_s = 600);
+                 const std::vector<std::string>& args = {}, int timeout_s = 600,
+                 const std::string& stdout_path = {});
 
 // The lines of `text`, without their line ends.
 std::vector<std::string> lines_of(const std::string& text);
