@@ -57,6 +57,15 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// Point k of n evenly spaced from a to b: measured from the nearer end, so
+// both ends are exact and a midpoint between a and -a is exactly 0.
+double line_point(double a, double b, long k, long n) {
+  if (n == 1) return a;
+  const long m = n - 1;
+  if (2 * k <= m) return a + (b - a) * (static_cast<double>(k) / static_cast<double>(m));
+  return b - (b - a) * (static_cast<double>(m - k) / static_cast<double>(m));
+}
+
 // Receivers and evaluations above these counts are refused as typing errors.
 constexpr long max_line_points = 1000000;
 constexpr long max_per_decade = 1000;
@@ -154,11 +163,7 @@ Options parse_options(const std::vector<std::string>& args) {
       const double x0 = parse_real(items[0], arg), y0 = parse_real(items[1], arg);
       const double x1 = parse_real(items[2], arg), y1 = parse_real(items[3], arg);
       const long n = parse_count(trimmed(items[4]), arg, "the number of points N", max_line_points);
-      for (long k = 0; k < n; ++k) {
-        // (1 - t) a + t b is exact at both ends.
-        const double t = n == 1 ? 0.0 : static_cast<double>(k) / static_cast<double>(n - 1);
-        o.receivers.push_back({(1.0 - t) * x0 + t * x1, (1.0 - t) * y0 + t * y1});
-      }
+      for (long k = 0; k < n; ++k) o.receivers.push_back({line_point(x0, x1, k, n), line_point(y0, y1, k, n)});
     } else if (arg == "--freqs") {
       for (const auto& item : split_commas(value)) {
         const double f = parse_real(item, arg);

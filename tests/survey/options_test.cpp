@@ -1,0 +1,158 @@
+// Command lines of csamt1d-survey: what good ones mean, and how bad ones are
+// refused (message naming the option).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "survey/options.hpp"
+
+namespace {
+
+using csamt::survey::Options;
+using csamt::survey::parse_options;
+using csamt::survey::UsageError;
+using ::testing::HasSubstr;
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> w;
+  for (std::string s; in >> s;) w.push_back(s);
+  return w;
+}
+
+std::string usage_error(const std::string& line) {
+  try {
+    parse_options(words(line));
+  } catch (const UsageError& e) {
+    return e.what();
+  }
+  return "(accepted)";
+}
+
+TEST(SurveyOptions, GoodCommandLines) {
+  {
+    const Options o = parse_options(words("--model m.in --at 1000,1000"));
+    EXPECT_EQ(o.model_path, "m.in");
+    ASSERT_EQ(o.receivers.size(), 1u);
+    EXPECT_EQ(o.receivers[0].x, 1000.0);
+    EXPECT_EQ(o.receivers[0].y, 1000.0);
+    // Without frequencies: csamt1d's own sweep, 10 kHz down to 0.1 mHz.
+    EXPECT_EQ(o.freqs, csamt::survey::default_frequencies());
+    ASSERT_EQ(o.freqs.size(), 9u);
+    EXPECT_EQ(o.freqs.front(), 10000.0);
+    EXPECT_EQ(o.freqs.back(), 0.0001);
+    EXPECT_EQ(o.threads, 0u);
+    EXPECT_TRUE(o.csv_path.empty());
+    EXPECT_TRUE(o.plot_path.empty());
+  }
+  {
+    // --opt=value, receivers and frequencies in command-line order, signs.
+    const Options o = parse_options(words(
+        "--at=-5,+2.5e3 --model=a.in --line 0,100,300,-200,4 --freqs 10,1e-3 --freqs=7 --csv out.csv "
+        "--plot p.svg --threads 3"));
+    ASSERT_EQ(o.receivers.size(), 5u);
+    EXPECT_EQ(o.receivers[0].x, -5.0);
+    EXPECT_EQ(o.receivers[0].y, 2500.0);
+    // The line: both ends exactly, evenly spaced between.
+    EXPECT_EQ(o.receivers[1].x, 0.0);
+    EXPECT_EQ(o.receivers[1].y, 100.0);
+    EXPECT_EQ(o.receivers[2].x, 100.0);
+    EXPECT_EQ(o.receivers[2].y, 0.0);
+    EXPECT_EQ(o.receivers[3].x, 200.0);
+    EXPECT_EQ(o.receivers[4].x, 300.0);
+    EXPECT_EQ(o.receivers[4].y, -200.0);
+    EXPECT_EQ(o.freqs, (std::vector<double>{10.0, 1e-3, 7.0}));
+    EXPECT_EQ(o.csv_path, "out.csv");
+    EXPECT_EQ(o.plot_path, "p.svg");
+    EXPECT_EQ(o.threads, 3u);
+  }
+  {
+    // A line through the source has its midpoint exactly on it.
+    const Options o = parse_options(words("--model m --line -1000,-500,1000,500,21"));
+    EXPECT_EQ(o.receivers[10].x, 0.0);
+    EXPECT_EQ(o.receivers[10].y, 0.0);
+    EXPECT_EQ(o.receivers[20].x, 1000.0);
+  }
+  {
+    const Options o = parse_options(words("--model m --line 10,0,10,0,1"));
+    ASSERT_EQ(o.receivers.size(), 1u);
+    EXPECT_EQ(o.receivers[0].x, 10.0);
+  }
+  EXPECT_TRUE(parse_options(words("--help")).help);
+  EXPECT_TRUE(parse_options(words("--model m -h")).help);
+}
+
+TEST(SurveyOptions, DecadesRunFromTheTopFrequencyDown) {
+  // One per decade over the csamt1d range is csamt1d's sweep, bit for bit.
+  const auto f = csamt::survey::decade_frequencies(0.0001, 10000.0, 1);
+  const auto d = csamt::survey::default_frequencies();
+  ASSERT_EQ(f.size(), d.size());
+  for (std::size_t i = 0; i < f.size(); ++i) EXPECT_EQ(std::bit_cast<std::uint64_t>(f[i]), std::bit_cast<std::uint64_t>(d[i]));
+
+  const auto g = csamt::survey::decade_frequencies(1.0, 1000.0, 3);
+  ASSERT_EQ(g.size(), 10u);
+  EXPECT_EQ(g.front(), 1000.0);
+  EXPECT_EQ(g.back(), 1.0);
+  EXPECT_NEAR(g[1], 1000.0 / std::cbrt(10.0), 1e-9);
+  for (std::size_t i = 1; i < g.size(); ++i) EXPECT_LT(g[i], g[i - 1]);
+
+  // FMIN off the grid is not reached; FMIN = FMAX is one frequency.
+  EXPECT_EQ(csamt::survey::decade_frequencies(2.0, 1000.0, 1), (std::vector<double>{1000.0, 100.0, 10.0}));
+  EXPECT_EQ(csamt::survey::decade_frequencies(5.0, 5.0, 4), (std::vector<double>{5.0}));
+  EXPECT_EQ(parse_options(words("--model m --at 1,1 --decades 1,100,2")).freqs.size(), 5u);
+}
+
+TEST(SurveyOptions, BadCommandLinesNameTheOption) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--at 1000,1000", "--model FILE is required"},
+      {"--model m", "no receivers"},
+      {"--model m --at 1000,abc", "--at: 'abc' is not a number"},
+      {"--model m --at 1000", "--at: expected X,Y, got '1000'"},
+      {"--model m --at 1,2,3", "--at: expected X,Y"},
+      {"--model m --at 1,", "--at: '' is not a number"},
+      {"--model m --at 1e999,0", "--at: '1e999' is not a number"},
+      {"--model m --at nan,0", "--at: 'nan' is not a number"},
+      {"--model m --at 1,1 --freqs 0", "--freqs: frequency 0 must be > 0 Hz"},
+      {"--model m --at 1,1 --freqs 10,-1", "--freqs: frequency -1 must be > 0 Hz"},
+      {"--model m --at 1,1 --freqs 10,,1", "--freqs: '' is not a number"},
+      {"--model m --at 1,1 --freqs 1kHz", "--freqs: '1kHz' is not a number"},
+      {"--model m --line 0,0,100,0,0", "--line: the number of points N must be a whole number from 1"},
+      {"--model m --line 0,0,100,0,2.5", "--line: the number of points N must be a whole number"},
+      {"--model m --line 0,0,100,0", "--line: expected X0,Y0,X1,Y1,N"},
+      {"--model m --line 0,x,100,0,3", "--line: 'x' is not a number"},
+      {"--model m --at 1,1 --decades 0,100,2", "--decades: frequency 0 must be > 0 Hz"},
+      {"--model m --at 1,1 --decades 100,1,2", "--decades: FMAX must not be below FMIN"},
+      {"--model m --at 1,1 --decades 1,100,0", "--decades: PER_DECADE must be a whole number"},
+      {"--model m --at 1,1 --decades 1,100", "--decades: expected FMIN,FMAX,PER_DECADE"},
+      {"--model m --at 1,1 --threads 0", "--threads: N must be a whole number from 1"},
+      {"--model m --at 1,1 --threads many", "--threads: N must be a whole number"},
+      {"--model m --at 1,1 --frequency 10", "unknown option '--frequency'"},
+      {"--model m --at 1,1 -t 4", "unexpected argument '-t'"},
+      {"--model m --at 1,1 extra", "unexpected argument 'extra'"},
+      {"--model m --at 1,1 --csv", "--csv needs a value FILE"},
+      {"--model= --at 1,1", "--model needs a value FILE"},
+      {"--model a --model b --at 1,1", "--model given more than once"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(usage_error(c.line), HasSubstr(c.message)) << c.line;
+  }
+}
+
+TEST(SurveyOptions, UsageTextListsEveryOption) {
+  const std::string u = csamt::survey::usage_text();
+  for (const char* opt : {"--model FILE", "--at X,Y", "--line X0,Y0,X1,Y1,N", "--freqs F1,F2,...",
+                          "--decades FMIN,FMAX,PER_DECADE", "--csv FILE", "--plot FILE.svg", "--threads N", "--help"}) {
+    EXPECT_THAT(u, HasSubstr(opt));
+  }
+}
+
+}  // namespace

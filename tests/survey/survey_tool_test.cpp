@@ -1,0 +1,147 @@
+// The csamt1d-survey executable end to end: its statuses and messages, the
+// same numbers as csamt1d, the same files for any number of threads.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdlib>
+#include <filesystem>
+
+#include "survey/run_program.hpp"
+#include "survey/xml_check.hpp"
+
+namespace {
+
+using csamt_test::run_program;
+using csamt_test::RunResult;
+using csamt_test::ScratchDir;
+using ::testing::HasSubstr;
+
+const std::string example = std::string(CSAMT_SOURCE_DIR) + "/examples/parame.in";
+
+RunResult survey(const std::vector<std::string>& args, const ScratchDir& dir) {
+  return run_program(CSAMT_SURVEY_EXE, args, dir);
+}
+
+TEST(SurveyTool, BadCommandLinesExitTwoNamingTheOption) {
+  ScratchDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--at", "1000,1000"}, "--model FILE is required"},
+      {{"--model", example, "--at", "1000,1o00"}, "--at: '1o00' is not a number"},
+      {{"--model", example, "--at", "1000,1000", "--freqs", "10,0"}, "--freqs: frequency 0 must be > 0 Hz"},
+      {{"--model", example, "--line", "0,0,1000,0,0"}, "--line: the number of points N must be a whole number"},
+      {{"--model", example, "--at", "1,1", "--colour", "red"}, "unknown option '--colour'"},
+      {{"--model", example, "--at", "1,1", "--threads", "0"}, "--threads: N must be a whole number from 1"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = survey(c.args, dir);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_THAT(r.err, HasSubstr(std::string("csamt1d-survey: ") + c.message));
+    EXPECT_THAT(r.err, HasSubstr("Try 'csamt1d-survey --help'"));
+    EXPECT_EQ(r.out, "");
+  }
+  const RunResult help = survey({"--help"}, dir);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_THAT(help.out, HasSubstr("Usage: csamt1d-survey --model FILE"));
+}
+
+TEST(SurveyTool, RefusalsOfModelReceiverAndOutput) {
+  ScratchDir dir;
+  // Model file: the reader's message, naming the file.
+  RunResult r = survey({"--model", "missing.in", "--at", "1000,1000"}, dir);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_THAT(r.err, HasSubstr("missing.in"));
+  csamt_test::write_file(dir.file("bad.in"), "2\n0.01 1.0 500.0\n0.002 x\n");
+  r = survey({"--model", "bad.in", "--at", "1000,1000"}, dir);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_THAT(r.err, HasSubstr("bad.in"));
+
+  // The guard names the receiver before anything is computed.
+  r = survey({"--model", example, "--at", "1000,1000", "--at", "0.01,-0.005", "--csv", "out.csv"}, dir);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_THAT(r.err, HasSubstr("receiver 2: receiver at (0.01, -0.005) m lies within 0.01 m of the source"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.csv")));
+
+  // An output that cannot be written is reported before the evaluations.
+  r = survey({"--model", example, "--at", "1000,1000", "--csv", dir.file("no/such/dir/out.csv")}, dir);
+  EXPECT_EQ(r.status, 7);
+  EXPECT_THAT(r.err, HasSubstr("cannot write"));
+  EXPECT_THAT(r.err, HasSubstr("no/such/dir/out.csv"));
+}
+
+TEST(SurveyTool, TrapNamesTheReceiverAndFrequency) {
+  ScratchDir dir;
+  // k0^2 = omega^2 mu0 eps0 overflows at 1e300 Hz.
+  const RunResult r = survey({"--model", example, "--at", "1000,1000", "--at", "-20,30", "--freqs", "10,1e300",
+                              "--threads", "1", "--csv", "out.csv"},
+                             dir);
+  EXPECT_EQ(r.status, 5);
+  EXPECT_THAT(r.out, HasSubstr("ieee exception code 212, overflow"));
+  EXPECT_THAT(r.err, HasSubstr("receiver 1 at (1000, 1000) m, 1e+300 Hz"));
+}
+
+// The survey at csamt1d's point and frequencies gives imped.out's values bit
+// for bit (frequencies given as imped.out writes them).
+TEST(SurveyTool, ReproducesCsamt1dImpedOut) {
+  const auto& imped = csamt_test::csamt1d_example_imped();
+  ASSERT_EQ(imped.size(), 9u) << "csamt1d did not run on examples/parame.in";
+  std::string freqs;
+  for (const auto& rec : imped) freqs += (freqs.empty() ? "" : ",") + rec.freq_text;
+  ScratchDir dir;
+  const RunResult r = survey({"--model", example, "--at", "1000,1000", "--freqs", freqs, "--csv", "out.csv"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // no progress when standard error is not a terminal
+  const auto lines = csamt_test::lines_of(csamt_test::read_file(dir.file("out.csv")));
+  ASSERT_EQ(lines.size(), 10u);
+  const auto header = csamt_test::split(lines[0], ',');
+  const auto column = [&header](const std::string& name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  const char* names[6] = {"zxx", "zxy", "zyx", "zyy", "a", "b"};
+  for (std::size_t k = 0; k < imped.size(); ++k) {
+    const auto cells = csamt_test::split(lines[k + 1], ',');
+    ASSERT_EQ(cells.size(), header.size());
+    auto value = [&](const std::string& name) { return std::strtod(cells.at(column(name)).c_str(), nullptr); };
+    EXPECT_EQ(value("freq"), imped[k].freq);
+    EXPECT_EQ(value("x"), 1000.0);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(value(std::string(names[i]) + "_re")),
+                std::bit_cast<std::uint64_t>(imped[k].re[i]))
+          << imped[k].freq_text << " " << names[i];
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(value(std::string(names[i]) + "_im")),
+                std::bit_cast<std::uint64_t>(imped[k].im[i]))
+          << imped[k].freq_text << " " << names[i];
+    }
+  }
+  // Without --freqs or --decades the survey runs csamt1d's own sweep.
+  const RunResult d = survey({"--model", example, "--at", "1000,1000", "--csv", "default.csv"}, dir);
+  ASSERT_EQ(d.status, 0) << d.err;
+  EXPECT_EQ(csamt_test::read_file(dir.file("default.csv")), csamt_test::read_file(dir.file("out.csv")));
+}
+
+TEST(SurveyTool, SameFilesForAnyNumberOfThreads) {
+  ScratchDir dir;
+  const std::vector<std::string> common = {"--model", example, "--line", "-300,150,4000,2500,20",
+                                           "--freqs", "3000,10,0.05"};
+  auto with = [&](const char* threads, const char* csv, const char* svg) {
+    auto args = common;
+    for (const char* a : {"--threads", threads, "--csv", csv, "--plot", svg}) args.push_back(a);
+    return survey(args, dir);
+  };
+  const RunResult one = with("1", "t1.csv", "t1.svg");
+  const RunResult eight = with("8", "t8.csv", "t8.svg");
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(eight.status, 0) << eight.err;
+  const std::string csv1 = csamt_test::read_file(dir.file("t1.csv"));
+  EXPECT_EQ(csamt_test::lines_of(csv1).size(), 1u + 20u * 3u);
+  EXPECT_EQ(csv1, csamt_test::read_file(dir.file("t8.csv")));
+  const std::string svg1 = csamt_test::read_file(dir.file("t1.svg"));
+  EXPECT_EQ(svg1, csamt_test::read_file(dir.file("t8.svg")));
+  EXPECT_NO_THROW(csamt_test::XmlReader(svg1).parse());
+}
+
+}  // namespace
