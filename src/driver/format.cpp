@@ -109,8 +109,14 @@ std::string edit_i(long long v, int w) {
 }
 
 std::string free_real(double v) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  char buf[400];
+  // Shortest round-trip digits; fixed notation for magnitudes a reader takes in
+  // at a glance (the sweep's 0.0001 to 10000 Hz among them), otherwise whichever
+  // of fixed and scientific is shorter.
+  const double mag = std::fabs(v);
+  const bool plain = mag >= 1e-4 && mag < 1e15;
+  const auto res = plain ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                         : std::to_chars(buf, buf + sizeof buf, v);
   std::string s(buf, res.ptr);
   if (std::isfinite(v) && s.find_first_of(".e") == std::string::npos) s += ".0";
   return s;

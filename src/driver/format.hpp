@@ -18,8 +18,10 @@
 // * Infinity and NaN, which the armed traps never let through in a run, print
 //   as "Infinity"/"Inf" and "NaN", right-aligned, or asterisks.
 // * Free format: items separated by one blank.  Reals are the shortest decimal
-//   that reads back to the same 64-bit value, always with a point or an
-//   exponent ("10000.0", "0.001", "1e-05"); a complex value is "(re,im)".
+//   that reads back to the same 64-bit value, in fixed notation from 1e-4 up to
+//   1e15 and otherwise in the shorter of fixed and scientific, always with a
+//   point or an exponent ("10000.0", "0.0001", "1e-05", "1e+15"); a complex
+//   value is "(re,im)".
 //
 // None of these allocate except the std::string results; put_i writes into a
 // caller's buffer and is safe in a signal handler.

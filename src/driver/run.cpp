@@ -76,14 +76,12 @@ int run_sweep(const PassFn& pass, const std::filesystem::path& dir, std::ostream
     if (!written(screen, err)) return output_error("cannot write standard output", err);
   }
 
-  int err = 0;
   errno = 0;
   result.close();
   if (!result) return output_error("cannot write result.out", errno);
   errno = 0;
   imped.close();
   if (!imped) return output_error("cannot write imped.out", errno);
-  (void)err;
   return exit_ok;
 }
 

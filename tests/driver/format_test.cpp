@@ -105,11 +105,15 @@ TEST(FreeFormat, RealsReadAsRealsAndRoundTrip) {
   EXPECT_EQ(free_real(-2.5), "-2.5");
   EXPECT_EQ(free_real(0.0), "0.0");
   EXPECT_EQ(free_real(1e-5), "1e-05");
-  EXPECT_EQ(free_real(std::pow(10.0, -4.0)), "1e-04");
-  EXPECT_EQ(free_real(0.001), "0.001");
+  EXPECT_EQ(free_real(std::pow(10.0, -4.0)), "0.0001");
+  EXPECT_EQ(free_real(0.001026508606555341), "0.001026508606555341");
+  EXPECT_EQ(free_real(-9.5e-5), "-9.5e-05");
+  EXPECT_EQ(free_real(123456789012345.0), "123456789012345.0");
+  EXPECT_EQ(free_real(1e15), "1e+15");
 
-  const double values[] = {1.0 / 3.0, 0.1 + 0.2, std::nextafter(1.0, 2.0), 6.02214076e23, -4.9406564584124654e-324,
-                           DBL_MAX, DBL_MIN, 2.0 / 3.0 * 1e-200, 4.3924885e-08};
+  const double values[] = {1.0 / 3.0,      0.1 + 0.2, std::nextafter(1.0, 2.0), std::nextafter(1e-4, 0.0),
+                           6.02214076e23,  -4.9406564584124654e-324, DBL_MAX, DBL_MIN, 2.0 / 3.0 * 1e-200,
+                           4.3924885e-08,  std::nextafter(1e15, 0.0), -1234.5678901234567};
   for (double v : values) {
     const std::string s = free_real(v);
     EXPECT_EQ(std::strtod(s.c_str(), nullptr), v) << s;
