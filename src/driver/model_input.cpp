@@ -85,10 +85,14 @@ class Reader {
   bool comma_seen_ = true;
 };
 
+// The offending text as the message shows it: quoted, at most 40 characters
+// (a binary file would otherwise put a whole line of bytes into the message).
 std::string quoted(std::string_view s) {
+  constexpr std::size_t shown = 40;
   std::string q(1, '"');
-  q += s;
+  q += s.substr(0, shown);
   q += '"';
+  if (s.size() > shown) q += "...";
   return q;
 }
 

@@ -113,6 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"ExponentWithoutDigits", "1\n1.0e 1\n",
                 "parame.in, line 2: expected sigmat of layer 1 (a real number), found \"1.0e\""},
         Refused{"Infinity", "1\ninf 1\n", "parame.in, line 2: expected sigmat of layer 1 (a real number), found \"inf\""},
+        Refused{"LongJunkShortenedInTheMessage", "1\n0123456789abcdefghij0123456789abcdefghijXYZ 1\n",
+                "parame.in, line 2: expected sigmat of layer 1 (a real number), found "
+                "\"0123456789abcdefghij0123456789abcdefghij\"..."},
         Refused{"EmptyValueBetweenCommas", "2\n0.01,,500\n0.002 1\n",
                 "parame.in, line 2: an empty value (nothing between two commas) where lamda of layer 1 was expected"},
         Refused{"Overflow", "1\n1e400 1\n",
