@@ -2,18 +2,29 @@
 // electric dipoles over a layered anisotropic earth, at x = y = 1000 m for nine
 // frequencies from 10 kHz to 0.1 mHz.  Reads parame.in, writes result.out,
 // imped.out and progress to standard output.
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 
+#include "common/fatal.hpp"
 #include "common/records.hpp"
 #include "driver/pass.hpp"
 #include "driver/run.hpp"
 #include "driver/traps.hpp"
 
 int main() {
-  csamt::arm_traps();
-  static csamt::Records rec;
-  const auto pass = [](csamt::TensorResults& zab, double x, double y, double freque, std::ostream& result) {
-    csamt::tensor(rec, zab, x, y, freque, csamt::PassIo{std::cout, result});
-  };
-  return csamt::run_sweep(pass, ".", std::cout);
+  try {
+    csamt::arm_traps();
+    static csamt::Records rec;
+    const auto pass = [](csamt::TensorResults& zab, double x, double y, double freque, std::ostream& result) {
+      csamt::tensor(rec, zab, x, y, freque, csamt::PassIo{std::cout, result});
+    };
+    return csamt::run_sweep(pass, ".", std::cout);
+  } catch (const std::exception& e) {
+    // Only a fault of the program itself gets here (a routine called outside
+    // its stated range); say so rather than abort without a word.
+    csamt::fatal::flush_all();
+    std::cerr << "csamt1d: internal error: " << e.what() << '\n';
+    return EXIT_FAILURE;
+  }
 }
