@@ -20,7 +20,12 @@ void check_receivers(const std::vector<Receiver>& receivers) {
     try {
       csamt1d::check_receiver(receivers[r].x, receivers[r].y);
     } catch (const csamt1d::ReceiverError& e) {
-      throw csamt1d::ReceiverError("receiver " + std::to_string(r + 1) + ": " + e.what());
+      // "receiver at (x, y) m ..." becomes "receiver 3 at (x, y) m ...".
+      const std::string what = e.what();
+      const std::string head = "receiver ";
+      const std::string number = head + std::to_string(r + 1);
+      throw csamt1d::ReceiverError(what.rfind(head, 0) == 0 ? number + " " + what.substr(head.size())
+                                                              : number + ": " + what);
     }
   }
 }

@@ -218,12 +218,13 @@ std::string svg_plot(const SurveyResult& res, const std::string& title) {
   for (const Curve& c : curves) {
     phases.emplace_back();
     for (std::size_t k = 0; k < nf; ++k) {
-      const double v = drawn_phase(res.at(c.receiver, order[k]).sounding[static_cast<std::size_t>(c.style->element)]
-                                       .phase_deg,
-                                   c.style->element);
+      const csamt1d::Sounding& snd = res.at(c.receiver, order[k]).sounding[static_cast<std::size_t>(c.style->element)];
+      const double v = drawn_phase(snd.phase_deg, c.style->element);
       phases.back().push_back(v);
-      pmin = std::min(pmin, v);
-      pmax = std::max(pmax, v);
+      if (snd.rho_a >= rho_cut && std::isfinite(snd.rho_a)) {
+        pmin = std::min(pmin, v);
+        pmax = std::max(pmax, v);
+      }
     }
   }
   LinAxis py;
@@ -400,13 +401,22 @@ std::string svg_plot(const SurveyResult& res, const std::string& title) {
       }
       s += "<path class=\"curve\" data-panel=\"rho\" data-element=\"" + std::string(st.name) + "\" d=\"" + d +
            "\" " + attrs + "/>\n";
+      // The phase where the apparent resistivity is on its axis (below it the
+      // element is too small for its phase to mean anything); a step of more
+      // than half a turn is a wrap through +-180 and lifts the pen too.
       d.clear();
+      pen = false;
       for (std::size_t k = 0; k < nf; ++k) {
         const double f = res.freqs[order[k]];
-        // A step of more than half a turn is a wrap through +-180: lift the pen.
-        const bool joined = k > 0 && std::fabs(phases[c][k] - phases[c][k - 1]) <= 180.0;
-        d += std::string(k ? " " : "") + (joined ? "L" : "M") + px(fx.pos(f, x0, plot_width)) + "," +
+        const double v = res.at(r, order[k]).sounding[static_cast<std::size_t>(st.element)].rho_a;
+        if (!(v >= rho_cut) || !std::isfinite(v)) {
+          pen = false;
+          continue;
+        }
+        const bool joined = pen && std::fabs(phases[c][k] - phases[c][k - 1]) <= 180.0;
+        d += std::string(d.empty() ? "" : " ") + (joined ? "L" : "M") + px(fx.pos(f, x0, plot_width)) + "," +
              px(phase_top + phase_height - py.pos(phases[c][k], 0.0, phase_height));
+        pen = true;
       }
       s += "<path class=\"curve\" data-panel=\"phase\" data-element=\"" + std::string(st.name) + "\" d=\"" + d +
            "\" " + attrs + "/>\n";

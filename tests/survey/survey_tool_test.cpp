@@ -63,7 +63,7 @@ TEST(SurveyTool, RefusalsOfModelReceiverAndOutput) {
   // The guard names the receiver before anything is computed.
   r = survey({"--model", example, "--at", "1000,1000", "--at", "0.01,-0.005", "--csv", "out.csv"}, dir);
   EXPECT_EQ(r.status, 4);
-  EXPECT_THAT(r.err, HasSubstr("receiver 2: receiver at (0.01, -0.005) m lies within 0.01 m of the source"));
+  EXPECT_THAT(r.err, HasSubstr("csamt1d-survey: receiver 2 at (0.01, -0.005) m lies within 0.01 m of the source"));
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.csv")));
 
   // An output that cannot be written is reported before the evaluations.
