@@ -66,9 +66,13 @@ double line_point(double a, double b, long k, long n) {
   return b - (b - a) * (static_cast<double>(m - k) / static_cast<double>(m));
 }
 
-// Receivers and evaluations above these counts are refused as typing errors.
+// Counts above these are refused as typing errors: a survey keeps every result
+// in memory (about 0.5 kB per receiver and frequency) until it writes them.
 constexpr long max_line_points = 1000000;
 constexpr long max_per_decade = 1000;
+constexpr std::size_t max_receivers = 1000000;
+constexpr std::size_t max_frequencies = 100000;
+constexpr std::size_t max_evaluations = 2000000;
 
 }  // namespace
 
@@ -181,7 +185,14 @@ Options parse_options(const std::vector<std::string>& args) {
       const long per = parse_count(trimmed(items[2]), arg, "PER_DECADE", max_per_decade);
       for (double f : decade_frequencies(fmin, fmax, per)) o.freqs.push_back(f);
       have_freqs = true;
-    } else if (arg == "--csv") {
+    }
+    if (o.receivers.size() > max_receivers) {
+      throw UsageError(arg + ": more than " + std::to_string(max_receivers) + " receivers in all");
+    }
+    if (o.freqs.size() > max_frequencies) {
+      throw UsageError(arg + ": more than " + std::to_string(max_frequencies) + " frequencies in all");
+    }
+    if (arg == "--csv") {
       if (!o.csv_path.empty()) throw UsageError("--csv given more than once");
       o.csv_path = value;
     } else if (arg == "--plot") {
@@ -197,6 +208,11 @@ Options parse_options(const std::vector<std::string>& args) {
   if (o.model_path.empty()) throw UsageError("--model FILE is required");
   if (o.receivers.empty()) throw UsageError("no receivers: give --at X,Y or --line X0,Y0,X1,Y1,N");
   if (!have_freqs) o.freqs = default_frequencies();
+  if (o.receivers.size() * o.freqs.size() > max_evaluations) {
+    throw UsageError("too large a survey: " + std::to_string(o.receivers.size()) + " receivers x " +
+                     std::to_string(o.freqs.size()) + " frequencies; at most " + std::to_string(max_evaluations) +
+                     " receiver-frequency evaluations");
+  }
   return o;
 }
 

@@ -141,6 +141,8 @@ TEST(SurveyOptions, BadCommandLinesNameTheOption) {
       {"--model m --at 1,1 --csv", "--csv needs a value FILE"},
       {"--model= --at 1,1", "--model needs a value FILE"},
       {"--model a --model b --at 1,1", "--model given more than once"},
+      {"--model m --line 1,1,9,9,1000000 --freqs 1,2,3", "too large a survey: 1000000 receivers x 3 frequencies"},
+      {"--model m --at 1,1 --decades 1e-100,1e100,1000", "--decades: more than 100000 frequencies"},
   };
   for (const Case& c : cases) {
     EXPECT_THAT(usage_error(c.line), HasSubstr(c.message)) << c.line;
