@@ -86,6 +86,10 @@ double parse_real(const std::string& raw, const std::string& option) {
   if (text.empty() || ec != std::errc() || ptr != last || !std::isfinite(v)) {
     throw UsageError(option + ": '" + raw + "' is not a number");
   }
+  // A subnormal value would end the run in a floating-point trap later.
+  if (v != 0.0 && std::fabs(v) < std::numeric_limits<double>::min()) {
+    throw UsageError(option + ": '" + raw + "' is too small (below 2.2e-308 in size)");
+  }
   return v;
 }
 
@@ -167,6 +171,9 @@ Options parse_options(const std::vector<std::string>& args) {
       const double x0 = parse_real(items[0], arg), y0 = parse_real(items[1], arg);
       const double x1 = parse_real(items[2], arg), y1 = parse_real(items[3], arg);
       const long n = parse_count(trimmed(items[4]), arg, "the number of points N", max_line_points);
+      if (!std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) {
+        throw UsageError(arg + ": the line is too long to be spaced out (" + value + ")");
+      }
       for (long k = 0; k < n; ++k) o.receivers.push_back({line_point(x0, x1, k, n), line_point(y0, y1, k, n)});
     } else if (arg == "--freqs") {
       for (const auto& item : split_commas(value)) {

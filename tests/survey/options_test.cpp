@@ -121,6 +121,8 @@ TEST(SurveyOptions, BadCommandLinesNameTheOption) {
       {"--model m --at 1,", "--at: '' is not a number"},
       {"--model m --at 1e999,0", "--at: '1e999' is not a number"},
       {"--model m --at nan,0", "--at: 'nan' is not a number"},
+      {"--model m --at 1,1 --freqs 1e-310", "--freqs: '1e-310' is too small"},
+      {"--model m --line -1e308,0,1e308,0,3", "--line: the line is too long"},
       {"--model m --at 1,1 --freqs 0", "--freqs: frequency 0 must be > 0 Hz"},
       {"--model m --at 1,1 --freqs 10,-1", "--freqs: frequency -1 must be > 0 Hz"},
       {"--model m --at 1,1 --freqs 10,,1", "--freqs: '' is not a number"},
