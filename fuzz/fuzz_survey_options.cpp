@@ -1,0 +1,70 @@
+// Any bytes as the command line of csamt1d-survey, one argument per line:
+// parse_options either returns options the survey can run with or refuses the
+// command line with UsageError and a message.  Anything else (another
+// exception, a crash, a sanitizer report, a hang, runaway memory) is a finding.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "survey/options.hpp"
+
+namespace {
+
+void require(bool ok, const char* what, const std::string& detail = {}) {
+  if (ok) return;
+  std::fprintf(stderr, "option parser invariant broken: %s %s\n", what, detail.c_str());
+  std::abort();
+}
+
+std::vector<std::string> arguments(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> args;
+  std::string current;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n') {
+      args.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(static_cast<char>(data[i]));
+    }
+  }
+  if (!current.empty()) args.push_back(current);
+  return args;
+}
+
+void check_options(const csamt::survey::Options& o) {
+  if (o.help) return;
+  require(!o.model_path.empty(), "no model path");
+  require(!o.receivers.empty(), "no receivers");
+  require(!o.freqs.empty(), "no frequencies");
+  for (const auto& r : o.receivers) {
+    require(std::isfinite(r.x) && std::isfinite(r.y), "receiver not finite");
+  }
+  for (double f : o.freqs) {
+    require(std::isfinite(f) && f > 0.0, "frequency not finite and positive", std::to_string(f));
+  }
+  require(o.threads <= 4096, "thread count beyond 4096", std::to_string(o.threads));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::string> args = arguments(data, size);
+  try {
+    check_options(csamt::survey::parse_options(args));
+  } catch (const csamt::survey::UsageError& e) {
+    require(e.what()[0] != '\0', "empty usage message");
+  }
+  // Each single argument also as the value of a number parser.
+  for (const std::string& a : args) {
+    try {
+      const double v = csamt::survey::parse_real(a, "--at");
+      require(std::isfinite(v), "parse_real gave a value that is not finite");
+    } catch (const csamt::survey::UsageError&) {
+    }
+  }
+  return 0;
+}
