@@ -91,9 +91,11 @@ TEST(NormalEnd, NinePassesAllRecordsStatusZeroAndEarlierFilesReplaced) {
 
 // --- bad model file ---------------------------------------------------------
 
+const char* const a_directory = "<directory>";
+
 struct BadModel {
   const char* name;
-  const char* content;  // nullptr: no parame.in at all
+  const char* content;  // nullptr: no parame.in at all; a_directory: a directory in its place
   const char* message;  // the whole line on standard error
 };
 
@@ -105,7 +107,11 @@ class BadModelFile : public ::testing::TestWithParam<BadModel> {};
 TEST_P(BadModelFile, EndsTheRunInPassOneWithOneMessage) {
   const BadModel& c = GetParam();
   TempDir dir;
-  if (c.content != nullptr) dir.write("parame.in", c.content);
+  if (c.content == a_directory) {
+    fs::create_directory(dir / "parame.in");
+  } else if (c.content != nullptr) {
+    dir.write("parame.in", c.content);
+  }
 
   const RunResult r = run_csamt1d(dir);
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
@@ -120,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadModelFile,
     ::testing::Values(
         BadModel{"missing", nullptr, "csamt1d: parame.in: cannot open the model file: No such file or directory"},
+        BadModel{"unreadable", a_directory, "csamt1d: parame.in: cannot read the model file: Is a directory"},
         BadModel{"empty", "", "csamt1d: parame.in, line 1: the file is empty; expected the layer count (an integer)"},
         BadModel{"truncated", "3\n0.01 1 500\n0.1 1.5\n",
                  "csamt1d: parame.in: the file ends after line 3, before the thickness of layer 2"},
