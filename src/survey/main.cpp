@@ -53,7 +53,9 @@ struct Output {
     stream->flush();
     if (file.is_open()) file.close();
     if (!*stream || (path != "-" && file.fail())) {
-      fail("cannot write " + path + ": " + std::strerror(errno ? errno : EIO), csamt::exit_output_io);
+      fail("cannot write " + (path == "-" ? std::string("standard output") : path) + ": " +
+               std::strerror(errno ? errno : EIO),
+           csamt::exit_output_io);
     }
   }
 };
