@@ -40,7 +40,9 @@ TEST(ThreadPool, FirstFailureIsRethrownAndStopsTheRest) {
                               }),
                  std::runtime_error);
     // On one worker nothing starts after the failure.
-    if (threads == 1) EXPECT_EQ(ran.load(), 11);
+    if (threads == 1) {
+      EXPECT_EQ(ran.load(), 11);
+    }
   }
   // A failing set-up is reported the same way.
   EXPECT_THROW(parallel_for(
