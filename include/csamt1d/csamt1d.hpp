@@ -10,9 +10,9 @@
 //     "y-dipole"); the receiver is on the surface at (x, y), air side.
 //   - E in V/m and H in A/m per A m of source moment; Z = E/H in ohm.
 //   - Apparent resistivity (Cagniard) rho_a = |Z|^2 / (omega mu0), ohm m.
-//   - Phase = arg(Z) in degrees, in (-180, 180].  Under exp(-i omega t) the
-//     plane-wave impedance of a uniform half-space has Zxy at -45 degrees and
-//     Zyx at +135 degrees.
+//   - Phase = arg(Z) in degrees, atan2(Im Z, Re Z) in [-180, 180].  Under
+//     exp(-i omega t) the plane-wave impedance of a uniform half-space has Zxy
+//     at -45 degrees and Zyx at +135 degrees.
 //
 // Reentrancy: every evaluation works on its own records; nothing on this path
 // is process-wide mutable state, so evaluations may run side by side on any
@@ -152,9 +152,11 @@ Tensor tensor(const Model& model, double x, double y, double freq, std::ostream*
 // double is returned as 0 rather than computed into the subnormal range.
 double apparent_resistivity(cplx z, double freq);
 
-// arg(Z) in degrees, in (-180, 180]; 0 for Z = 0.
+// arg(Z) in degrees: atan2(Im Z, Re Z) in [-180, 180] (-180 for a negative real
+// Z with imaginary part -0); 0 for Z = 0.
 double phase_degrees(cplx z);
 
+// apparent_resistivity and phase_degrees of one element.
 Sounding sounding(cplx z, double freq);
 
 // Fields, tensor, apparent resistivities and phases at one receiver and frequency.
