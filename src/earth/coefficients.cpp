@@ -1,12 +1,37 @@
-// Surface coefficients of the layered earth at one wavenumber pair: the mode
-// matrices are chained from the air through the layers to a basement, and the
-// boundary conditions (incident amplitude prescribed in the air, only decaying
-// modes in the basement) are solved for the reflected amplitudes.
+// Surface coefficients of the layered earth at one wavenumber pair.  The
+// basement carries only its downward-decaying modes; those modes are carried
+// up through the layers to the surface, where the incident amplitude in the
+// air is prescribed and the reflected amplitudes are solved for.
+//
+// Carrying the modes up.  Each system (6 x 6 for the x-dipole, 4 x 4 for the
+// y-dipole, half size H) needs only the H-dimensional space of field vectors
+// that the basement's decaying modes produce: W, an N x H matrix whose columns
+// span it.  Across layer m, with mode matrix t and factors cinv (e^(+gamma h)
+// for the first H columns, e^(-gamma h) for the last H):
+//   M = t^-1 W                       amplitudes of the layer's modes at its bottom
+//   W' = t diag(cinv) M              the same field vectors at its top
+// The plain product t diag(cinv) t^-1 ... grows the columns by factors up to
+// e^100 that differ between the u- and v-modes of an anisotropic layer, and
+// after a few e-folds of difference the columns of W' are parallel to working
+// precision: the weaker mode's information is lost and the coefficients come
+// out wrong by orders of magnitude (a thick conductive anisotropic layer
+// already does it).  Since the coefficients depend only on the span of W, W'
+// is taken as t diag(cinv) M (diag(e^(+gamma h)) M_top)^-1, that is
+//   W' = t [ I ; R ],   R = diag(e^(-gamma h)) (M_bot M_top^-1) diag(e^(-gamma h)),
+// the downward-to-upward reflection matrix of the stack below, referred to the
+// top of the layer.  Only decaying exponentials appear, everything stays in
+// range, and a thick layer simply makes R negligible.
+//
+// At the surface, the first H columns of t_air^-1 W are what the boundary
+// solves need; the last row of W is the divergence component (div A)/kappa^2
+// of the field vector seen from the earth side, which carries none of the
+// cancellation that the air-side values show at low frequency.
 
 #include "earth/coefficients.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 #include "earth/propagator.hpp"
 #include "linalg/lu.hpp"
@@ -55,39 +80,79 @@ void mulmat(const cplx* first, const cplx* second, cplx* product, int n) {
 
 namespace {
 
-// r := r^T * a for a row vector r and an N x N matrix a.
+// Largest component of z, a cheap stand-in for its modulus.
+double peak(cplx z) { return std::max(std::fabs(z.real()), std::fabs(z.imag())); }
+
+// One layer up: W := t [I ; R] with R as above.  lu is the scratch for the
+// H x H solve M_top^T X^T = M_bot^T.
 template <int N>
-void row_times(CVec<N>& r, const CMat<N>& a) {
-  CVec<N> out;
-  for (int j = 1; j <= N; ++j) {
-    cplx acc(0.0, 0.0);
-    for (int i = 1; i <= N; ++i) acc = acc + r(i) * a(i, j);
-    out(j) = acc;
+void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<N>& cinv, LuRecords& lu,
+           std::ostream& messages) {
+  constexpr int H = N / 2;
+  CMat<N, H> m;
+  for (int j = 1; j <= H; ++j)
+    for (int i = 1; i <= N; ++i) {
+      cplx acc(0.0, 0.0);
+      for (int k = 1; k <= N; ++k) acc = acc + tinv(i, k) * w(k, j);
+      m(i, j) = acc;
+    }
+
+  CMat<H> mtop_t;  // M_top transposed
+  for (int i = 1; i <= H; ++i)
+    for (int j = 1; j <= H; ++j) mtop_t(i, j) = m(j, i);
+  decomp(lu, H, mtop_t.data(), messages);
+
+  // Binary exponents of the sizes that decide whether an entry of R can still
+  // be seen in W' = t [I ; R]: the attenuation factors and the largest
+  // components of the mode columns.
+  int e_att[H];
+  int e_col[N];
+  for (int k = 1; k <= H; ++k) e_att[k - 1] = std::ilogb(peak(cinv(H + k)));
+  for (int c = 1; c <= N; ++c) {
+    double p = 0.0;
+    for (int i = 1; i <= N; ++i) p = std::max(p, peak(t(i, c)));
+    e_col[c - 1] = std::ilogb(p);
   }
-  r = out;
+
+  CMat<H> r;
+  for (int row = 1; row <= H; ++row) {
+    CVec<H> rhs, x;
+    for (int j = 1; j <= H; ++j) rhs(j) = m(H + row, j);
+    solve(lu, H, rhs.data(), x.data());
+    for (int j = 1; j <= H; ++j) {
+      // The reflection from below the layer, attenuated twice across it, adds
+      // to column j at the size 2^e relative to that column.  Below 2^-60 it is
+      // lost in rounding anyway, and dropping it keeps such doubly attenuated
+      // values from compounding layer by layer down to underflow.
+      const double px = peak(x(j));
+      if (px == 0.0) {
+        r(row, j) = cplx(0.0, 0.0);
+        continue;
+      }
+      const int e = e_att[row - 1] + std::ilogb(px) + e_att[j - 1] + e_col[H + row - 1] - e_col[j - 1];
+      r(row, j) = e < -60 ? cplx(0.0, 0.0) : (cinv(H + row) * x(j)) * cinv(H + j);
+    }
+  }
+
+  for (int j = 1; j <= H; ++j)
+    for (int i = 1; i <= N; ++i) {
+      cplx acc = t(i, j);
+      for (int k = 1; k <= H; ++k) acc = acc + t(i, H + k) * r(k, j);
+      w(i, j) = acc;
+    }
 }
 
-// r := r^T * diag(c).
+// The first H columns of tair_inv * w.
 template <int N>
-void row_scale(CVec<N>& r, const CVec<N>& c) {
-  for (int j = 1; j <= N; ++j) r(j) = r(j) * c(j);
-}
-
-// The running product of a system grows by up to e^100 per layer (the
-// decaying modes carried upward), so a deep stack of thick conductive layers
-// overflows it long before the boundary solve.  Both boundary solves and the
-// divergence row are homogeneous of degree zero in a common factor of the
-// running product and its divergence row, so dividing both by the same power
-// of two changes no output bit; it is done once the product's largest
-// component exceeds 2^100, bringing it back to [1, 2).
-template <int N>
-void keep_in_range(CMat<N>& fin, CVec<N>& row) {
-  double peak = 0.0;
-  for (const cplx& z : fin.a) peak = std::max({peak, std::fabs(z.real()), std::fabs(z.imag())});
-  if (peak < 0x1p+101) return;
-  const double down = std::ldexp(1.0, -std::ilogb(peak));
-  for (cplx& z : fin.a) z = cplx(z.real() * down, z.imag() * down);
-  for (cplx& z : row.a) z = cplx(z.real() * down, z.imag() * down);
+CMat<N, N / 2> air_amplitudes(const CMat<N>& tair_inv, const CMat<N, N / 2>& w) {
+  CMat<N, N / 2> f;
+  for (int j = 1; j <= N / 2; ++j)
+    for (int i = 1; i <= N; ++i) {
+      cplx acc(0.0, 0.0);
+      for (int k = 1; k <= N; ++k) acc = acc + tair_inv(i, k) * w(k, j);
+      f(i, j) = acc;
+    }
+  return f;
 }
 
 }  // namespace
@@ -95,6 +160,7 @@ void keep_in_range(CMat<N>& fin, CVec<N>& row) {
 void coeffi(Records& rec, Coefficients& out) {
   const LayerModel& model = rec.model;
   const double kr = rec.blockk.kr;
+  std::ostream& messages = message_stream(rec);
 
   // Depth of the layering followed at this wavenumber: below 12/kr the modes
   // have decayed by e^-12 or more at the surface, so the first layer whose
@@ -112,59 +178,38 @@ void coeffi(Records& rec, Coefficients& out) {
     }
   }
 
-  CMat<4> t, tinv, tfin, work;
+  CMat<4> t, tinv, tair_inv;
   CVec<4> cinv;
-  CMat<6> x_t, x_tinv, x_tfin, x_work;
+  CMat<6> x_t, x_tinv, x_tair_inv;
   CVec<6> x_cinv;
   cplx de;
 
-  // Air: the running products start from the inverse air matrices.
+  // Air.
   yproma(rec, t, cinv, x_t, x_cinv, 0, 0);
-  minv(t.data(), tfin.data(), 4, de);
-  minv(x_t.data(), x_tfin.data(), 6, de);
+  minv(t.data(), tair_inv.data(), 4, de);
+  minv(x_t.data(), x_tair_inv.data(), 6, de);
 
-  // Last rows of the chain below the air, e_last^T * P_1 * ... : the divergence
-  // component of the field vector at the surface seen from the earth side,
-  // where it carries no cancellation.
-  CVec<4> r4;
-  CVec<6> r6;
-  r4(4) = 1.0;
-  r6(6) = 1.0;
+  // Basement: its decaying modes at its top.
+  yproma(rec, t, cinv, x_t, x_cinv, mlayer, 0);
+  CMat<4, 2> w;
+  CMat<6, 3> x_w;
+  for (int j = 1; j <= 2; ++j)
+    for (int i = 1; i <= 4; ++i) w(i, j) = t(i, j);
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 6; ++i) x_w(i, j) = x_t(i, j);
 
-  // Layers 1 .. mlayer-1: multiply on the right by the layer map
-  // P_m = t diag(cinv) t^-1 (field vector at the bottom -> at the top).
-  for (int m = 1; m <= mlayer - 1; ++m) {
+  // Layers mlayer-1 .. 1, from the bottom up.
+  for (int m = mlayer - 1; m >= 1; --m) {
     yproma(rec, t, cinv, x_t, x_cinv, m, 1);
     minv(t.data(), tinv.data(), 4, de);
     minv(x_t.data(), x_tinv.data(), 6, de);
-    mulmat(tfin.data(), t.data(), work.data(), 4);
-    mulmat(x_tfin.data(), x_t.data(), x_work.data(), 6);
-    for (int i = 1; i <= 4; ++i)
-      for (int j = 1; j <= 4; ++j) work(i, j) = work(i, j) * cinv(j);
-    for (int i = 1; i <= 6; ++i)
-      for (int j = 1; j <= 6; ++j) x_work(i, j) = x_work(i, j) * x_cinv(j);
-    mulmat(work.data(), tinv.data(), tfin.data(), 4);
-    mulmat(x_work.data(), x_tinv.data(), x_tfin.data(), 6);
-
-    row_times(r4, t);
-    row_scale(r4, cinv);
-    row_times(r4, tinv);
-    row_times(r6, x_t);
-    row_scale(r6, x_cinv);
-    row_times(r6, x_tinv);
-
-    keep_in_range(tfin, r4);
-    keep_in_range(x_tfin, r6);
+    climb(w, t, tinv, cinv, rec.lu, messages);
+    climb(x_w, x_t, x_tinv, x_cinv, rec.lu, messages);
   }
 
-  // Basement: its modes at its top.
-  yproma(rec, t, cinv, x_t, x_cinv, mlayer, 0);
-  mulmat(tfin.data(), t.data(), work.data(), 4);
-  mulmat(x_tfin.data(), x_t.data(), x_work.data(), 6);
-  tfin = work;
-  x_tfin = x_work;
-  row_times(r4, t);
-  row_times(r6, x_t);
+  // Air-mode amplitudes of the basement's modes at the surface.
+  const CMat<4, 2> tfin = air_amplitudes(tair_inv, w);
+  const CMat<6, 3> x_tfin = air_amplitudes(x_tair_inv, x_w);
 
   // Incident amplitude, the same for both dipoles.
   const cplx u0 = air_vertical_wavenumber(rec.blockk.kr2, rec.k0s[0]);
@@ -172,25 +217,27 @@ void coeffi(Records& rec, Coefficients& out) {
   const cplx axp = ayp;
   out.ap = ayp;
 
-  // y-dipole: two decaying basement modes b, air incident amplitudes (ayp, 0).
+  // y-dipole: basement amplitudes b such that the air's incident amplitudes
+  // come out as (ayp, 0); Cramer's rule on the upper 2 x 2 block.
   cplx b[2];
   const cplx wcons = tfin(1, 1) * tfin(2, 2) - tfin(1, 2) * tfin(2, 1);
   b[0] = (ayp * tfin(2, 2)) / wcons;
   b[1] = -((ayp * tfin(2, 1)) / wcons);
   out.y_ayn = tfin(3, 1) * b[0] + tfin(3, 2) * b[1];
   out.y_azn = tfin(4, 1) * b[0] + tfin(4, 2) * b[1];
-  out.y_div = r4(1) * b[0] + r4(2) * b[1];
+  out.y_div = w(4, 1) * b[0] + w(4, 2) * b[1];
 
-  // x-dipole: three decaying basement modes am, air incident (axp, 0, 0).
+  // x-dipole: basement amplitudes am such that the air's incident amplitudes
+  // come out as (axp, 0, 0).
   CMat<3> x_tsub;
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) x_tsub(i, j) = x_tfin(i, j);
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 3; ++i) x_tsub(i, j) = x_tfin(i, j);
   CVec<3> ap0x;
   ap0x(1) = axp;
   ap0x(2) = 0.0;
   ap0x(3) = 0.0;
   CVec<3> am;
-  decomp(rec.lu, 3, x_tsub.data(), message_stream(rec));
+  decomp(rec.lu, 3, x_tsub.data(), messages);
   solve(rec.lu, 3, ap0x.data(), am.data());
 
   cplx reflected[3];
@@ -204,7 +251,7 @@ void coeffi(Records& rec, Coefficients& out) {
   out.x_azn = reflected[2];
 
   cplx div(0.0, 0.0);
-  for (int j = 1; j <= 3; ++j) div = div + r6(j) * am(j);
+  for (int j = 1; j <= 3; ++j) div = div + x_w(6, j) * am(j);
   out.x_div = div;
 }
 

@@ -201,6 +201,8 @@ TEST(LayeredIsotropic, ReflectionFollowsTheTransverseElectricRecursion) {
       {{{0.01, 1.0, 500.0}, {0.5, 1.0, 0.0}}},
       {{{0.1, 1.0, 50.0}, {0.002, 1.0, 2000.0}, {1.0, 1.0, 0.0}}},
       {{{3.0, 1.0, 10.0}, {0.01, 1.0, 300.0}, {0.3, 1.0, 1000.0}, {1e-3, 1.0, 0.0}}},
+      // Thick and conductive: up to e^100 of growth per layer.
+      {{{10.0, 1.0, 1000.0}, {1.0, 1.0, 1000.0}, {10.0, 1.0, 1000.0}, {1e-4, 1.0, 3000.0}, {0.1, 1.0, 0.0}}},
   };
   double worst = 0.0;
   for (const Model& md : models)
@@ -248,32 +250,78 @@ TEST(LayeredIsotropic, YDipoleIsTheXDipoleWithWavenumbersExchanged) {
 
 // ---------------------------------------------------------------------------
 // Anisotropic chains: a layer split in two, or a top layer equal to the
-// basement, describe the same earth.
+// basement, describe the same earth; a top layer many skin depths thick hides
+// everything below it.
+
+void expect_same_earth(const Coefficients& got, const Coefficients& want, double tol, const std::string& where) {
+  const double scale = std::abs(want.ap);
+  EXPECT_LE(std::abs(got.x_axn - want.x_axn), tol * scale) << where;
+  EXPECT_LE(std::abs(got.x_ayn - want.x_ayn), tol * scale) << where;
+  EXPECT_LE(std::abs(got.y_ayn - want.y_ayn), tol * scale) << where;
+  EXPECT_LE(rel(got.x_azn, want.x_azn), tol) << where;
+  EXPECT_LE(rel(got.y_azn, want.y_azn), tol) << where;
+  EXPECT_LE(rel(got.x_div, want.x_div), tol) << where;
+  EXPECT_LE(rel(got.y_div, want.y_div), tol) << where;
+}
 
 TEST(LayeredAnisotropic, ChainDoesNotDependOnHowAUniformStretchIsSplit) {
   Records rec;
-  for (double f : {1e-3, 1.0, 1e3})
-    for (auto [kx, ky] : {std::pair{3e-6, 1e-6}, {2e-4, 5e-4}, {3e-3, 1e-3}}) {
-      set_frequency(rec, f);
-      set_model(rec, {{0.05, 1.8, 400.0}, {0.5, 0.6, 0.0}});
-      set_pair(rec, kx, ky);
-      const Coefficients whole = run_coeffi(rec);
-      set_model(rec, {{0.05, 1.8, 150.0}, {0.05, 1.8, 250.0}, {0.5, 0.6, 0.0}});
-      const Coefficients split = run_coeffi(rec);
-      set_model(rec, {{0.05, 1.8, 150.0}, {0.05, 1.8, 250.0}, {0.5, 0.6, 70.0}, {0.5, 0.6, 0.0}});
-      const Coefficients padded = run_coeffi(rec);  // top of the basement repeated as a layer
-      const double scale = std::abs(whole.ap);
-      for (const Coefficients* o : {&split, &padded}) {
-        EXPECT_LE(std::abs(o->x_axn - whole.x_axn), 1e-11 * scale) << f << " " << kx;
-        EXPECT_LE(std::abs(o->x_ayn - whole.x_ayn), 1e-11 * scale) << f << " " << kx;
-        EXPECT_LE(std::abs(o->y_ayn - whole.y_ayn), 1e-11 * scale) << f << " " << kx;
-        EXPECT_LE(rel(o->x_azn, whole.x_azn), 1e-10) << f << " " << kx;
-        EXPECT_LE(rel(o->y_azn, whole.y_azn), 1e-10) << f << " " << kx;
-        EXPECT_LE(rel(o->x_div, whole.x_div), 1e-10) << f << " " << kx;
-        EXPECT_LE(rel(o->y_div, whole.y_div), 1e-10) << f << " " << kx;
+  struct Stretch {
+    double sigmat, lamda, thickness;
+  };
+  // Up to e^70 between the u- and v-mode growth across the stretch.
+  const Stretch stretches[] = {{0.05, 1.8, 400.0}, {1.0, 0.5, 100.0}, {10.0, 2.0, 100.0}, {10.0, 4.0, 1000.0},
+                               {1e-4, 0.5, 1000.0}};
+  for (const Stretch& st : stretches)
+    for (double f : {1e-3, 1.0, 1e4})
+      for (auto [kx, ky] : {std::pair{3e-6, 1e-6}, {2e-4, 5e-4}, {3e-3, 1e-3}, {0.04, 0.03}}) {
+        set_frequency(rec, f);
+        set_pair(rec, kx, ky);
+        const double h = st.thickness;
+        set_model(rec, {{st.sigmat, st.lamda, h}, {1e-3, 1.0, 5.0}, {0.5, 0.6, 0.0}});
+        const Coefficients whole = run_coeffi(rec);
+        set_model(rec, {{st.sigmat, st.lamda, 0.3 * h}, {st.sigmat, st.lamda, 0.7 * h}, {1e-3, 1.0, 5.0}, {0.5, 0.6, 0.0}});
+        const Coefficients split = run_coeffi(rec);
+        // The top of the basement repeated as a layer.
+        set_model(rec, {{st.sigmat, st.lamda, h}, {1e-3, 1.0, 5.0}, {0.5, 0.6, 70.0}, {0.5, 0.6, 0.0}});
+        const Coefficients padded = run_coeffi(rec);
+        const std::string where = "sigma=" + std::to_string(st.sigmat) + " lamda=" + std::to_string(st.lamda) +
+                                  " f=" + std::to_string(f) + " kx=" + std::to_string(kx);
+        expect_same_earth(split, whole, 1e-12, where + " split");
+        expect_same_earth(padded, whole, 1e-12, where + " padded");
+        EXPECT_GT(std::abs(whole.x_ayn), 1e-12 * std::abs(whole.ap)) << where;  // anisotropy couples Ay in
       }
-      EXPECT_GT(std::abs(whole.x_ayn), 1e-9 * scale);  // anisotropy couples Ay into the x-dipole
-    }
+}
+
+// With e^-50 or less left of anything coming back from below the first layer,
+// the earth is the half-space of that layer.  The u- and v-modes of the layer
+// grow at different rates across it (v = u/lamda at small kr), which a plain
+// product of the layer maps cannot carry: its weaker mode drowns in rounding.
+TEST(LayeredAnisotropic, ThickTopLayerHidesEverythingBelow) {
+  Records rec;
+  int checked = 0;
+  for (double lamda : {0.25, 0.5, 2.0, 4.0})
+    for (double sigma : {1.0, 10.0})
+      for (double h : {100.0, 1000.0, 1e4})
+        for (double f : {1e-4, 1e-2, 1.0, 100.0, 1e4})
+          for (double lkr = -11.0; lkr <= 3.5; lkr += 0.5) {
+            const double kr = std::pow(10.0, lkr);
+            set_frequency(rec, f);
+            set_pair(rec, kr * std::cos(0.4), kr * std::sin(0.4));
+            const cplx ks = layer_ks(f, sigma);
+            const cplx u = std::sqrt(rec.blockk.kr2 - ks);
+            const cplx v = std::sqrt(rec.blockk.kx2 + (rec.blockk.ky2 - ks) / (lamda * lamda));
+            if (std::min(u.real(), v.real()) * h < 25.0) continue;
+            set_model(rec, {{sigma, lamda, 0.0}});
+            const Coefficients half = run_coeffi(rec);
+            set_model(rec, {{sigma, lamda, h}, {sigma * 0.01, 1.3, 200.0}, {sigma * 10.0, 0.7, 0.0}});
+            const Coefficients layered = run_coeffi(rec);
+            expect_same_earth(layered, half, 1e-12,
+                              "lamda=" + std::to_string(lamda) + " sigma=" + std::to_string(sigma) +
+                                  " h=" + std::to_string(h) + " f=" + std::to_string(f) + " kr=" + std::to_string(kr));
+            ++checked;
+          }
+  EXPECT_GT(checked, 100);
 }
 
 // ---------------------------------------------------------------------------

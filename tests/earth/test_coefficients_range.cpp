@@ -65,7 +65,7 @@ void sweep(Records& rec, const Stack& stack) {
   }
 }
 
-std::vector<Stack> three_layer_stacks() {
+std::vector<Stack> stacks_of_the_grid() {
   std::vector<Stack> out;
   const double sig[] = {1e-4, 1e-2, 1.0, 10.0};
   const double thick[] = {1.0, 100.0, 1e4};
@@ -74,6 +74,15 @@ std::vector<Stack> three_layer_stacks() {
       for (double s3 : sig)
         for (double h1 : thick)
           for (double h2 : thick) out.push_back({{{s1, 2.0, h1}, {s2, 1.0, h2}, {s3, 0.5, 0.0}}, "three-layer"});
+  // Deep stacks: thick conductive layers between resistive ones, ten and 33 layers.
+  for (double s : sig)
+    for (double h : thick)
+      for (int n : {10, 33}) {
+        if (n == 33 && h != 100.0) continue;
+        Stack st{{}, n == 10 ? "ten-layer" : "33-layer"};
+        for (int m = 1; m <= n; ++m) st.layers.push_back({m % 2 ? s : 1e-4, m % 3 == 0 ? 0.5 : 1.5, h});
+        out.push_back(st);
+      }
   return out;
 }
 
@@ -93,7 +102,7 @@ std::vector<Stack> three_layer_stacks() {
 
 TEST(CoefficientsRangeDeathTest, NoTrapOverTheIntegrationGrid) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::vector<Stack> stacks = three_layer_stacks();
+  const std::vector<Stack> stacks = stacks_of_the_grid();
   EXPECT_EXIT(sweep_with_traps(stacks), ::testing::ExitedWithCode(0), "");
 }
 
