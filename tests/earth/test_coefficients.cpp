@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "earth/coefficients.hpp"
@@ -31,6 +33,13 @@ bool all_same(const Coefficients& a, const Coefficients& b) {
 }
 
 double rel(cplx got, cplx want) { return std::abs(got - want) / std::abs(want); }
+
+// A figure for the test report, in scientific notation.
+std::string sci(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2e", v);
+  return buf;
+}
 
 TEST(Mulmat, ProductOfRectangularlyFilledMatrices) {
   // A 3 x 3 product against a hand-worked one, with complex entries.
@@ -141,7 +150,7 @@ TEST(HalfSpace, CoefficientsMatchClosedForms) {
           worst[q] = std::max(worst[q], errs[q]);
         }
       }
-  for (int q = 0; q < 8; ++q) RecordProperty(names[q], std::to_string(worst[q]));
+  for (int q = 0; q < 8; ++q) RecordProperty(names[q], sci(worst[q]));
 }
 
 // At 1e-4 Hz the air-side divergence (i kx (ap + x_axn) + u0 x_azn)/k0^2
@@ -169,7 +178,7 @@ TEST(HalfSpace, EarthSideDivergenceKeepsItsDigitsAtLowFrequency) {
     }
   // The reason the earth-side values exist: the air-side sum is far off.
   EXPECT_GT(worst_air, 1e-3);
-  RecordProperty("air_side_worst", std::to_string(worst_air));
+  RecordProperty("air_side_worst", sci(worst_air));
 }
 
 // ---------------------------------------------------------------------------
@@ -226,7 +235,7 @@ TEST(LayeredIsotropic, ReflectionFollowsTheTransverseElectricRecursion) {
         EXPECT_LE(ey, 1e-10) << "f=" << f << " kr=" << kr << " layers=" << rec.model.mcap;
         worst = std::max({worst, ex, ey});
       }
-  RecordProperty("worst", std::to_string(worst));
+  RecordProperty("worst", sci(worst));
 }
 
 // Over a horizontally isotropic earth the y-dipole is the x-dipole turned by 90
