@@ -1,7 +1,10 @@
 // Any bytes as the content of parame.in: the reader either returns a model that
 // the layered-earth code can take, or refuses the file with ModelInputError and
 // a message that names it.  Anything else (another exception, a crash, a
-// sanitizer report, a hang) is a finding.
+// sanitizer report, a hang) is a finding.  The program reads the model with
+// its floating-point traps armed, so the reader runs with them armed here too:
+// a division by zero, overflow, underflow or invalid operation is a finding.
+#include <cfenv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +21,21 @@ void require(bool ok, const char* what, const std::string& detail = {}) {
   std::fprintf(stderr, "model reader invariant broken: %s %s\n", what, detail.c_str());
   std::abort();
 }
+
+// The program's four traps, armed for the reader only (not for the fuzzer).
+class ArmedTraps {
+ public:
+  ArmedTraps() {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(traps);
+  }
+  ~ArmedTraps() { fedisableexcept(traps); }
+  ArmedTraps(const ArmedTraps&) = delete;
+  ArmedTraps& operator=(const ArmedTraps&) = delete;
+
+ private:
+  static constexpr int traps = FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID;
+};
 
 bool finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
 
@@ -45,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool accepted = false;
   csamt::LayerModel first;
   try {
+    const ArmedTraps armed;
     first = csamt::read_model_text(text, "parame.in");
     accepted = true;
   } catch (const csamt::ModelInputError& e) {
@@ -55,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_model(first);
 
   // Reading is a pure function of the text.
-  const csamt::LayerModel again = csamt::read_model_text(text, "parame.in");
+  csamt::LayerModel again;
+  {
+    const ArmedTraps armed;
+    again = csamt::read_model_text(text, "parame.in");
+  }
   require(again.mcap == first.mcap && again.parame == first.parame, "second reading differs");
   return 0;
 }
