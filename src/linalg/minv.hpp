@@ -14,4 +14,8 @@ namespace csamt {
 // written.
 void minv(const cplx* a, cplx* ainv, int n, cplx& d);
 
+// The same inverse, bit for bit, for callers that never read the determinant:
+// it is not formed.  Same pivot tolerance, stop and order range as minv.
+void minv_inverse(const cplx* a, cplx* ainv, int n);
+
 }  // namespace csamt
