@@ -1,8 +1,8 @@
 // Evaluations of the library API: each one builds its own records from the
 // validated model, so evaluations share nothing and may run side by side.
 #include <cfloat>
+#include <charconv>
 #include <cmath>
-#include <sstream>
 
 #include "common/records.hpp"
 #include "csamt1d/csamt1d.hpp"
@@ -27,11 +27,11 @@ csamt::LayerModel to_records(const Model& model) {
   return lm;
 }
 
+// Shortest text that reads back to v.
 std::string number_text(double v) {
-  std::ostringstream os;
-  os.precision(17);
-  os << v;
-  return os.str();
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
 }
 
 DipoleFields to_api(const csamt::DipoleFields& d) { return {d.ex, d.ey, d.hx, d.hy, d.hz}; }

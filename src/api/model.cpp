@@ -1,7 +1,7 @@
 // The validated layered model of the library API and its reading from a model
 // file in the parame.in format.
+#include <charconv>
 #include <cmath>
-#include <sstream>
 #include <utility>
 
 #include "csamt1d/csamt1d.hpp"
@@ -10,11 +10,11 @@
 namespace csamt1d {
 namespace {
 
+// Shortest text that reads back to v.
 std::string number_text(double v) {
-  std::ostringstream os;
-  os.precision(17);
-  os << v;
-  return os.str();
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
 }
 
 void require_positive(double v, const char* what, int layer) {

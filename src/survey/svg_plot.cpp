@@ -52,6 +52,15 @@ std::string px(double v) {
   return buf;
 }
 
+// Adds a point to path data: a line to it when `joined`, else a move.
+void append_point(std::string& d, bool joined, double x, double y) {
+  if (!d.empty()) d += ' ';
+  d += joined ? 'L' : 'M';
+  d += px(x);
+  d += ',';
+  d += px(y);
+}
+
 std::string xml_escape(const std::string& s) {
   std::string out;
   for (char c : s) {
@@ -395,8 +404,7 @@ std::string svg_plot(const SurveyResult& res, const std::string& title) {
           pen = false;
           continue;
         }
-        d += (d.empty() ? "" : " ") + std::string(pen ? "L" : "M") + px(fx.pos(f, x0, plot_width)) + "," +
-             px(rho_top + rho_height - ry.pos(v, 0.0, rho_height));
+        append_point(d, pen, fx.pos(f, x0, plot_width), rho_top + rho_height - ry.pos(v, 0.0, rho_height));
         pen = true;
       }
       s += "<path class=\"curve\" data-panel=\"rho\" data-element=\"" + std::string(st.name) + "\" d=\"" + d +
@@ -414,8 +422,8 @@ std::string svg_plot(const SurveyResult& res, const std::string& title) {
           continue;
         }
         const bool joined = pen && std::fabs(phases[c][k] - phases[c][k - 1]) <= 180.0;
-        d += std::string(d.empty() ? "" : " ") + (joined ? "L" : "M") + px(fx.pos(f, x0, plot_width)) + "," +
-             px(phase_top + phase_height - py.pos(phases[c][k], 0.0, phase_height));
+        append_point(d, joined, fx.pos(f, x0, plot_width),
+                     phase_top + phase_height - py.pos(phases[c][k], 0.0, phase_height));
         pen = true;
       }
       s += "<path class=\"curve\" data-panel=\"phase\" data-element=\"" + std::string(st.name) + "\" d=\"" + d +
