@@ -182,12 +182,11 @@ void coeffi(Records& rec, Coefficients& out) {
   CVec<4> cinv;
   CMat<6> x_t, x_tinv, x_tair_inv;
   CVec<6> x_cinv;
-  cplx de;
 
   // Air.
   yproma(rec, t, cinv, x_t, x_cinv, 0, 0);
-  minv(t.data(), tair_inv.data(), 4, de);
-  minv(x_t.data(), x_tair_inv.data(), 6, de);
+  minv_inverse(t.data(), tair_inv.data(), 4);
+  minv_inverse(x_t.data(), x_tair_inv.data(), 6);
 
   // Basement: its decaying modes at its top.
   yproma(rec, t, cinv, x_t, x_cinv, mlayer, 0);
@@ -201,8 +200,8 @@ void coeffi(Records& rec, Coefficients& out) {
   // Layers mlayer-1 .. 1, from the bottom up.
   for (int m = mlayer - 1; m >= 1; --m) {
     yproma(rec, t, cinv, x_t, x_cinv, m, 1);
-    minv(t.data(), tinv.data(), 4, de);
-    minv(x_t.data(), x_tinv.data(), 6, de);
+    minv_inverse(t.data(), tinv.data(), 4);
+    minv_inverse(x_t.data(), x_tinv.data(), 6);
     climb(w, t, tinv, cinv, rec.lu, messages);
     climb(x_w, x_t, x_tinv, x_cinv, rec.lu, messages);
   }
