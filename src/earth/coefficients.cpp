@@ -83,19 +83,41 @@ namespace {
 // Largest component of z, a cheap stand-in for its modulus.
 double peak(cplx z) { return std::max(std::fabs(z.real()), std::fabs(z.imag())); }
 
+bool is_zero(const cplx& z) { return z.real() == 0.0 && z.imag() == 0.0; }
+
+// acc + f s, part by part, as the complex operators form it for finite values.
+inline void add_product(double& acc_re, double& acc_im, const cplx& f, const cplx& s) {
+  acc_re = acc_re + (f.real() * s.real() - f.imag() * s.imag());
+  acc_im = acc_im + (f.real() * s.imag() + f.imag() * s.real());
+}
+
+// a w for an N x N matrix a and an N x H matrix w, each element summed over k
+// in ascending order from (0, 0).  A term whose factor from a is exactly zero
+// is skipped: it is a signed zero, and a sum that starts from +0 is never -0,
+// so adding it changes nothing.  The mode matrices and their inverses are
+// sparse, the air's most of all.
+template <int N, int H>
+CMat<N, H> product_with_columns(const CMat<N>& a, const CMat<N, H>& w) {
+  CMat<N, H> out;
+  for (int i = 1; i <= N; ++i) {
+    double acc_re[H] = {}, acc_im[H] = {};
+    for (int k = 1; k <= N; ++k) {
+      const cplx f = a(i, k);
+      if (is_zero(f)) continue;
+      for (int j = 1; j <= H; ++j) add_product(acc_re[j - 1], acc_im[j - 1], f, w(k, j));
+    }
+    for (int j = 1; j <= H; ++j) out(i, j) = cplx(acc_re[j - 1], acc_im[j - 1]);
+  }
+  return out;
+}
+
 // One layer up: W := t [I ; R] with R as above.  lu is the scratch for the
 // H x H solve M_top^T X^T = M_bot^T.
 template <int N>
 void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<N>& cinv, LuRecords& lu,
            std::ostream& messages) {
   constexpr int H = N / 2;
-  CMat<N, H> m;
-  for (int j = 1; j <= H; ++j)
-    for (int i = 1; i <= N; ++i) {
-      cplx acc(0.0, 0.0);
-      for (int k = 1; k <= N; ++k) acc = acc + tinv(i, k) * w(k, j);
-      m(i, j) = acc;
-    }
+  const CMat<N, H> m = product_with_columns(tinv, w);
 
   CMat<H> mtop_t;  // M_top transposed
   for (int i = 1; i <= H; ++i)
@@ -134,25 +156,27 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<
     }
   }
 
-  for (int j = 1; j <= H; ++j)
-    for (int i = 1; i <= N; ++i) {
-      cplx acc = t(i, j);
-      for (int k = 1; k <= H; ++k) acc = acc + t(i, H + k) * r(k, j);
-      w(i, j) = acc;
+  for (int i = 1; i <= N; ++i) {
+    double acc_re[H], acc_im[H];
+    for (int j = 1; j <= H; ++j) {
+      acc_re[j - 1] = t(i, j).real();
+      acc_im[j - 1] = t(i, j).imag();
     }
+    for (int k = 1; k <= H; ++k) {
+      // A zero factor adds only a signed zero: skipped (at most the sign of a
+      // zero element of W' could differ, which nothing downstream reads).
+      const cplx f = t(i, H + k);
+      if (is_zero(f)) continue;
+      for (int j = 1; j <= H; ++j) add_product(acc_re[j - 1], acc_im[j - 1], f, r(k, j));
+    }
+    for (int j = 1; j <= H; ++j) w(i, j) = cplx(acc_re[j - 1], acc_im[j - 1]);
+  }
 }
 
 // The first H columns of tair_inv * w.
 template <int N>
 CMat<N, N / 2> air_amplitudes(const CMat<N>& tair_inv, const CMat<N, N / 2>& w) {
-  CMat<N, N / 2> f;
-  for (int j = 1; j <= N / 2; ++j)
-    for (int i = 1; i <= N; ++i) {
-      cplx acc(0.0, 0.0);
-      for (int k = 1; k <= N; ++k) acc = acc + tair_inv(i, k) * w(k, j);
-      f(i, j) = acc;
-    }
-  return f;
+  return product_with_columns(tair_inv, w);
 }
 
 }  // namespace
