@@ -196,6 +196,26 @@ TEST(LayerCountInside, ThirtyThreeLayersRunToTheEnd) {
   EXPECT_EQ(records(file_or_missing(dir, "imped.out")), 63u);
 }
 
+// Stacks of layers far thicker than their skin depths: every layer map in the
+// chain carries factors near e^100 and e^-100, and the response must still stay
+// inside the normal range, so these plausible earths run to the end.
+TEST(NormalEnd, DeepConductiveStacksRunToTheEnd) {
+  const auto stack = [](int n, const char* layer, const char* basement) {
+    std::string text = std::to_string(n) + "\n";
+    for (int i = 1; i < n; ++i) text += std::string(layer) + "\n";
+    return text + basement + "\n";
+  };
+  for (const std::string& model : {stack(5, "1.0 1.0 1000.0", "1.0 1.0"), stack(5, "0.01 1.0 1e5", "0.01 1.0"),
+                                   stack(10, "10.0 1.0 1e4", "10.0 1.0")}) {
+    TempDir dir;
+    dir.write("parame.in", model);
+    const RunResult r = run_csamt1d(dir);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, exit_ok) << model << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
+    EXPECT_EQ(records(file_or_missing(dir, "imped.out")), 63u) << model;
+  }
+}
+
 // --- observation point refused ----------------------------------------------
 
 // The program's point (1000, 1000) never trips the guard (NormalEnd checks
