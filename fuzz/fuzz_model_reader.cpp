@@ -3,7 +3,8 @@
 // a message that names it.  Anything else (another exception, a crash, a
 // sanitizer report, a hang) is a finding.  The program reads the model with
 // its floating-point traps armed, so the reader runs with them armed here too:
-// a division by zero, overflow, underflow or invalid operation is a finding.
+// a division by zero, overflow, underflow or invalid operation in reading or
+// in echoing an accepted model is a finding.
 #include <cfenv>
 #include <cmath>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "driver/echo.hpp"
 #include "driver/model_input.hpp"
 
 namespace {
@@ -72,6 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!accepted) return 0;
   check_model(first);
+
+  // The program echoes every model it accepts, traps armed: three header
+  // records and one row per layer, whatever the size of the values.
+  std::string echo;
+  {
+    const ArmedTraps armed;
+    echo = csamt::model_echo(first);
+  }
+  std::size_t rows = 0;
+  for (char c : echo) rows += c == '\n' ? 1 : 0;
+  require(rows == 3 + static_cast<std::size_t>(first.mcap), "echo rows", std::to_string(rows));
 
   // Reading is a pure function of the text.
   csamt::LayerModel again;
