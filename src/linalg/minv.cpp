@@ -9,7 +9,8 @@
 // so an elimination term whose factor is exactly zero is skipped: it would
 // only subtract a signed zero.  The pivot moduli are formed only for non-zero
 // elements, and for an element on an axis the modulus is the absolute value of
-// its one non-zero part, which is what hypot gives exactly.
+// its one non-zero part, which is what hypot gives exactly; elsewhere bounds
+// on the moduli decide most comparisons without forming them.
 
 #include "linalg/minv.hpp"
 
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "common/fatal.hpp"
+#include "linalg/modulus.hpp"
 
 namespace csamt {
 namespace {
@@ -30,13 +32,6 @@ void check_order(int n) {
   if (n < 1 || n > max_order) {
     throw std::invalid_argument("minv: order " + std::to_string(n) + " outside 1..10");
   }
-}
-
-// |re + i im| as std::abs forms it (hypot), for a non-zero element.
-inline double modulus(double re, double im) {
-  if (im == 0.0) return std::fabs(re);  // hypot(x, +-0) is |x| exactly
-  if (re == 0.0) return std::fabs(im);
-  return std::hypot(re, im);
 }
 
 // The elimination for order N (N = 0: the order n given at run time).  With
@@ -63,21 +58,35 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
 
   for (int i = 0; i < n; ++i) {
     // Pivot: the first element of largest modulus in row i, columns i..n-1.
-    double ymod = 0.0;
+    // A zero element never wins; the moduli are formed only where their
+    // bounds leave a comparison open.
+    bool found = false;
     int k = i;
+    modulus::Bound kb{0.0, 0.0};
     for (int j = i; j < n; ++j) {
       const double re = mr[i + n * j];
       const double im = mi[i + n * j];
-      if (re == 0.0 && im == 0.0) continue;  // modulus 0 never wins
-      const double mod = modulus(re, im);
-      if (mod > ymod) {
-        k = j;
-        ymod = mod;
+      if (re == 0.0 && im == 0.0) continue;
+      modulus::Bound jb = modulus::bound(re, im);
+      if (found) {
+        if (jb.hi <= kb.lo) continue;  // |a(i, j)| <= |a(i, k)|: the earlier one stays
+        if (!(jb.lo > kb.hi)) {
+          modulus::settle(kb, mr[i + n * k], mi[i + n * k]);
+          modulus::settle(jb, re, im);
+          if (!(jb.lo > kb.lo)) continue;
+        }
       }
+      found = true;
+      k = j;
+      kb = jb;
     }
-    cplx y = ymod > 0.0 ? cplx(mr[i + n * k], mi[i + n * k]) : cplx(0.0, 0.0);
+    cplx y = found ? cplx(mr[i + n * k], mi[i + n * k]) : cplx(0.0, 0.0);
     if constexpr (want_det) d = d * y;
-    if (ymod < ep) fatal::stop_code(4444, exit_singular_pivot);
+    if (!found) fatal::stop_code(4444, exit_singular_pivot);
+    if (kb.lo < ep) {
+      modulus::settle(kb, y.real(), y.imag());
+      if (kb.lo < ep) fatal::stop_code(4444, exit_singular_pivot);
+    }
     y = cplx(1.0, 0.0) / y;
     const double yr = y.real();
     const double yi = y.imag();
