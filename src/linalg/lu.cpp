@@ -4,6 +4,7 @@
 // and the multipliers are stored in place of the eliminated elements.
 
 #include "linalg/lu.hpp"
+#include "linalg/modulus.hpp"
 
 #include <array>
 #include <cstddef>
@@ -52,17 +53,35 @@ void decomp(LuRecords& lu, int n, const cplx* a, std::ostream& out) {
   // Entries 1..n are set by the row scan before any is read.
   std::array<double, 300> scales;
 
-  // Row scan: copy the row into ul and find its largest modulus.
+  // Row scan: copy the row into ul and find its largest modulus.  Moduli are
+  // formed only where their bounds leave the maximum open.
   for (int i = 1; i <= n; ++i) {
     lu.dsi_at(i) = i;
-    double rownrm = 0.0;
+    bool found = false;
+    int jbest = 1;
+    modulus::Bound best{0.0, 0.0};
     for (int j = 1; j <= n; ++j) {
-      lu.ul_at(i, j) = at(a, n, i, j);
-      const double mod = std::abs(lu.ul_at(i, j));
-      if (rownrm < mod) rownrm = mod;
+      const cplx z = at(a, n, i, j);
+      lu.ul_at(i, j) = z;
+      if (z.real() == 0.0 && z.imag() == 0.0) continue;
+      modulus::Bound b = modulus::bound(z.real(), z.imag());
+      if (found) {
+        if (b.hi <= best.lo) continue;
+        if (!(b.lo > best.hi)) {
+          const cplx zb = at(a, n, i, jbest);
+          modulus::settle(best, zb.real(), zb.imag());
+          modulus::settle(b, z.real(), z.imag());
+          if (!(b.lo > best.lo)) continue;
+        }
+      }
+      found = true;
+      jbest = j;
+      best = b;
     }
-    if (rownrm != 0.0) {
-      scales[static_cast<std::size_t>(i - 1)] = 1.0 / rownrm;
+    if (found) {
+      const cplx zb = at(a, n, i, jbest);
+      modulus::settle(best, zb.real(), zb.imag());
+      scales[static_cast<std::size_t>(i - 1)] = 1.0 / best.lo;
     } else {
       sing(1, out);
       scales[static_cast<std::size_t>(i - 1)] = 0.0;
@@ -75,17 +94,43 @@ void decomp(LuRecords& lu, int n, const cplx* a, std::ostream& out) {
     // Pivot search by scaled size; strict comparison, so the earliest
     // position in the current pivot order wins a tie and a zero row
     // (scale 0) is never chosen.
-    double big = 0.0;
+    // The scaled sizes are compared through bounds where these decide; a
+    // zero element (size 0) is never chosen.
+    bool found = false;
     int idxpiv = k;
+    modulus::Bound best{0.0, 0.0};  // bounds on the size of the candidate
+    modulus::Bound best_mod{0.0, 0.0};
     for (int i = k; i <= n; ++i) {
       const int ip = lu.dsi_at(i);
-      const double size = std::abs(lu.ul_at(ip, k)) * scales[static_cast<std::size_t>(ip - 1)];
-      if (size > big) {
-        big = size;
-        idxpiv = i;
+      const cplx z = lu.ul_at(ip, k);
+      if (z.real() == 0.0 && z.imag() == 0.0) continue;
+      const double scale = scales[static_cast<std::size_t>(ip - 1)];
+      modulus::Bound m = modulus::bound(z.real(), z.imag());
+      if (!m.exact() && !(scale >= 1.0e-150 && scale <= 1.0e150)) modulus::settle(m, z.real(), z.imag());
+      modulus::Bound size{m.lo * scale, m.hi * scale};
+      if (found) {
+        if (size.hi <= best.lo) continue;
+        if (!(size.lo > best.hi)) {
+          if (!best_mod.exact()) {
+            const int bp = lu.dsi_at(idxpiv);
+            const cplx zb = lu.ul_at(bp, k);
+            modulus::settle(best_mod, zb.real(), zb.imag());
+            const double s_b = scales[static_cast<std::size_t>(bp - 1)];
+            best.lo = best.hi = best_mod.lo * s_b;
+          }
+          if (!m.exact()) {
+            modulus::settle(m, z.real(), z.imag());
+            size.lo = size.hi = m.lo * scale;
+          }
+          if (!(size.lo > best.lo)) continue;
+        }
       }
+      found = true;
+      idxpiv = i;
+      best = size;
+      best_mod = m;
     }
-    if (big == 0.0) {
+    if (!found) {
       // No usable pivot in this column: report it and leave the column as is.
       sing(2, out);
       continue;
@@ -102,15 +147,23 @@ void decomp(LuRecords& lu, int n, const cplx* a, std::ostream& out) {
       const int ip = lu.dsi_at(i);
       const cplx em = -(lu.ul_at(ip, k) / pivot);
       lu.ul_at(ip, k) = -em;
+      // ul(ip, j) + em ul(kp, j), part by part as the complex operators
+      // form it for finite values.
+      const double e_re = em.real();
+      const double e_im = em.imag();
       for (int j = kp1; j <= n; ++j) {
-        lu.ul_at(ip, j) = lu.ul_at(ip, j) + em * lu.ul_at(kp, j);
+        const cplx u = lu.ul_at(kp, j);
+        const cplx v = lu.ul_at(ip, j);
+        lu.ul_at(ip, j) = cplx(v.real() + (e_re * u.real() - e_im * u.imag()),
+                               v.imag() + (e_re * u.imag() + e_im * u.real()));
       }
     }
   }
 
   // Last pivot.
   const int kp = lu.dsi_at(n);
-  if (std::abs(lu.ul_at(kp, n)) == 0.0) sing(2, out);
+  const cplx last = lu.ul_at(kp, n);
+  if (last.real() == 0.0 && last.imag() == 0.0) sing(2, out);  // modulus 0
 }
 
 void solve(const LuRecords& lu, int n, const cplx* b, cplx* x) {
