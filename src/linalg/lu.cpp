@@ -29,6 +29,20 @@ inline const cplx& at(const cplx* m, int n, int i, int j) {
   return m[static_cast<std::size_t>((i - 1) + n * (j - 1))];
 }
 
+// Sum of ul(ip, j) x(j) over j = first..last in ascending order from (0, 0),
+// part by part as the complex operators form it for finite values.
+inline cplx dot(const LuRecords& lu, int ip, int first, int last, const cplx* x) {
+  double re = 0.0;
+  double im = 0.0;
+  for (int j = first; j <= last; ++j) {
+    const cplx u = lu.ul_at(ip, j);
+    const cplx v = x[static_cast<std::size_t>(j - 1)];
+    re = re + (u.real() * v.real() - u.imag() * v.imag());
+    im = im + (u.real() * v.imag() + u.imag() * v.real());
+  }
+  return {re, im};
+}
+
 }  // namespace
 
 void sing(int code, std::ostream& out) {
@@ -176,8 +190,7 @@ void solve(const LuRecords& lu, int n, const cplx* b, cplx* x) {
   xx(1) = bb(ip);
   for (int i = 2; i <= n; ++i) {
     ip = lu.dsi_at(i);
-    cplx sum(0.0, 0.0);
-    for (int j = 1; j <= i - 1; ++j) sum = sum + lu.ul_at(ip, j) * xx(j);
+    const cplx sum = dot(lu, ip, 1, i - 1, x);
     xx(i) = bb(ip) - sum;
   }
 
@@ -190,8 +203,7 @@ void solve(const LuRecords& lu, int n, const cplx* b, cplx* x) {
   for (int iback = 2; iback <= n; ++iback) {
     const int i = np1 - iback;
     ip = lu.dsi_at(i);
-    cplx sum(0.0, 0.0);
-    for (int j = i + 1; j <= n; ++j) sum = sum + lu.ul_at(ip, j) * xx(j);
+    const cplx sum = dot(lu, ip, i + 1, n, x);
     xx(i) = (xx(i) - sum) / lu.ul_at(ip, i);
   }
 }
