@@ -30,6 +30,8 @@
 #include "earth/coefficients.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <ostream>
 
@@ -83,6 +85,15 @@ namespace {
 // Largest component of z, a cheap stand-in for its modulus.
 double peak(cplx z) { return std::max(std::fabs(z.real()), std::fabs(z.imag())); }
 
+// std::ilogb(x) for x != 0: read from the exponent field when x is normal
+// (unbiased exponent), else from std::ilogb itself.
+inline int binary_exponent(double x) {
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const int field = static_cast<int>((bits >> 52) & 0x7ffU);
+  if (field != 0 && field != 0x7ff) return field - 1023;
+  return std::ilogb(x);
+}
+
 bool is_zero(const cplx& z) { return z.real() == 0.0 && z.imag() == 0.0; }
 
 // acc + f s, part by part, as the complex operators form it for finite values.
@@ -129,11 +140,11 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<
   // components of the mode columns.
   int e_att[H];
   int e_col[N];
-  for (int k = 1; k <= H; ++k) e_att[k - 1] = std::ilogb(peak(cinv(H + k)));
+  for (int k = 1; k <= H; ++k) e_att[k - 1] = binary_exponent(peak(cinv(H + k)));
   for (int c = 1; c <= N; ++c) {
     double p = 0.0;
     for (int i = 1; i <= N; ++i) p = std::max(p, peak(t(i, c)));
-    e_col[c - 1] = std::ilogb(p);
+    e_col[c - 1] = binary_exponent(p);
   }
 
   CMat<H> r;
@@ -151,7 +162,7 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<
         r(row, j) = cplx(0.0, 0.0);
         continue;
       }
-      const int e = e_att[row - 1] + std::ilogb(px) + e_att[j - 1] + e_col[H + row - 1] - e_col[j - 1];
+      const int e = e_att[row - 1] + binary_exponent(px) + e_att[j - 1] + e_col[H + row - 1] - e_col[j - 1];
       r(row, j) = e < -60 ? cplx(0.0, 0.0) : (cinv(H + row) * x(j)) * cinv(H + j);
     }
   }
