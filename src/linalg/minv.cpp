@@ -48,6 +48,7 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
   std::int32_t mev[cap];  // column order
   double br[cap], bi[cap];  // scaled pivot row
   double cr[cap], ci[cap];  // saved pivot column
+  bool bnz[cap];            // element of the scaled pivot row non-zero
 
   for (int p = 0; p < n * n; ++p) {
     mr[p] = a[p].real();
@@ -106,6 +107,7 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
       const double si = mi[i + n * j];
       br[j] = sr * yr - si * yi;
       bi[j] = sr * yi + si * yr;
+      bnz[j] = br[j] != 0.0 || bi[j] != 0.0;
       mr[i + n * j] = br[j];
       mi[i + n * j] = bi[j];
     }
@@ -123,9 +125,9 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
       if (c_re == 0.0 && c_im == 0.0) continue;
       for (int j = 0; j < n; ++j) {
         if (j == i) continue;
+        if (!bnz[j]) continue;
         const double b_re = br[j];
         const double b_im = bi[j];
-        if (b_re == 0.0 && b_im == 0.0) continue;
         mr[r + n * j] = mr[r + n * j] - (b_re * c_re - b_im * c_im);
         mi[r + n * j] = mi[r + n * j] - (b_re * c_im + b_im * c_re);
       }
