@@ -4,6 +4,7 @@
 // and the multipliers are stored in place of the eliminated elements.
 
 #include "linalg/lu.hpp"
+#include "linalg/complex_division.hpp"
 #include "linalg/modulus.hpp"
 
 #include <array>
@@ -159,7 +160,7 @@ void decomp(LuRecords& lu, int n, const cplx* a, std::ostream& out) {
     const int kp1 = k + 1;
     for (int i = kp1; i <= n; ++i) {
       const int ip = lu.dsi_at(i);
-      const cplx em = -(lu.ul_at(ip, k) / pivot);
+      const cplx em = -division::divide(lu.ul_at(ip, k), pivot);
       lu.ul_at(ip, k) = -em;
       // ul(ip, j) + em ul(kp, j), part by part as the complex operators
       // form it for finite values.
@@ -198,13 +199,13 @@ void solve(const LuRecords& lu, int n, const cplx* b, cplx* x) {
   // reported by decomp, divides by zero here and ends the run through the
   // floating-point trap.
   ip = lu.dsi_at(n);
-  xx(n) = xx(n) / lu.ul_at(ip, n);
+  xx(n) = division::divide(xx(n), lu.ul_at(ip, n));
   const int np1 = n + 1;
   for (int iback = 2; iback <= n; ++iback) {
     const int i = np1 - iback;
     ip = lu.dsi_at(i);
     const cplx sum = dot(lu, ip, i + 1, n, x);
-    xx(i) = (xx(i) - sum) / lu.ul_at(ip, i);
+    xx(i) = division::divide(xx(i) - sum, lu.ul_at(ip, i));
   }
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "common/fatal.hpp"
+#include "linalg/complex_division.hpp"
 #include "linalg/modulus.hpp"
 
 namespace csamt {
@@ -88,7 +89,7 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
       modulus::settle(kb, y.real(), y.imag());
       if (kb.lo < ep) fatal::stop_code(4444, exit_singular_pivot);
     }
-    y = cplx(1.0, 0.0) / y;
+    y = division::reciprocal(y);
     const double yr = y.real();
     const double yi = y.imag();
 
