@@ -36,6 +36,7 @@
 #include <ostream>
 
 #include "earth/propagator.hpp"
+#include "linalg/complex_division.hpp"
 #include "linalg/lu.hpp"
 #include "linalg/minv.hpp"
 
@@ -247,7 +248,7 @@ void coeffi(Records& rec, Coefficients& out) {
 
   // Incident amplitude, the same for both dipoles.
   const cplx u0 = air_vertical_wavenumber(rec.blockk.kr2, rec.k0s[0]);
-  const cplx ayp = cplx(0.5, 0.0) / u0;
+  const cplx ayp = division::divide(cplx(0.5, 0.0), u0);
   const cplx axp = ayp;
   out.ap = ayp;
 
@@ -255,8 +256,8 @@ void coeffi(Records& rec, Coefficients& out) {
   // come out as (ayp, 0); Cramer's rule on the upper 2 x 2 block.
   cplx b[2];
   const cplx wcons = tfin(1, 1) * tfin(2, 2) - tfin(1, 2) * tfin(2, 1);
-  b[0] = (ayp * tfin(2, 2)) / wcons;
-  b[1] = -((ayp * tfin(2, 1)) / wcons);
+  b[0] = division::divide(ayp * tfin(2, 2), wcons);
+  b[1] = -division::divide(ayp * tfin(2, 1), wcons);
   out.y_ayn = tfin(3, 1) * b[0] + tfin(3, 2) * b[1];
   out.y_azn = tfin(4, 1) * b[0] + tfin(4, 2) * b[1];
   out.y_div = w(4, 1) * b[0] + w(4, 2) * b[1];

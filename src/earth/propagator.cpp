@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+#include "linalg/complex_division.hpp"
+
 namespace csamt {
 
 cplx cdexpc(cplx z) {
@@ -41,7 +43,7 @@ void yproma(const Records& rec, CMat<4>& t, CVec<4>& cinv, CMat<6>& x_t, CVec<6>
     // Air: kappa^2 = k0^2.
     const cplx k0s1 = rec.k0s[0];
     const cplx u0 = air_vertical_wavenumber(bk.kr2, k0s1);
-    cplx ccc = cplx(1.0, 0.0) / k0s1;
+    cplx ccc = division::reciprocal(k0s1);
     const cplx cccx = ikx * ccc;
     const cplx cccy = iky * ccc;
     ccc = u0 * ccc;
@@ -72,8 +74,8 @@ void yproma(const Records& rec, CMat<4>& t, CVec<4>& cinv, CMat<6>& x_t, CVec<6>
   const cplx ky2ks(bk.ky2 - ks.real(), 0.0 - ks.imag());
   const cplx v = std::sqrt(bk.kx2 + ky2ks / (clam * clam));
 
-  const cplx ikyks = iky / ks;
-  const cplx ccc = cplx(1.0, 0.0) / ky2ks;
+  const cplx ikyks = division::divide(iky, ks);
+  const cplx ccc = division::reciprocal(ky2ks);
   const cplx cccu = u * ccc;
   const cplx cccyu = iky * cccu;
   const cplx cccyuu = cccyu * u;
@@ -97,9 +99,9 @@ void yproma(const Records& rec, CMat<4>& t, CVec<4>& cinv, CMat<6>& x_t, CVec<6>
     // A decaying mode exp(-gamma z) of column c is carried from the bottom of
     // the layer to its top by exp(+gamma h), its growing partner by exp(-gamma h).
     const cplx ev = cdexpc(v * h);
-    const cplx emv = cplx(1.0, 0.0) / ev;
+    const cplx emv = division::reciprocal(ev);
     const cplx eu = cdexpc(u * h);
-    const cplx emu = cplx(1.0, 0.0) / eu;
+    const cplx emu = division::reciprocal(eu);
     cinv(1) = ev;  cinv(2) = eu;  cinv(3) = emv;  cinv(4) = emu;
     x_cinv(1) = eu;  x_cinv(2) = ev;  x_cinv(3) = eu;  x_cinv(4) = emu;  x_cinv(5) = emv;  x_cinv(6) = emu;
   }
