@@ -61,8 +61,13 @@ void sing(int code, std::ostream& out) {
   out.flush();
 }
 
-void decomp(LuRecords& lu, int n, const cplx* a, std::ostream& out) {
-  check_order(n, "decomp");
+namespace {
+
+// The factorisation for order N (N = 0: the order n given at run time); the
+// fixed orders let the loops unroll, the operations are the same.
+template <int N>
+void decomp_order(LuRecords& lu, int n_run, const cplx* a, std::ostream& out) {
+  const int n = N > 0 ? N : n_run;
 
   // Reciprocal of the largest modulus of each input row, 0 for a zero row.
   // Entries 1..n are set by the row scan before any is read.
@@ -181,8 +186,10 @@ void decomp(LuRecords& lu, int n, const cplx* a, std::ostream& out) {
   if (last.real() == 0.0 && last.imag() == 0.0) sing(2, out);  // modulus 0
 }
 
-void solve(const LuRecords& lu, int n, const cplx* b, cplx* x) {
-  check_order(n, "solve");
+
+template <int N>
+void solve_order(const LuRecords& lu, int n_run, const cplx* b, cplx* x) {
+  const int n = N > 0 ? N : n_run;
   auto bb = [b](int i) -> const cplx& { return b[static_cast<std::size_t>(i - 1)]; };
   auto xx = [x](int i) -> cplx& { return x[static_cast<std::size_t>(i - 1)]; };
 
@@ -206,6 +213,38 @@ void solve(const LuRecords& lu, int n, const cplx* b, cplx* x) {
     ip = lu.dsi_at(i);
     const cplx sum = dot(lu, ip, i + 1, n, x);
     xx(i) = division::divide(xx(i) - sum, lu.ul_at(ip, i));
+  }
+}
+
+}  // namespace
+
+void decomp(LuRecords& lu, int n, const cplx* a, std::ostream& out) {
+  check_order(n, "decomp");
+  switch (n) {
+    case 2:
+      decomp_order<2>(lu, n, a, out);
+      break;
+    case 3:
+      decomp_order<3>(lu, n, a, out);
+      break;
+    default:
+      decomp_order<0>(lu, n, a, out);
+      break;
+  }
+}
+
+void solve(const LuRecords& lu, int n, const cplx* b, cplx* x) {
+  check_order(n, "solve");
+  switch (n) {
+    case 2:
+      solve_order<2>(lu, n, b, x);
+      break;
+    case 3:
+      solve_order<3>(lu, n, b, x);
+      break;
+    default:
+      solve_order<0>(lu, n, b, x);
+      break;
   }
 }
 
