@@ -37,6 +37,15 @@ void check_order(int n) {
 
 // The elimination for order N (N = 0: the order n given at run time).  With
 // want_det false the determinant is neither formed nor stored.
+// A complex value as a pair (re, im) of doubles, for the products below.
+using Pair = double __attribute__((vector_size(16)));
+
+// z w, with wv = (w_re, w_im) and wn = (-w_im, w_re):
+// z_re wv + z_im wn = (z_re w_re - z_im w_im, z_re w_im + z_im w_re), each part
+// rounded exactly as the complex product rounds it (x + (-y) is x - y).
+inline Pair times(Pair z, Pair wv, Pair wn) { return z[0] * wv + z[1] * wn; }
+inline Pair turned(Pair w) { return Pair{-w[1], w[0]}; }
+
 template <int N, bool want_det>
 void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
   const int n = N > 0 ? N : n_run;
@@ -44,17 +53,13 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
   // Absolute pivot tolerance: independent of the size of the other elements.
   const double ep = 1.0e-15;
 
-  double mr[cap * cap];  // working matrix, column by column, 0-based
-  double mi[cap * cap];
-  std::int32_t mev[cap];  // column order
-  double br[cap], bi[cap];  // scaled pivot row
-  double cr[cap], ci[cap];  // saved pivot column
+  Pair m[cap * cap];        // working matrix, column by column, 0-based
+  std::int32_t mev[cap];    // column order
+  Pair b[cap];              // scaled pivot row
+  Pair c[cap];              // saved pivot column
   bool bnz[cap];            // element of the scaled pivot row non-zero
 
-  for (int p = 0; p < n * n; ++p) {
-    mr[p] = a[p].real();
-    mi[p] = a[p].imag();
-  }
+  for (int p = 0; p < n * n; ++p) m[p] = Pair{a[p].real(), a[p].imag()};
   cplx d(1.0, 0.0);
   for (int j = 0; j < n; ++j) mev[j] = j;
 
@@ -66,14 +71,14 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
     int k = i;
     modulus::Bound kb{0.0, 0.0};
     for (int j = i; j < n; ++j) {
-      const double re = mr[i + n * j];
-      const double im = mi[i + n * j];
+      const double re = m[i + n * j][0];
+      const double im = m[i + n * j][1];
       if (re == 0.0 && im == 0.0) continue;
       modulus::Bound jb = modulus::bound(re, im);
       if (found) {
         if (jb.hi <= kb.lo) continue;  // |a(i, j)| <= |a(i, k)|: the earlier one stays
         if (!(jb.lo > kb.hi)) {
-          modulus::settle(kb, mr[i + n * k], mi[i + n * k]);
+          modulus::settle(kb, m[i + n * k][0], m[i + n * k][1]);
           modulus::settle(jb, re, im);
           if (!(jb.lo > kb.lo)) continue;
         }
@@ -82,7 +87,7 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
       k = j;
       kb = jb;
     }
-    cplx y = found ? cplx(mr[i + n * k], mi[i + n * k]) : cplx(0.0, 0.0);
+    cplx y = found ? cplx(m[i + n * k][0], m[i + n * k][1]) : cplx(0.0, 0.0);
     if constexpr (want_det) d = d * y;
     if (!found) fatal::stop_code(4444, exit_singular_pivot);
     if (kb.lo < ep) {
@@ -90,30 +95,21 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
       if (kb.lo < ep) fatal::stop_code(4444, exit_singular_pivot);
     }
     y = division::reciprocal(y);
-    const double yr = y.real();
-    const double yi = y.imag();
+    const Pair yv{y.real(), y.imag()};
+    const Pair yn = turned(yv);
 
     // Column k takes over the old column i; column i becomes the pivot column
     // times -1/pivot; row i, in its new column order, is scaled by 1/pivot.
     for (int j = 0; j < n; ++j) {
-      const double pr = mr[j + n * k];
-      const double pi = mi[j + n * k];
-      cr[j] = pr;
-      ci[j] = pi;
-      mr[j + n * k] = mr[j + n * i];
-      mi[j + n * k] = mi[j + n * i];
-      mr[j + n * i] = -(pr * yr - pi * yi);
-      mi[j + n * i] = -(pr * yi + pi * yr);
-      const double sr = mr[i + n * j];
-      const double si = mi[i + n * j];
-      br[j] = sr * yr - si * yi;
-      bi[j] = sr * yi + si * yr;
-      bnz[j] = br[j] != 0.0 || bi[j] != 0.0;
-      mr[i + n * j] = br[j];
-      mi[i + n * j] = bi[j];
+      const Pair pc = m[j + n * k];
+      c[j] = pc;
+      m[j + n * k] = m[j + n * i];
+      m[j + n * i] = -times(pc, yv, yn);
+      b[j] = times(m[i + n * j], yv, yn);
+      bnz[j] = b[j][0] != 0.0 || b[j][1] != 0.0;
+      m[i + n * j] = b[j];
     }
-    mr[i + n * i] = yr;
-    mi[i + n * i] = yi;
+    m[i + n * i] = yv;
     const std::int32_t iw = mev[i];
     mev[i] = mev[k];
     mev[k] = iw;
@@ -121,16 +117,13 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
     // Eliminate outside row i and column i.
     for (int r = 0; r < n; ++r) {
       if (r == i) continue;
-      const double c_re = cr[r];
-      const double c_im = ci[r];
-      if (c_re == 0.0 && c_im == 0.0) continue;
+      const Pair cv = c[r];
+      if (cv[0] == 0.0 && cv[1] == 0.0) continue;
+      const Pair cn = turned(cv);
       for (int j = 0; j < n; ++j) {
         if (j == i) continue;
         if (!bnz[j]) continue;
-        const double b_re = br[j];
-        const double b_im = bi[j];
-        mr[r + n * j] = mr[r + n * j] - (b_re * c_re - b_im * c_im);
-        mi[r + n * j] = mi[r + n * j] - (b_re * c_im + b_im * c_re);
+        m[r + n * j] = m[r + n * j] - times(b[j], cv, cn);
       }
     }
   }
@@ -142,12 +135,9 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
     while (mev[k] != i) ++k;
     if (k != i) {
       for (int j = 0; j < n; ++j) {
-        const double wr = mr[i + n * j];
-        const double wi = mi[i + n * j];
-        mr[i + n * j] = mr[k + n * j];
-        mi[i + n * j] = mi[k + n * j];
-        mr[k + n * j] = wr;
-        mi[k + n * j] = wi;
+        const Pair w = m[i + n * j];
+        m[i + n * j] = m[k + n * j];
+        m[k + n * j] = w;
       }
       const std::int32_t iw = mev[i];
       mev[i] = mev[k];
@@ -156,7 +146,7 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
     }
   }
 
-  for (int p = 0; p < n * n; ++p) ainv[p] = cplx(mr[p], mi[p]);
+  for (int p = 0; p < n * n; ++p) ainv[p] = cplx(m[p][0], m[p][1]);
   if constexpr (want_det) *det = d;
 }
 
