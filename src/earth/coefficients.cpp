@@ -37,6 +37,7 @@
 
 #include "earth/propagator.hpp"
 #include "linalg/complex_division.hpp"
+#include "linalg/complex_pair.hpp"
 #include "linalg/lu.hpp"
 #include "linalg/minv.hpp"
 
@@ -97,12 +98,6 @@ inline int binary_exponent(double x) {
 
 bool is_zero(const cplx& z) { return z.real() == 0.0 && z.imag() == 0.0; }
 
-// acc + f s, part by part, as the complex operators form it for finite values.
-inline void add_product(double& acc_re, double& acc_im, const cplx& f, const cplx& s) {
-  acc_re = acc_re + (f.real() * s.real() - f.imag() * s.imag());
-  acc_im = acc_im + (f.real() * s.imag() + f.imag() * s.real());
-}
-
 // a w for an N x N matrix a and an N x H matrix w, each element summed over k
 // in ascending order from (0, 0).  A term whose factor from a is exactly zero
 // is skipped: it is a signed zero, and a sum that starts from +0 is never -0,
@@ -112,13 +107,15 @@ template <int N, int H>
 CMat<N, H> product_with_columns(const CMat<N>& a, const CMat<N, H>& w) {
   CMat<N, H> out;
   for (int i = 1; i <= N; ++i) {
-    double acc_re[H] = {}, acc_im[H] = {};
+    pair::Pair acc[H] = {};
     for (int k = 1; k <= N; ++k) {
       const cplx f = a(i, k);
       if (is_zero(f)) continue;
-      for (int j = 1; j <= H; ++j) add_product(acc_re[j - 1], acc_im[j - 1], f, w(k, j));
+      const pair::Pair fv = pair::of(f);
+      const pair::Pair fn = pair::turned(fv);
+      for (int j = 1; j <= H; ++j) acc[j - 1] = acc[j - 1] + pair::times(pair::of(w(k, j)), fv, fn);
     }
-    for (int j = 1; j <= H; ++j) out(i, j) = cplx(acc_re[j - 1], acc_im[j - 1]);
+    for (int j = 1; j <= H; ++j) out(i, j) = pair::to_cplx(acc[j - 1]);
   }
   return out;
 }
@@ -169,19 +166,18 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<
   }
 
   for (int i = 1; i <= N; ++i) {
-    double acc_re[H], acc_im[H];
-    for (int j = 1; j <= H; ++j) {
-      acc_re[j - 1] = t(i, j).real();
-      acc_im[j - 1] = t(i, j).imag();
-    }
+    pair::Pair acc[H];
+    for (int j = 1; j <= H; ++j) acc[j - 1] = pair::of(t(i, j));
     for (int k = 1; k <= H; ++k) {
       // A zero factor adds only a signed zero: skipped (at most the sign of a
       // zero element of W' could differ, which nothing downstream reads).
       const cplx f = t(i, H + k);
       if (is_zero(f)) continue;
-      for (int j = 1; j <= H; ++j) add_product(acc_re[j - 1], acc_im[j - 1], f, r(k, j));
+      const pair::Pair fv = pair::of(f);
+      const pair::Pair fn = pair::turned(fv);
+      for (int j = 1; j <= H; ++j) acc[j - 1] = acc[j - 1] + pair::times(pair::of(r(k, j)), fv, fn);
     }
-    for (int j = 1; j <= H; ++j) w(i, j) = cplx(acc_re[j - 1], acc_im[j - 1]);
+    for (int j = 1; j <= H; ++j) w(i, j) = pair::to_cplx(acc[j - 1]);
   }
 }
 

@@ -22,6 +22,7 @@
 
 #include "common/fatal.hpp"
 #include "linalg/complex_division.hpp"
+#include "linalg/complex_pair.hpp"
 #include "linalg/modulus.hpp"
 
 namespace csamt {
@@ -37,14 +38,9 @@ void check_order(int n) {
 
 // The elimination for order N (N = 0: the order n given at run time).  With
 // want_det false the determinant is neither formed nor stored.
-// A complex value as a pair (re, im) of doubles, for the products below.
-using Pair = double __attribute__((vector_size(16)));
-
-// z w, with wv = (w_re, w_im) and wn = (-w_im, w_re):
-// z_re wv + z_im wn = (z_re w_re - z_im w_im, z_re w_im + z_im w_re), each part
-// rounded exactly as the complex product rounds it (x + (-y) is x - y).
-inline Pair times(Pair z, Pair wv, Pair wn) { return z[0] * wv + z[1] * wn; }
-inline Pair turned(Pair w) { return Pair{-w[1], w[0]}; }
+using pair::Pair;
+using pair::times;
+using pair::turned;
 
 template <int N, bool want_det>
 void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
