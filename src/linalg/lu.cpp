@@ -5,6 +5,7 @@
 
 #include "linalg/lu.hpp"
 #include "linalg/complex_division.hpp"
+#include "linalg/complex_pair.hpp"
 #include "linalg/modulus.hpp"
 
 #include <array>
@@ -31,17 +32,14 @@ inline const cplx& at(const cplx* m, int n, int i, int j) {
 }
 
 // Sum of ul(ip, j) x(j) over j = first..last in ascending order from (0, 0),
-// part by part as the complex operators form it for finite values.
+// on (re, im) pairs, rounded as the complex operators round it for finite values.
 inline cplx dot(const LuRecords& lu, int ip, int first, int last, const cplx* x) {
-  double re = 0.0;
-  double im = 0.0;
+  pair::Pair sum{0.0, 0.0};
   for (int j = first; j <= last; ++j) {
-    const cplx u = lu.ul_at(ip, j);
-    const cplx v = x[static_cast<std::size_t>(j - 1)];
-    re = re + (u.real() * v.real() - u.imag() * v.imag());
-    im = im + (u.real() * v.imag() + u.imag() * v.real());
+    const pair::Pair xv = pair::of(x[static_cast<std::size_t>(j - 1)]);
+    sum = sum + pair::times(pair::of(lu.ul_at(ip, j)), xv, pair::turned(xv));
   }
-  return {re, im};
+  return pair::to_cplx(sum);
 }
 
 }  // namespace
@@ -167,15 +165,12 @@ void decomp_order(LuRecords& lu, int n_run, const cplx* a, std::ostream& out) {
       const int ip = lu.dsi_at(i);
       const cplx em = -division::divide(lu.ul_at(ip, k), pivot);
       lu.ul_at(ip, k) = -em;
-      // ul(ip, j) + em ul(kp, j), part by part as the complex operators
-      // form it for finite values.
-      const double e_re = em.real();
-      const double e_im = em.imag();
+      // ul(ip, j) + em ul(kp, j) on (re, im) pairs, rounded as the complex
+      // operators round it for finite values.
+      const pair::Pair ev = pair::of(em);
+      const pair::Pair en = pair::turned(ev);
       for (int j = kp1; j <= n; ++j) {
-        const cplx u = lu.ul_at(kp, j);
-        const cplx v = lu.ul_at(ip, j);
-        lu.ul_at(ip, j) = cplx(v.real() + (e_re * u.real() - e_im * u.imag()),
-                               v.imag() + (e_re * u.imag() + e_im * u.real()));
+        lu.ul_at(ip, j) = pair::to_cplx(pair::of(lu.ul_at(ip, j)) + pair::times(pair::of(lu.ul_at(kp, j)), ev, en));
       }
     }
   }
