@@ -2,9 +2,11 @@
 // copy with column pivoting along the current row.  The steps of each pass
 // follow a fixed order, which fixes the rounding of the result.
 //
-// The work is done in real arithmetic on split real and imaginary parts: a
-// product is (a c - b d, a d + b c) and a difference is taken part by part,
-// which is what the complex operators give for finite values.  The mode
+// The elements are held as (re, im) pairs of doubles: a product is
+// (a c - b d, a d + b c) formed on both parts at once and a difference is
+// taken part by part, which is what the complex operators give for finite
+// values; the reciprocal of the pivot is the run-time library's complex
+// division written out step for step.  The mode
 // matrices that come here are sparse (most elements of the air's are 0 or 1),
 // so an elimination term whose factor is exactly zero is skipped: it would
 // only subtract a signed zero.  The pivot moduli are formed only for non-zero
