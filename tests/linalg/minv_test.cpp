@@ -121,6 +121,37 @@ TEST(Minv, RandomComplexMatricesInverseAndDeterminant) {
   }
 }
 
+// The layered-earth response inverts its mode matrices without forming the
+// determinant; the inverse must be the same bits as minv's, for the table
+// cases and for random matrices that are sparse the way mode matrices are
+// (exact zeros and ones among the entries).
+TEST(Minv, InverseWithoutDeterminantIsBitIdentical) {
+  std::vector<std::vector<cplx>> cases;
+  for (const MinvCase& c : minv_cases()) cases.push_back(c.a);
+  std::mt19937_64 gen(77);
+  std::uniform_int_distribution<int> kind(0, 3);
+  for (int n : {4, 6}) {
+    for (int trial = 0; trial < 200; ++trial) {
+      std::vector<cplx> a = testing_linalg::random_well_conditioned(n, gen);
+      for (cplx& z : a) {
+        const int k = kind(gen);
+        if (k == 0) z = 0.0;
+        if (k == 1) z = 1.0;
+      }
+      for (int i = 1; i <= n; ++i) a[static_cast<std::size_t>((i - 1) * (n + 1))] += cplx(4.0, 1.0);
+      cases.push_back(a);
+    }
+  }
+  for (const std::vector<cplx>& a : cases) {
+    const int n = static_cast<int>(std::lround(std::sqrt(static_cast<double>(a.size()))));
+    std::vector<cplx> with_d(a.size()), without_d(a.size());
+    cplx d;
+    minv(a.data(), with_d.data(), n, d);
+    minv_inverse(a.data(), without_d.data(), n);
+    ASSERT_EQ(std::memcmp(with_d.data(), without_d.data(), a.size() * sizeof(cplx)), 0) << "order " << n;
+  }
+}
+
 // A pivot below 1e-15 ends the run with "STOP 4444" on standard error and
 // status 6.  Output buffered before the stop (standard error text and a
 // registered file that was never flushed) is on record afterwards.
