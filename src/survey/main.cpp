@@ -3,10 +3,12 @@
 // sounding curves, computed on all cores.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -109,8 +111,13 @@ int main(int argc, char** argv) {
                               progress.update(done);
                             })
                                                : sv::ProgressFn());
-  } catch (const std::exception& e) {
+  } catch (const std::invalid_argument& e) {
+    // A point the integration cannot take.
     fail(e.what(), csamt::exit_refused_point);
+  } catch (const std::exception& e) {
+    // No thread could be started, memory ran out, or another fault of the run
+    // itself: not a property of the receivers.
+    fail(e.what(), EXIT_FAILURE);
   }
   progress.finish(total);
 

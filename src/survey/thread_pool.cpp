@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace csamt::survey {
 
@@ -13,7 +14,19 @@ ParallelRun::ParallelRun(std::size_t count, unsigned threads, std::function<void
   n = std::min(n, std::max<std::size_t>(1, count));
   running_ = static_cast<unsigned>(n);
   workers_.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) workers_.emplace_back([this] { work(); });
+  for (std::size_t k = 0; k < n; ++k) {
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // The system refused another thread (a process limit): carry on with the
+      // workers already running, or report the failure when there are none.
+      std::lock_guard<std::mutex> lock(mutex_);
+      running_ -= static_cast<unsigned>(n - k);
+      if (k == 0) throw;
+      if (running_ == 0) finished_cv_.notify_all();
+      break;
+    }
+  }
 }
 
 ParallelRun::~ParallelRun() {

@@ -2,7 +2,11 @@
 // per-worker set-up, and the first failure reported after the workers stop.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -49,6 +53,30 @@ TEST(ThreadPool, FirstFailureIsRethrownAndStopsTheRest) {
                    10, 2, [](std::size_t) {}, [] { throw std::logic_error("init"); }),
                std::logic_error);
   EXPECT_GE(csamt::survey::default_threads(), 1u);
+}
+
+// Under a process limit the system refuses some of the threads: the run goes
+// on with the workers it got (every index still exactly once), instead of
+// ending the program.  The limit is set in a child running as an unprivileged
+// user, since a privileged one is not held to it.
+[[noreturn]] void run_under_thread_limit() {
+  if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
+  const rlimit lim{4, 4};
+  if (::setrlimit(RLIMIT_NPROC, &lim) != 0) std::_Exit(3);
+  std::vector<std::atomic<int>> hits(500);
+  ParallelRun run(hits.size(), 64, [&](std::size_t i) { hits[i].fetch_add(1); });
+  const bool fewer = run.threads() < 64;
+  run.wait();
+  for (auto& h : hits) {
+    if (h.load() != 1) std::_Exit(2);
+  }
+  std::_Exit(fewer ? 0 : 4);
+}
+
+TEST(ThreadPoolDeathTest, RefusedThreadsLeaveTheRunToTheOthers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the child as an unprivileged user";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run_under_thread_limit(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
