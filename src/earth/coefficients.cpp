@@ -44,42 +44,14 @@
 namespace csamt {
 
 void mulmat(const cplx* first, const cplx* second, cplx* product, int n) {
-  if (n <= 0) return;
-  // Each product(i, j) is its own accumulator, summed over isum in ascending
-  // order from (0, 0); a column of accumulators is carried at once so that the
-  // independent sums overlap.  The rounding is that of the plain i, j, isum loop.
-  constexpr int max_n = 30;
-  if (n > max_n) {
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) {
-        double re = 0.0, im = 0.0;
-        for (int isum = 0; isum < n; ++isum) {
-          const cplx f = first[i + n * isum];
-          const cplx s = second[isum + n * j];
-          re = re + (f.real() * s.real() - f.imag() * s.imag());
-          im = im + (f.real() * s.imag() + f.imag() * s.real());
-        }
-        product[i + n * j] = cplx(re, im);
-      }
-    return;
-  }
-  double sre[max_n];
-  double sim[max_n];
-  for (int j = 0; j < n; ++j) {
-    for (int i = 0; i < n; ++i) {
-      sre[i] = 0.0;
-      sim[i] = 0.0;
+  // product(i, j) = sum over isum, ascending, of first(i, isum) second(isum, j),
+  // each sum started from (0, 0).
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      cplx acc(0.0, 0.0);
+      for (int isum = 0; isum < n; ++isum) acc = acc + first[i + n * isum] * second[isum + n * j];
+      product[i + n * j] = acc;
     }
-    for (int isum = 0; isum < n; ++isum) {
-      const cplx s = second[isum + n * j];
-      for (int i = 0; i < n; ++i) {
-        const cplx f = first[i + n * isum];
-        sre[i] = sre[i] + (f.real() * s.real() - f.imag() * s.imag());
-        sim[i] = sim[i] + (f.real() * s.imag() + f.imag() * s.real());
-      }
-    }
-    for (int i = 0; i < n; ++i) product[i + n * j] = cplx(sre[i], sim[i]);
-  }
 }
 
 namespace {

@@ -10,12 +10,6 @@ namespace csamt {
 
 namespace {
 
-// The layered-earth response is exact under (kx, ky) -> (-kx, -ky), so the
-// rotated frame evaluates two of its four sign combinations and forms the other
-// two from the kernels' parities; the result is bit-identical to four
-// evaluations (the tests compare both).
-constexpr bool rotated_by_parity = true;
-
 // -i omega eps0, formed as the complex products (pi, 0)(0, -2)(eps0, 0)(freq, 0).
 cplx air_term(double freq) {
   return ((cplx(pi, 0.0) * cplx(0.0, -2.0)) * cplx(epsiln, 0.0)) * cplx(freq, 0.0);
@@ -54,11 +48,10 @@ void integrate(Records& rec, double x, double y, Integration how, FieldPair& out
     // The turned grid is scaled to 1/|px| and 1/|py|.
     constexpr double co = 0.7071067811865476;
     if (co * (x + y) == 0.0 || co * (y - x) == 0.0) refuse("rotated-frame", x, y, "|x| = |y|");
-    if constexpr (rotated_by_parity) {
-      grid::rotated_sums(x, y, grid::ParitySamples<grid::KernalSampler>{grid::KernalSampler{rec}}, sums);
-    } else {
-      grid::rotated_sums(x, y, grid::FourSamples<grid::KernalSampler>{grid::KernalSampler{rec}}, sums);
-    }
+    // The layered-earth response is exact under (kx, ky) -> (-kx, -ky), so two
+    // of the four sign combinations are evaluated and the other two formed from
+    // the kernels' parities, bit-identical to four evaluations.
+    grid::rotated_sums(x, y, grid::ParitySamples<grid::KernalSampler>{grid::KernalSampler{rec}}, sums);
   }
   out = sums;
   out.x.ex = sums.x.ex / alpha0;
