@@ -395,7 +395,12 @@ std::string svg_plot(const SurveyResult& res, const std::string& title) {
                                            ")\" marker-mid=\"url(#dot-" + st.name + ")\" marker-end=\"url(#dot-" +
                                            st.name + ")\""
                                      : std::string());
-      std::string d;
+      // One pass over the frequencies draws both panels.  The phase is drawn
+      // where the apparent resistivity is on its axis (below it the element is
+      // too small for its phase to mean anything); a step of more than half a
+      // turn is a wrap through +-180 and lifts the pen too.
+      std::string d_rho;
+      std::string d_phase;
       bool pen = false;
       for (std::size_t k = 0; k < nf; ++k) {
         const double f = res.freqs[order[k]];
@@ -404,30 +409,16 @@ std::string svg_plot(const SurveyResult& res, const std::string& title) {
           pen = false;
           continue;
         }
-        append_point(d, pen, fx.pos(f, x0, plot_width), rho_top + rho_height - ry.pos(v, 0.0, rho_height));
-        pen = true;
-      }
-      s += "<path class=\"curve\" data-panel=\"rho\" data-element=\"" + std::string(st.name) + "\" d=\"" + d +
-           "\" " + attrs + "/>\n";
-      // The phase where the apparent resistivity is on its axis (below it the
-      // element is too small for its phase to mean anything); a step of more
-      // than half a turn is a wrap through +-180 and lifts the pen too.
-      d.clear();
-      pen = false;
-      for (std::size_t k = 0; k < nf; ++k) {
-        const double f = res.freqs[order[k]];
-        const double v = res.at(r, order[k]).sounding[static_cast<std::size_t>(st.element)].rho_a;
-        if (!(v >= rho_cut) || !std::isfinite(v)) {
-          pen = false;
-          continue;
-        }
+        const double x = fx.pos(f, x0, plot_width);
+        append_point(d_rho, pen, x, rho_top + rho_height - ry.pos(v, 0.0, rho_height));
         const bool joined = pen && std::fabs(phases[c][k] - phases[c][k - 1]) <= 180.0;
-        append_point(d, joined, fx.pos(f, x0, plot_width),
-                     phase_top + phase_height - py.pos(phases[c][k], 0.0, phase_height));
+        append_point(d_phase, joined, x, phase_top + phase_height - py.pos(phases[c][k], 0.0, phase_height));
         pen = true;
       }
-      s += "<path class=\"curve\" data-panel=\"phase\" data-element=\"" + std::string(st.name) + "\" d=\"" + d +
+      s += "<path class=\"curve\" data-panel=\"rho\" data-element=\"" + std::string(st.name) + "\" d=\"" + d_rho +
            "\" " + attrs + "/>\n";
+      s += "<path class=\"curve\" data-panel=\"phase\" data-element=\"" + std::string(st.name) + "\" d=\"" +
+           d_phase + "\" " + attrs + "/>\n";
     }
     s += "</g>\n";
   }
