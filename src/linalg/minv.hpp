@@ -6,16 +6,23 @@
 namespace csamt {
 
 // Inverts the n x n matrix `a` (column by column, leading dimension n) into
-// `ainv` and returns its determinant in `d`; `a` is left unchanged.  A pivot of
-// modulus below 1e-15 (an absolute tolerance) stops the run through
-// fatal::stop_code: everything written is flushed, "STOP 4444" goes to
-// standard error and the process ends with exit_singular_pivot (6).
+// `ainv` and returns its determinant in `det`; `a` is left unchanged.  A pivot of
+// modulus below 1e-15 (an absolute tolerance) throws
+// csamt1d::SingularMatrixError; `ainv` and `det` are then unspecified.
 // 1 <= n <= 10; another order throws std::invalid_argument before anything is
 // written.
-void minv(const cplx* a, cplx* ainv, int n, cplx& d);
+void gauss_jordan_inverse(const cplx* a, cplx* ainv, int n, cplx& det);
 
 // The same inverse, bit for bit, for callers that never read the determinant:
-// it is not formed.  Same pivot tolerance, stop and order range as minv.
-void minv_inverse(const cplx* a, cplx* ainv, int n);
+// it is not formed.  Same pivot tolerance, error and order range.
+void gauss_jordan_inverse(const cplx* a, cplx* ainv, int n);
+
+// Typed form for the fixed orders of the mode matrices.
+template <int N>
+CMat<N> gauss_jordan_inverse(const CMat<N>& a) {
+  CMat<N> inv;
+  gauss_jordan_inverse(a.data(), inv.data(), N);
+  return inv;
+}
 
 }  // namespace csamt

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/constants.hpp"
 #include "earth/propagator.hpp"
 
 namespace csamt {
@@ -11,7 +12,8 @@ namespace csamt {
 // surface (x_div, y_div are (div A)/kappa^2 there, and kappa^2 = k0^2 in the
 // air): formed from the air-side coefficients, i kx Ax + i ky Ay + dAz/dz cancels
 // down to omega eps0 / sigma of its terms and loses every digit below about 1 Hz.
-void evaluate_kernels(const Coefficients& c, double kx, double ky, cplx u0, cplx k0s1, Kernels& out) {
+Kernels kernels_from_coefficients(const SurfaceCoefficients& c, double kx, double ky, cplx u0, cplx k0s1) {
+  Kernels out;
   const cplx ikx(0.0, kx);
   const cplx iky(0.0, ky);
 
@@ -30,25 +32,23 @@ void evaluate_kernels(const Coefficients& c, double kx, double ky, cplx u0, cplx
   out.y_khx = iky * c.y_azn + u0 * (c.ap - c.y_ayn);
   out.y_khy = -(ikx * c.y_azn);
   out.y_khz = ikx * y_ay;
+  return out;
 }
 
-void kernal(Records& rec, double pkx, double pky, Kernels& out) {
-  constexpr double co = 0.7071067811865476;  // cos 45 deg = sin 45 deg
-  const double kx = co * (pkx - pky);
-  const double ky = co * (pkx + pky);
+Kernels spectral_kernels(const Earth& earth, const WavenumberPair& k, std::ostream* messages) {
+  const cplx u0 = air_vertical_wavenumber(k.kr2, earth.k0_squared());
+  const SurfaceCoefficients c = surface_coefficients(earth, k, messages);
+  return kernels_from_coefficients(c, k.kx, k.ky, u0, earth.k0_squared());
+}
 
-  Blockk& bk = rec.blockk;
-  bk.kx = kx;
-  bk.ky = ky;
-  bk.kx2 = kx * kx;
-  bk.ky2 = ky * ky;
-  bk.kr2 = bk.kx2 + bk.ky2;
-  bk.kr = std::sqrt(bk.kr2);
+Kernels spectral_kernels(const Earth& earth, double kx, double ky, std::ostream* messages) {
+  return spectral_kernels(earth, wavenumber_pair(kx, ky), messages);
+}
 
-  const cplx u0 = air_vertical_wavenumber(bk.kr2, rec.k0s[0]);
-  Coefficients c;
-  coeffi(rec, c);
-  evaluate_kernels(c, kx, ky, u0, rec.k0s[0], out);
+Kernels turned_frame_kernels(const Earth& earth, double pkx, double pky, std::ostream* messages) {
+  const double kx = cos45 * (pkx - pky);
+  const double ky = cos45 * (pkx + pky);
+  return spectral_kernels(earth, wavenumber_pair(kx, ky), messages);
 }
 
 }  // namespace csamt
