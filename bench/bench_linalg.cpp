@@ -8,8 +8,8 @@
 #include <sstream>
 #include <vector>
 
-#include "linalg/lu.hpp"
-#include "linalg/minv.hpp"
+#include "linalg/lu_factorisation.hpp"
+#include "linalg/gauss_jordan_inverse.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "earth/coefficients.hpp"
+#include "earth/surface_coefficients.hpp"
 #include "earth/earth.hpp"
 
 namespace {

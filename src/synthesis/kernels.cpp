@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/constants.hpp"
-#include "earth/propagator.hpp"
+#include "earth/mode_matrices.hpp"
 
 namespace csamt {
 
@@ -12,23 +12,23 @@ namespace csamt {
 // surface (x_div, y_div are (div A)/kappa^2 there, and kappa^2 = k0^2 in the
 // air): formed from the air-side coefficients, i kx Ax + i ky Ay + dAz/dz cancels
 // down to omega eps0 / sigma of its terms and loses every digit below about 1 Hz.
-Kernels kernels_from_coefficients(const SurfaceCoefficients& c, double kx, double ky, cplx u0, cplx k0s1) {
+Kernels kernels_from_coefficients(const SurfaceCoefficients& c, double kx, double ky, cplx u0, cplx k0_squared) {
   Kernels out;
   const cplx ikx(0.0, kx);
   const cplx iky(0.0, ky);
 
   // x-directed dipole: Ax = ap + x_axn, Ay = x_ayn, Az = x_azn.
   const cplx x_ax = c.ap + c.x_axn;
-  out.x_kex = k0s1 * (x_ax + ikx * c.x_div);
-  out.x_key = k0s1 * (c.x_ayn + iky * c.x_div);
+  out.x_kex = k0_squared * (x_ax + ikx * c.x_div);
+  out.x_key = k0_squared * (c.x_ayn + iky * c.x_div);
   out.x_khx = iky * c.x_azn - u0 * c.x_ayn;
   out.x_khy = u0 * c.x_axn - u0 * c.ap - ikx * c.x_azn;
   out.x_khz = kI * (kx * c.x_ayn - ky * x_ax);
 
   // y-directed dipole: Ay = ap + y_ayn, Az = y_azn.
   const cplx y_ay = c.ap + c.y_ayn;
-  out.y_kex = k0s1 * (ikx * c.y_div);
-  out.y_key = k0s1 * (y_ay + iky * c.y_div);
+  out.y_kex = k0_squared * (ikx * c.y_div);
+  out.y_key = k0_squared * (y_ay + iky * c.y_div);
   out.y_khx = iky * c.y_azn + u0 * (c.ap - c.y_ayn);
   out.y_khy = -(ikx * c.y_azn);
   out.y_khz = ikx * y_ay;

@@ -8,9 +8,9 @@
 
 #include "common/complex.hpp"
 #include "common/constants.hpp"
-#include "earth/coefficients.hpp"
+#include "earth/surface_coefficients.hpp"
 #include "earth/earth.hpp"
-#include "earth/propagator.hpp"
+#include "earth/mode_matrices.hpp"
 
 namespace csamt::earth_test {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "earth/coefficients.hpp"
-#include "earth/propagator.hpp"
+#include "earth/surface_coefficients.hpp"
+#include "earth/mode_matrices.hpp"
 #include "earth_cases.hpp"
 
 namespace csamt {

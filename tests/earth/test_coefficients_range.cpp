@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "earth/coefficients.hpp"
+#include "earth/surface_coefficients.hpp"
 #include "earth_cases.hpp"
 
 namespace csamt {

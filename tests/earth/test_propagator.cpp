@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "earth/propagator.hpp"
+#include "earth/mode_matrices.hpp"
 #include "earth_cases.hpp"
 
 namespace csamt {

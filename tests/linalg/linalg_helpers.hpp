@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/complex.hpp"
-#include "linalg/lu.hpp"
+#include "linalg/lu_factorisation.hpp"
 
 namespace csamt::testing_linalg {
 

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "earth/coefficients.hpp"
-#include "earth/propagator.hpp"
+#include "earth/surface_coefficients.hpp"
+#include "earth/mode_matrices.hpp"
 #include "synthesis/grid_sums.hpp"
 #include "synthesis/helpers.hpp"
 #include "synthesis/kernels.hpp"

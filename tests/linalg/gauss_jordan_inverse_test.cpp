@@ -21,9 +21,9 @@
 
 #include "common/fatal.hpp"
 #include "linalg/linalg_helpers.hpp"
-#include "linalg/lu.hpp"
+#include "linalg/lu_factorisation.hpp"
 #include "csamt1d/errors.hpp"
-#include "linalg/minv.hpp"
+#include "linalg/gauss_jordan_inverse.hpp"
 
 namespace csamt {
 namespace {

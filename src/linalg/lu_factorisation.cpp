@@ -1,9 +1,10 @@
 // Gaussian elimination with scaled partial pivoting (implicit row
 // equilibration) for small complex systems, and the substitution solve that
-// uses the factors.  Rows of ul never move: the pivot order lives in dsi only,
-// and the multipliers are stored in place of the eliminated elements.
+// uses the factors.  Rows of the factors never move: the interchanges live in
+// the pivot order only, and the multipliers are stored in place of the
+// eliminated elements.
 
-#include "linalg/lu.hpp"
+#include "linalg/lu_factorisation.hpp"
 #include "linalg/complex_division.hpp"
 #include "linalg/complex_pair.hpp"
 #include "linalg/modulus.hpp"
@@ -29,7 +30,7 @@ inline const cplx& at(const cplx* m, int n, int i, int j) {
   return m[static_cast<std::size_t>((i - 1) + n * (j - 1))];
 }
 
-// Sum of ul(ip, j) x(j) over j = first..last in ascending order from (0, 0),
+// Sum of factor(ip, j) x(j) over j = first..last in ascending order from (0, 0),
 // on (re, im) pairs, rounded as the complex operators round it for finite values.
 template <int Cap>
 inline cplx dot(const LuFactors<Cap>& lu, int ip, int first, int last, const cplx* x) {
@@ -70,7 +71,7 @@ void factor_order(LuFactors<Cap>& lu, int n_run, const cplx* a, std::ostream* ou
   // Entries 1..n are set by the row scan before any is read.
   std::array<double, static_cast<std::size_t>(Cap)> scales;
 
-  // Row scan: copy the row into ul and find its largest modulus.  Moduli are
+  // Row scan: copy the row into the factors and find its largest modulus.  Moduli are
   // formed only where their bounds leave the maximum open.
   for (int i = 1; i <= n; ++i) {
     lu.pivot(i) = i;
@@ -164,7 +165,7 @@ void factor_order(LuFactors<Cap>& lu, int n_run, const cplx* a, std::ostream* ou
       const int ip = lu.pivot(i);
       const cplx em = -division::divide(lu.factor(ip, k), pivot);
       lu.factor(ip, k) = -em;
-      // ul(ip, j) + em ul(kp, j) on (re, im) pairs, rounded as the complex
+      // factor(ip, j) + em factor(kp, j) on (re, im) pairs, rounded as the complex
       // operators round it for finite values.
       const pair::Pair ev = pair::of(em);
       const pair::Pair en = pair::turned(ev);

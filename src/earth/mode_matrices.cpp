@@ -7,7 +7,7 @@
 // one of u, v (layer) or u0 (air).  Every element is assigned explicitly on
 // each call: no general matrix algebra, nothing allocated.
 
-#include "earth/propagator.hpp"
+#include "earth/mode_matrices.hpp"
 
 #include <cmath>
 
@@ -46,9 +46,9 @@ ModeMatrices mode_matrices(const Earth& earth, const WavenumberPair& bk, int m, 
 
   if (m == 0) {
     // Air: kappa^2 = k0^2.
-    const cplx k0s1 = earth.k0_squared();
-    const cplx u0 = air_vertical_wavenumber(bk.kr2, k0s1);
-    cplx ccc = division::reciprocal(k0s1);
+    const cplx k0_squared = earth.k0_squared();
+    const cplx u0 = air_vertical_wavenumber(bk.kr2, k0_squared);
+    cplx ccc = division::reciprocal(k0_squared);
     const cplx cccx = ikx * ccc;
     const cplx cccy = iky * ccc;
     ccc = u0 * ccc;

@@ -27,7 +27,7 @@
 // of the field vector seen from the earth side, which carries none of the
 // cancellation that the air-side values show at low frequency.
 
-#include "earth/coefficients.hpp"
+#include "earth/surface_coefficients.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -35,11 +35,11 @@
 #include <cmath>
 #include <ostream>
 
-#include "earth/propagator.hpp"
+#include "earth/mode_matrices.hpp"
 #include "linalg/complex_division.hpp"
 #include "linalg/complex_pair.hpp"
-#include "linalg/lu.hpp"
-#include "linalg/minv.hpp"
+#include "linalg/lu_factorisation.hpp"
+#include "linalg/gauss_jordan_inverse.hpp"
 
 namespace csamt {
 

@@ -20,7 +20,7 @@
 #include "common/fatal.hpp"
 #include "driver/traps.hpp"
 #include "linalg/linalg_helpers.hpp"
-#include "linalg/lu.hpp"
+#include "linalg/lu_factorisation.hpp"
 
 namespace csamt {
 namespace {

@@ -14,7 +14,7 @@
 // its one non-zero part, which is what hypot gives exactly; elsewhere bounds
 // on the moduli decide most comparisons without forming them.
 
-#include "linalg/minv.hpp"
+#include "linalg/gauss_jordan_inverse.hpp"
 
 #include <cmath>
 #include <cstddef>
