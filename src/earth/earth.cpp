@@ -16,6 +16,7 @@ Earth::Earth(const LayerModel& model, double freq) : count_(model.mcap), freq_(f
     l.sigma = model.sigmat(m);
     l.anisotropy = model.lamda(m);
     l.thickness = m < count_ ? model.thickness(m) : 0.0;
+    l.ks = cplx(0.0, 8.0) * pi * pi * 1.0e-7 * freq * l.sigma;
   }
   const double k0sq = pi * pi * pi * 1.6e-6 * eps0 * freq * freq;
   k0sq_ = cplx(k0sq, 0.0);

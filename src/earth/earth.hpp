@@ -11,11 +11,15 @@
 namespace csamt {
 
 // One layer: conductivity sigma (S/m) along x and z, sigma / anisotropy^2 along
-// y, thickness (m; not used for the basement).
+// y, thickness (m; not used for the basement), and its squared wavenumber
+// ks = i omega mu0 sigma (1/m^2; exp(-i omega t), quasi-static: the
+// displacement current of a layer is dropped), formed left to right as
+// (0, 8) pi pi 1e-7 f sigma.
 struct EarthLayer {
   double sigma = 0.0;
   double anisotropy = 1.0;
   double thickness = 0.0;
+  cplx ks{};
 };
 
 // A horizontal wavenumber pair (1/m) with the squares and the radial
@@ -41,8 +45,9 @@ inline WavenumberPair wavenumber_pair(double kx, double ky) {
   return p;
 }
 
-// The earth at one frequency: its layers (from a model the reader or the API
-// has validated: 1..33 layers, positive finite values), the frequency, the air's
+// The earth at one frequency: its layers with their wavenumbers (from a model
+// the reader or the API has validated: 1..33 layers, positive finite values),
+// the frequency, the air's
 // k0^2 = omega^2 mu0 eps0 and k0, and the air term alpha0 = -i omega eps0 that
 // divides the electric kernels.  Built once per frequency, read by every
 // wavenumber sample; nothing in it changes after construction.
@@ -55,6 +60,8 @@ class Earth {
   int layer_count() const noexcept { return count_; }
   // Layer m, 1 <= m <= layer_count(); the last is the basement.
   const EarthLayer& layer(int m) const noexcept { return layers_[static_cast<std::size_t>(m - 1)]; }
+  // i omega mu0 sigma of layer m.
+  cplx layer_wavenumber_squared(int m) const noexcept { return layer(m).ks; }
   double frequency() const noexcept { return freq_; }
   // k0^2 = pi pi pi 1.6e-6 eps0 f f formed left to right (omega^2 mu0 eps0), 1/m^2.
   cplx k0_squared() const noexcept { return k0sq_; }

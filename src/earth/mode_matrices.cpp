@@ -69,12 +69,10 @@ ModeMatrices mode_matrices(const Earth& earth, const WavenumberPair& bk, int m, 
 
   // Layer m: conductivity sigmat along x and z, sigmat/lamda^2 along y.
   const EarthLayer& layer = earth.layer(m);
-  const double sigmat = layer.sigma;
   const double clam = layer.anisotropy;
   const double h = layer.thickness;
 
-  // ks = i omega mu0 sigmat, formed left to right.
-  const cplx ks = cplx(0.0, 8.0) * pi * pi * 1.0e-7 * earth.frequency() * sigmat;
+  const cplx ks = earth.layer_wavenumber_squared(m);
   const cplx u = std::sqrt(cplx(bk.kr2 - ks.real(), 0.0 - ks.imag()));
   const cplx ky2ks(bk.ky2 - ks.real(), 0.0 - ks.imag());
   const cplx v = std::sqrt(bk.kx2 + ky2ks / (clam * clam));

@@ -41,6 +41,12 @@ TEST(Earth, CopiesTheLayersAndIgnoresTheBasementThickness) {
   EXPECT_EQ(e.layer(2).thickness, 300.0);
   EXPECT_EQ(e.layer(3).anisotropy, 0.8);
   EXPECT_EQ(e.layer(3).thickness, 0.0);
+  // ks = i omega mu0 sigma.
+  const double omega_mu0 = 2.0 * 3.141592653589793 * 10.0 * 4.0e-7 * 3.141592653589793;
+  for (int m = 1; m <= 3; ++m) {
+    EXPECT_EQ(e.layer_wavenumber_squared(m).real(), 0.0);
+    EXPECT_NEAR(e.layer_wavenumber_squared(m).imag(), omega_mu0 * e.layer(m).sigma, 1e-15 * omega_mu0) << m;
+  }
   s.model.par(4) = 7.0;  // the earth is a copy: later edits of the model do not reach it
   EXPECT_EQ(e.layer(2).sigma, 0.1);
 }
