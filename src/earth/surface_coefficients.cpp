@@ -86,13 +86,12 @@ CMat<N, H> product_with_columns(const CMat<N>& a, const CMat<N, H>& w) {
 template <int N>
 void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<N>& cinv, std::ostream* messages) {
   constexpr int H = N / 2;
-  LuFactors<H> lu;
   const CMat<N, H> m = product_with_columns(tinv, w);
 
   CMat<H> mtop_t;  // M_top transposed
   for (int i = 1; i <= H; ++i)
     for (int j = 1; j <= H; ++j) mtop_t(i, j) = m(j, i);
-  lu_factor(lu, H, mtop_t.data(), messages);
+  const LuFactors<H> lu = lu_factor(mtop_t, messages);
 
   // Binary exponents of the sizes that decide whether an entry of R can still
   // be seen in W' = t [I ; R]: the attenuation factors and the largest
@@ -108,9 +107,9 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<
 
   CMat<H> r;
   for (int row = 1; row <= H; ++row) {
-    CVec<H> rhs, x;
+    CVec<H> rhs;
     for (int j = 1; j <= H; ++j) rhs(j) = m(H + row, j);
-    lu_solve(lu, H, rhs.data(), x.data());
+    const CVec<H> x = lu_solve(lu, rhs);
     for (int j = 1; j <= H; ++j) {
       // The reflection from below the layer, attenuated twice across it, adds
       // to column j at the size 2^e relative to that column.  Below 2^-60 it is
@@ -225,10 +224,7 @@ SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPai
   ap0x(1) = axp;
   ap0x(2) = 0.0;
   ap0x(3) = 0.0;
-  CVec<3> am;
-  LuFactors<3> lu;
-  lu_factor(lu, 3, x_tsub.data(), messages);
-  lu_solve(lu, 3, ap0x.data(), am.data());
+  const CVec<3> am = lu_solve(lu_factor(x_tsub, messages), ap0x);
 
   cplx reflected[3];
   for (int i = 1; i <= 3; ++i) {

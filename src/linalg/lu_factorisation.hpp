@@ -49,4 +49,19 @@ void lu_factor(LuFactors<Cap>& f, int n, const cplx* a, std::ostream* messages);
 template <int Cap>
 void lu_solve(const LuFactors<Cap>& f, int n, const cplx* b, cplx* x);
 
+// Typed forms for a fixed order N (N = 2 or 3 in the surface coefficients).
+template <int N>
+LuFactors<N> lu_factor(const CMat<N>& a, std::ostream* messages) {
+  LuFactors<N> f;
+  lu_factor(f, N, a.data(), messages);
+  return f;
+}
+
+template <int N>
+CVec<N> lu_solve(const LuFactors<N>& f, const CVec<N>& b) {
+  CVec<N> x;
+  lu_solve(f, N, b.data(), x.data());
+  return x;
+}
+
 }  // namespace csamt

@@ -143,8 +143,8 @@ TEST(ComplexDivision, ReciprocalIsOneOverZ) {
     }
 }
 
-// The modulus helpers: exact() is std::abs (hypot) bit for bit; bound() holds
-// the formed modulus, is exact on the axes and outside 1e-150..1e150, and its
+// The modulus bounds: bound() holds the formed modulus (hypot, which is what
+// std::abs gives), is exact on the axes and outside 1e-150..1e150, and its
 // margins are wide enough for every direction of z.
 TEST(ModulusBounds, HoldHypotAndAreExactWhereTheyClaim) {
   std::vector<double> v = edge_values();
@@ -153,8 +153,7 @@ TEST(ModulusBounds, HoldHypotAndAreExactWhereTheyClaim) {
   for (double re : v)
     for (double im : {re, -re, 0.0, -0.0, 1.0, -1.0e-160, 7.0e149, -2.0e151, DBL_MIN, re * 1e-17, re * 0.999}) {
       const double m = std::hypot(re, im);
-      ASSERT_TRUE(same(modulus::exact(re, im), m)) << re << ", " << im;
-      ASSERT_TRUE(same(modulus::exact(re, im), std::abs(cplx(re, im)))) << re << ", " << im;
+      ASSERT_TRUE(same(m, std::abs(cplx(re, im)))) << re << ", " << im;
       if (re == 0.0 && im == 0.0) continue;  // bound() is for non-zero elements
       modulus::Bound b = modulus::bound(re, im);
       ASSERT_LE(b.lo, m) << re << ", " << im;

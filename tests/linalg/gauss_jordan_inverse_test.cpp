@@ -1,6 +1,6 @@
 // Gauss-Jordan inverse: exact small cases (pivot choice, ties, interchanges
 // undone with the determinant's sign), accuracy on random complex matrices
-// against the LU determinant, the stop code 4444 on a small pivot, and orders
+// against the LU determinant, SingularMatrixError on a small pivot, and orders
 // outside capacity.
 
 #include <gmock/gmock.h>
@@ -19,7 +19,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/fatal.hpp"
 #include "linalg/linalg_helpers.hpp"
 #include "linalg/lu_factorisation.hpp"
 #include "csamt1d/errors.hpp"
@@ -31,14 +30,14 @@ namespace {
 using testing_linalg::el;
 using testing_linalg::from_rows;
 
-struct MinvCase {
+struct GaussJordanCase {
   const char* name;
   std::vector<cplx> a;
   std::vector<cplx> inverse;
   cplx det;
 };
 
-std::vector<MinvCase> minv_cases() {
+std::vector<GaussJordanCase> gauss_jordan_cases() {
   return {
       // First pivot in column 2 (modulus 2 against 1): one interchange undone.
       {"pivot_in_second_column", from_rows({{1.0, 2.0}, {3.0, 4.0}}),
@@ -64,13 +63,13 @@ std::vector<MinvCase> minv_cases() {
   };
 }
 
-void PrintTo(const MinvCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GaussJordanCase& c, std::ostream* os) { *os << c.name; }
 
-class MinvTable : public ::testing::TestWithParam<MinvCase> {};
+class GaussJordanTable : public ::testing::TestWithParam<GaussJordanCase> {};
 
 // Values compared with ==, so that -0 and 0 agree but any rounding shows.
-TEST_P(MinvTable, InverseDeterminantAndInputUnchanged) {
-  const MinvCase& c = GetParam();
+TEST_P(GaussJordanTable, InverseDeterminantAndInputUnchanged) {
+  const GaussJordanCase& c = GetParam();
   const int n = static_cast<int>(std::lround(std::sqrt(static_cast<double>(c.a.size()))));
   const std::vector<cplx> a = c.a;
   std::vector<cplx> ainv(a.size(), cplx(-7.0, 7.0));
@@ -85,13 +84,13 @@ TEST_P(MinvTable, InverseDeterminantAndInputUnchanged) {
   EXPECT_EQ(std::memcmp(a.data(), c.a.data(), a.size() * sizeof(cplx)), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Minv, MinvTable, ::testing::ValuesIn(minv_cases()),
+INSTANTIATE_TEST_SUITE_P(GaussJordanInverse, GaussJordanTable, ::testing::ValuesIn(gauss_jordan_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Random well-conditioned complex matrices of the orders the propagation
 // uses: A inv(A) = I to rounding, and d agrees with the determinant formed
 // from the LU factors.
-TEST(Minv, RandomComplexMatricesInverseAndDeterminant) {
+TEST(GaussJordanInverse, RandomComplexMatricesInverseAndDeterminant) {
   std::mt19937_64 gen(2024);
   for (int n : {4, 6, 10}) {
     for (int trial = 0; trial < 40; ++trial) {
@@ -123,12 +122,12 @@ TEST(Minv, RandomComplexMatricesInverseAndDeterminant) {
 }
 
 // The layered-earth response inverts its mode matrices without forming the
-// determinant; the inverse must be the same bits as minv's, for the table
+// determinant; the inverse must be the same bits as the inverse with the determinant, for the table
 // cases and for random matrices that are sparse the way mode matrices are
 // (exact zeros and ones among the entries).
-TEST(Minv, InverseWithoutDeterminantIsBitIdentical) {
+TEST(GaussJordanInverse, InverseWithoutDeterminantIsBitIdentical) {
   std::vector<std::vector<cplx>> cases;
-  for (const MinvCase& c : minv_cases()) cases.push_back(c.a);
+  for (const GaussJordanCase& c : gauss_jordan_cases()) cases.push_back(c.a);
   std::mt19937_64 gen(77);
   std::uniform_int_distribution<int> kind(0, 3);
   for (int n : {4, 6}) {
@@ -190,7 +189,7 @@ TEST(GaussJordanInverse, PivotBelowTheToleranceThrowsSingularMatrixError) {
 }
 
 // Exactly at the tolerance the pivot is accepted (the test is strict).
-TEST(Minv, PivotAtToleranceIsAccepted) {
+TEST(GaussJordanInverse, PivotAtToleranceIsAccepted) {
   const std::vector<cplx> a = {1.0e-15};
   std::vector<cplx> ainv(1);
   cplx d;
@@ -199,7 +198,7 @@ TEST(Minv, PivotAtToleranceIsAccepted) {
   EXPECT_EQ(ainv[0], cplx(1.0, 0.0) / cplx(1.0e-15, 0.0));
 }
 
-TEST(Minv, OrdersOutsideCapacityThrowBeforeTouchingOutput) {
+TEST(GaussJordanInverse, OrdersOutsideCapacityThrowBeforeTouchingOutput) {
   const std::vector<cplx> a(121, cplx(1.0, 0.0));
   for (int n : {0, -3, 11}) {
     std::vector<cplx> ainv(121, cplx(-7.0, 7.0));
