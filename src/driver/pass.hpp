@@ -1,5 +1,5 @@
 // One pass of the sweep as the program runs it: the model input phase of
-// fields (frequency, parame.in, echo, coordinates block, k0s, guard), then the
+// fields (frequency, parame.in, echo, coordinates block, guard), then the
 // wavenumber integration, then the impedance tensor and its blocks.
 #pragma once
 
