@@ -17,7 +17,8 @@
 
 #include "accurate/core_adapter.hpp"
 #include "accurate/error_measures.hpp"
-#include "common/records.hpp"
+#include "earth/earth.hpp"
+#include "earth/layer_model.hpp"
 #include "synthesis/fields.hpp"
 
 namespace {
@@ -42,9 +43,8 @@ const std::map<std::string, csamt::LayerModel> models() {
           {"half_space", make({{0.01, 1, 0}})}};
 }
 
-Spectrum grid_fields(csamt::Records& rec, double x, double y) {
-  csamt::FieldPair g{};
-  csamt::integrate(rec, x, y, g);
+Spectrum grid_fields(const csamt::Earth& earth, double x, double y) {
+  const csamt::FieldPair g = csamt::integrate(earth, x, y);
   return {g.x.ex, g.x.ey, g.x.hx, g.x.hy, g.x.hz, g.y.ex, g.y.ey, g.y.hx, g.y.hy, g.y.hz};
 }
 
@@ -73,14 +73,12 @@ int main(int argc, char** argv) {
       ls >> re >> im;
       v = {re, im};
     }
-    csamt::Records rec;
-    rec.model = ms.at(name);
-    csamt::set_frequency(rec, f);
-    const auto r = csamt::accurate::integrate_layered(rec, x, y);
+    const csamt::Earth earth(ms.at(name), f);
+    const auto r = csamt::accurate::integrate_layered(earth, x, y);
     const auto m = csamt::accurate::measure(r, ref);
     double grid_e = NAN, grid_z = NAN;
     if (csamt::choose_integration(x, y) == csamt::Integration::direct || (x != y && x != -y)) {
-      const auto gm = csamt::accurate::measure(grid_fields(rec, x, y), ref);
+      const auto gm = csamt::accurate::measure(grid_fields(earth, x, y), ref);
       grid_e = gm.e_err;
       grid_z = gm.z_err;
     }

@@ -40,6 +40,10 @@ struct BranchWindow {
     if (l >= outer) return 0.0;
     if (l <= inner) return 1.0;
     const double t = (outer - l) / (outer - inner);  // 1 at the flat edge, 0 at the window's edge
+    // Within 1/600 of either end the step is 0 or 1 to rounding; stopping
+    // there keeps exp(-1/t) out of the subnormal range.
+    if (t < 1.0 / 600.0) return 0.0;
+    if (t > 1.0 - 1.0 / 600.0) return 1.0;
     const double a = std::exp(-1.0 / t);
     const double b = std::exp(-1.0 / (1.0 - t));
     return a / (a + b);

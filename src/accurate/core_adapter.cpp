@@ -2,44 +2,30 @@
 
 #include <cmath>
 
-#include "earth/coefficients.hpp"
-#include "earth/propagator.hpp"
 #include "synthesis/kernels.hpp"
 
 namespace csamt::accurate {
 
 Spectrum CoreSampler::operator()(double kx, double ky) const {
-  Blockk& bk = rec.blockk;
-  bk.kx = kx;
-  bk.ky = ky;
-  bk.kx2 = kx * kx;
-  bk.ky2 = ky * ky;
-  bk.kr2 = bk.kx2 + bk.ky2;
-  bk.kr = std::sqrt(bk.kr2);
-  const cplx u0 = air_vertical_wavenumber(bk.kr2, rec.k0s[0]);
-  Coefficients c;
-  coeffi(rec, c);
-  Kernels k;
-  evaluate_kernels(c, kx, ky, u0, rec.k0s[0], k);
+  const Kernels k = spectral_kernels(earth, kx, ky, messages);
   return {k.x_kex, k.x_key, k.x_khx, k.x_khy, k.x_khz, k.y_kex, k.y_key, k.y_khx, k.y_khy, k.y_khz};
 }
 
-EarthFacts earth_facts(const Records& rec) {
+EarthFacts earth_facts(const Earth& earth) {
   EarthFacts e;
-  e.freq = rec.freq;
-  e.k0 = std::sqrt(rec.k0s[0].real());
-  e.alpha0 = cplx(0.0, -2.0 * pi * epsiln * rec.freq);
-  const double s = rec.model.sigmat(1);
-  const double l = rec.model.lamda(1);
-  e.sigma_x = s;
-  e.sigma_z = s;
-  e.sigma_y = s / (l * l);
-  e.top_thickness = rec.model.mcap > 1 ? rec.model.thickness(1) : 0.0;
+  e.freq = earth.frequency();
+  e.k0 = earth.k0().real();
+  e.alpha0 = earth.air_term();
+  const EarthLayer& top = earth.layer(1);
+  e.sigma_x = top.sigma;
+  e.sigma_z = top.sigma;
+  e.sigma_y = top.sigma / (top.anisotropy * top.anisotropy);
+  e.top_thickness = earth.layer_count() > 1 ? top.thickness : 0.0;
   return e;
 }
 
-PlaneResult integrate_layered(Records& rec, double x, double y) {
-  return integrate_plane(CoreSampler{rec}, earth_facts(rec), x, y);
+PlaneResult integrate_layered(const Earth& earth, double x, double y, std::ostream* messages) {
+  return integrate_plane(CoreSampler{earth, messages}, earth_facts(earth), x, y);
 }
 
 }  // namespace csamt::accurate

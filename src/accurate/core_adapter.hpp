@@ -1,25 +1,29 @@
 // Binds the accurate integration to the layered-earth core: the kernel sampler
-// and the earth facts from one evaluation's records.  The only file of
-// src/accurate/ that knows the core's names.
+// and the earth facts of one csamt::Earth.  The only file of src/accurate/
+// that knows the core's names.
 #pragma once
+
+#include <iosfwd>
 
 #include "accurate/plane_integral.hpp"
 #include "accurate/spectrum.hpp"
-#include "common/records.hpp"
+#include "earth/earth.hpp"
 
 namespace csamt::accurate {
 
-// The ten kernels of the layered earth in rec.model at rec's frequency.  Each
-// call writes rec.blockk and the solver scratch in rec.lu.
+// The ten kernels of the earth at (kx, ky) (csamt::spectral_kernels), in the
+// order of Spectrum.  Pure: may be shared by any number of threads.
 struct CoreSampler {
-  Records& rec;
+  const Earth& earth;
+  std::ostream* messages = nullptr;
   Spectrum operator()(double kx, double ky) const;
 };
 
-EarthFacts earth_facts(const Records& rec);
+EarthFacts earth_facts(const Earth& earth);
 
-// Fields of both dipoles at (x, y) with rec's model and frequency (set_frequency
-// done), electric fields divided by alpha0, with the error estimate.
-PlaneResult integrate_layered(Records& rec, double x, double y);
+// Fields of both dipoles at (x, y) over `earth` (electric fields divided by
+// alpha0), with the error estimate.  Throws csamt1d::SingularMatrixError as the
+// kernels do.
+PlaneResult integrate_layered(const Earth& earth, double x, double y, std::ostream* messages = nullptr);
 
 }  // namespace csamt::accurate
