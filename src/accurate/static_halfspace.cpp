@@ -7,17 +7,18 @@ namespace csamt::accurate {
 
 namespace {
 
-// d2V/dx2, d2V/dxdy, d2V/dy2 of V = 1/(2 pi sqrt(sx sy sz) sqrt(x^2/sx + y^2/sy + hh)).
+// d2V/dx2, d2V/dxdy, d2V/dy2 of V = 1/(2 pi sqrt(sx sy sz) R), R^2 = x^2/sx +
+// y^2/sy + hh, written as C/R^3 times ratios of order one so that no power of
+// R leaves the range for any conductivities the model format allows.
 std::array<double, 4> second_derivatives(double sx, double sy, double sz, double x, double y, double hh) {
   constexpr double two_pi = 6.283185307179586;
-  const double c = 1.0 / (two_pi * std::sqrt(sx * sy * sz));
-  const double r2 = x * x / sx + y * y / sy + hh;
-  const double r = std::sqrt(r2);
-  const double r3 = r2 * r;
-  const double r5 = r3 * r2;
-  const double vxx = c * (3.0 * x * x / (sx * sx * r5) - 1.0 / (sx * r3));
-  const double vxy = c * (3.0 * x * y / (sx * sy * r5));
-  const double vyy = c * (3.0 * y * y / (sy * sy * r5) - 1.0 / (sy * r3));
+  const double r = std::sqrt(x * x / sx + y * y / sy + hh);
+  const double c_r3 = ((1.0 / (two_pi * std::sqrt(sx * sy * sz))) / r) / (r * r);
+  const double px = (x / sx) / r;  // (x/sx)/R
+  const double py = (y / sy) / r;
+  const double vxx = (c_r3 / sx) * (3.0 * px * (x / r) - 1.0);
+  const double vxy = (3.0 * c_r3) * px * py;
+  const double vyy = (c_r3 / sy) * (3.0 * py * (y / r) - 1.0);
   return {vxx, vxy, vxy, vyy};
 }
 

@@ -24,6 +24,13 @@ std::string csv_header() {
     for (const char* part : {"re", "im"}) h += std::string(",") + c + "_" + part;
   }
   for (const char* e : {"xx", "xy", "yx", "yy"}) h += std::string(",rho_") + e + ",phase_" + e;
+  // After csamt1d-survey's original columns: the integration used and its
+  // error estimates (absolute, units of the value; nan for the grid).
+  h += ",integration";
+  for (const char* dipole : {"x", "y"}) {
+    for (const char* c : {"ex", "ey", "hx", "hy", "hz"}) h += std::string(",err_") + dipole + "_" + c;
+  }
+  for (const char* c : {"zxx", "zxy", "zyx", "zyy", "a", "b"}) h += std::string(",err_") + c;
   return h;
 }
 
@@ -55,6 +62,12 @@ void write_csv(std::ostream& out, const SurveyResult& result) {
       put(s.rho_a);
       put(s.phase_deg);
     }
+    row += r.integration == csamt1d::Integration::grid ? ",grid" : ",accurate";
+    for (const auto* d : {&r.field_errors.x, &r.field_errors.y}) {
+      for (double e : {d->ex, d->ey, d->hx, d->hy, d->hz}) put(e);
+    }
+    const auto& te = r.tensor_errors;
+    for (double e : {te.zxx, te.zxy, te.zyx, te.zyy, te.a, te.b}) put(e);
     row += '\n';
     out << row;
   }

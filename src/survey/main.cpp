@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
                             progress.enabled() ? sv::ProgressFn([&progress](std::size_t done, std::size_t) {
                               progress.update(done);
                             })
-                                               : sv::ProgressFn());
+                                               : sv::ProgressFn(),
+                            opt.integration);
   } catch (const std::invalid_argument& e) {
     // A point the integration cannot take.
     fail(e.what(), csamt::exit_refused_point);

@@ -31,7 +31,8 @@ void check_receivers(const std::vector<Receiver>& receivers) {
 }
 
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
-                        const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress) {
+                        const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress,
+                        csamt1d::Integration integration) {
   check_receivers(receivers);
   SurveyResult out;
   out.receivers = receivers;
@@ -47,7 +48,7 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
     fatal::set_where(where_text(r + 1, receivers[r], freqs[j]).c_str());
     std::ostringstream messages;
     try {
-      out.responses[i] = csamt1d::evaluate(model, receivers[r].x, receivers[r].y, freqs[j], &messages);
+      out.responses[i] = csamt1d::evaluate(model, receivers[r].x, receivers[r].y, freqs[j], &messages, integration);
     } catch (const csamt1d::SingularMatrixError&) {
       // The stop code of the inversion, with this receiver and frequency.
       fatal::stop_code(4444, exit_singular_pivot);

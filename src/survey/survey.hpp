@@ -38,6 +38,7 @@ using ProgressFn = std::function<void(std::size_t, std::size_t)>;
 // each evaluation, the receiver and frequency a trap would report.  The result
 // is the same for any number of threads.
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
-                        const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress = {});
+                        const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress = {},
+                        csamt1d::Integration integration = csamt1d::Integration::accurate);
 
 }  // namespace csamt::survey

@@ -84,15 +84,16 @@ TEST(SurveyTool, TrapNamesTheReceiverAndFrequency) {
   EXPECT_THAT(r.err, HasSubstr("receiver 1 at (1000, 1000) m, 1e+300 Hz"));
 }
 
-// The survey at csamt1d's point and frequencies gives imped.out's values bit
-// for bit (frequencies given as imped.out writes them).
+// With --integration grid the survey at csamt1d's point and frequencies gives
+// imped.out's values bit for bit (frequencies given as imped.out writes them).
 TEST(SurveyTool, ReproducesCsamt1dImpedOut) {
   const auto& imped = csamt_test::csamt1d_example_imped();
   ASSERT_EQ(imped.size(), 9u) << "csamt1d did not run on examples/parame.in";
   std::string freqs;
   for (const auto& rec : imped) freqs += (freqs.empty() ? "" : ",") + rec.freq_text;
   ScratchDir dir;
-  const RunResult r = survey({"--model", example, "--at", "1000,1000", "--freqs", freqs, "--csv", "out.csv"}, dir);
+  const RunResult r = survey(
+      {"--model", example, "--at", "1000,1000", "--freqs", freqs, "--integration", "grid", "--csv", "out.csv"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");  // no progress when standard error is not a terminal
   const auto lines = csamt_test::lines_of(csamt_test::read_file(dir.file("out.csv")));
@@ -108,6 +109,7 @@ TEST(SurveyTool, ReproducesCsamt1dImpedOut) {
     auto value = [&](const std::string& name) { return std::strtod(cells.at(column(name)).c_str(), nullptr); };
     EXPECT_EQ(value("freq"), imped[k].freq);
     EXPECT_EQ(value("x"), 1000.0);
+    EXPECT_EQ(cells.at(column("integration")), "grid");
     for (int i = 0; i < 6; ++i) {
       EXPECT_EQ(std::bit_cast<std::uint64_t>(value(std::string(names[i]) + "_re")),
                 std::bit_cast<std::uint64_t>(imped[k].re[i]))
@@ -118,7 +120,7 @@ TEST(SurveyTool, ReproducesCsamt1dImpedOut) {
     }
   }
   // Without --freqs or --decades the survey runs csamt1d's own sweep.
-  const RunResult d = survey({"--model", example, "--at", "1000,1000", "--csv", "default.csv"}, dir);
+  const RunResult d = survey({"--model", example, "--at", "1000,1000", "--integration=grid", "--csv", "default.csv"}, dir);
   ASSERT_EQ(d.status, 0) << d.err;
   EXPECT_EQ(csamt_test::read_file(dir.file("default.csv")), csamt_test::read_file(dir.file("out.csv")));
 }
