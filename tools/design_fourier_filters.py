@@ -129,8 +129,8 @@ def errors(b, w, pairs_fn, avals):
     return worst
 
 PER_DECADE = 10
-LO_DECADE = -7.0      # first abscissa of rule A: k r = 10^-7
-HI_DECADE = 4.0       # last abscissa of rule A: k r = 10^4
+LO_DECADE = -5.0      # first abscissa of rule A: k r = 10^-5
+HI_DECADE = 3.0       # last abscissa of rule A: k r = 10^3
 RIDGE = 1e-15
 
 def build_rule(offset):

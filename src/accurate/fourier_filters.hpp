@@ -5,13 +5,16 @@
 //   int_0^inf f(k) cos(k r) dk  ~  (1/r) sum_i cos_w[i] f(b_i / r)
 //   int_0^inf f(k) sin(k r) dk  ~  (1/r) sum_i sin_w[i] f(b_i / r)
 //
-// on abscissae b_i = 10^(lo + (i + offset)/10), lo = -7, i = 0..110.  Rule A
-// has offset 0, rule B offset 1/2: its abscissae lie midway between A's, so the
-// two sample disjoint wavenumbers and their difference is an independent
-// estimate of the error of either.  Worst scaled errors of the design (error
-// over the largest transform of the pair family within a factor of ten in r):
-// cosine 1.9e-7, sine 7.9e-9 on the fitted pairs; 1.7e-6 and 6.8e-8 on pairs
-// left out of the fit.
+// on abscissae b_i = 10^(lo + (i + offset)/10), lo = -5, i = 0..80 (k r up to
+// 10^3).  Rule A has offset 0, rule B offset 1/2: its abscissae lie midway
+// between A's, so the two sample disjoint wavenumbers and their difference is
+// an independent estimate of the error of either.  Worst scaled errors of the
+// design (error over the largest transform of the pair family within a factor
+// of ten in r): cosine 2.5e-7, sine 8.6e-9 on the fitted pairs; 2.1e-6 and
+// 7.4e-8 on pairs left out of the fit (tools/design_fourier_filters.out).  The
+// first design spanned 10^-7 to 10^4 (111 abscissae) for the same design
+// accuracy and the same field accuracy within 30 % (tools/accuracy_table), at
+// 1.9 times the kernel evaluations.
 #pragma once
 
 #include <array>
@@ -20,9 +23,9 @@
 
 namespace csamt::accurate {
 
-inline constexpr std::size_t filter_points = 111;
+inline constexpr std::size_t filter_points = 81;
 inline constexpr double filter_per_decade = 10.0;
-inline constexpr double filter_first_decade = -7.0;
+inline constexpr double filter_first_decade = -5.0;
 
 extern const std::array<double, filter_points> cos_a_weights;
 extern const std::array<double, filter_points> sin_a_weights;

@@ -58,9 +58,16 @@ enum class Frame { direct, diagonal };
 inline constexpr double estimate_safety = 4.0;
 inline constexpr double estimate_floor = 2e-6;
 
-// Below this k0 rho the branch point's share of the fields is left to the
-// filters (see branch_window.hpp).
-inline constexpr double branch_threshold = 1.0;
+// Where the branch point goes to the polar window (see branch_window.hpp),
+// chosen by the accuracy measured against the Hankel-transform reference
+// (tools/accuracy_table): below k0 rho = 1e-4 its share of the fields is under
+// the filters' own error; up to 1e-2 the window lies where the filters act as
+// a plain logarithmic sum and the split is exact to their accuracy (near the
+// source at 1-10 kHz it takes the error from 1e-5 to 1e-6); from 1e-2 to 1 the
+// window's transition falls where the filter weights oscillate, and leaving
+// the branch point to the filters is the smaller error; beyond 1 the window
+// wins again (errors 3-10 times smaller at 10 kHz and 8-20 km).
+inline bool use_branch_window(double k0_rho) { return (k0_rho > 1e-4 && k0_rho <= 1e-2) || k0_rho > 1.0; }
 
 struct PlaneResult {
   Spectrum fields{};                // rule A
@@ -197,15 +204,16 @@ Spectrum diagonal_sum(const P& prepared, const FilterRule& rule, double x, doubl
 }  // namespace detail
 
 // Fields at (x, y) != (0, 0) from a kernel sampler `sample(kx, ky) -> Spectrum`
-// (called with any real pair, kr > 0) and the earth facts at its frequency.
+// (called with any real pair, kr > 0) and the earth facts at its frequency, in
+// the given frame (the direct frame needs both offsets non-zero).
 template <class Sampler>
-PlaneResult integrate_plane(Sampler&& sample, const EarthFacts& earth, double x, double y) {
+PlaneResult integrate_plane(Sampler&& sample, const EarthFacts& earth, double x, double y, Frame frame) {
   const detail::Prepared<std::remove_reference_t<Sampler>> prepared{
       sample, cplx(1.0, 0.0) / earth.alpha0, StaticHalfSpace{earth.sigma_x, earth.sigma_y, earth.sigma_z, earth.top_thickness}};
   PlaneResult r;
-  r.frame = choose_frame(x, y);
+  r.frame = frame;
   const BranchWindow window{earth.k0};
-  const bool branch = window.k0 * std::hypot(x, y) > branch_threshold;
+  const bool branch = use_branch_window(window.k0 * std::hypot(x, y));
   const detail::Outer<decltype(prepared)> outer{prepared, window, branch};
   if (r.frame == Frame::direct) {
     r.fields = detail::direct_sum(outer, rule_a(), x, y, r.evaluations);
@@ -245,6 +253,12 @@ PlaneResult integrate_plane(Sampler&& sample, const EarthFacts& earth, double x,
     }
   }
   return r;
+}
+
+// The same in the frame choose_frame picks.
+template <class Sampler>
+PlaneResult integrate_plane(Sampler&& sample, const EarthFacts& earth, double x, double y) {
+  return integrate_plane(sample, earth, x, y, choose_frame(x, y));
 }
 
 }  // namespace csamt::accurate
