@@ -60,14 +60,20 @@ inline constexpr double estimate_floor = 2e-6;
 
 // Where the branch point goes to the polar window (see branch_window.hpp),
 // chosen by the accuracy measured against the Hankel-transform reference
-// (tools/accuracy_table): below k0 rho = 1e-4 its share of the fields is under
-// the filters' own error; up to 1e-2 the window lies where the filters act as
-// a plain logarithmic sum and the split is exact to their accuracy (near the
-// source at 1-10 kHz it takes the error from 1e-5 to 1e-6); from 1e-2 to 1 the
-// window's transition falls where the filter weights oscillate, and leaving
-// the branch point to the filters is the smaller error; beyond 1 the window
-// wins again (errors 3-10 times smaller at 10 kHz and 8-20 km).
-inline bool use_branch_window(double k0_rho) { return (k0_rho > 1e-4 && k0_rho <= 1e-2) || k0_rho > 1.0; }
+// (tools/accuracy_table), in terms of k0 rho and of the receiver's distance in
+// skin depths of the top layer, k1 rho = rho sqrt(omega mu0 sigma_x):
+//   - k0 rho > 1: always (errors 3-10 times smaller at 10 kHz and 8-20 km);
+//   - 1e-4 < k0 rho <= 1e-2 and k1 rho < 1 (near zone, a few tens of metres
+//     at 1-10 kHz): the window lies where the filters act as a plain
+//     logarithmic sum, and it takes the error from 1e-5 to 1e-6;
+//   - otherwise the branch point is left to the filters: below k0 rho = 1e-4
+//     its share is under their own error; from 1e-2 to 1 the window's
+//     transition would fall where the filter weights oscillate; in the far
+//     zone at small k0 rho it changes nothing (or loses) and costs a quarter
+//     more kernel evaluations.
+inline bool use_branch_window(double k0_rho, double k1_rho) {
+  return k0_rho > 1.0 || (k0_rho > 1e-4 && k0_rho <= 1e-2 && k1_rho < 1.0);
+}
 
 struct PlaneResult {
   Spectrum fields{};                // rule A
@@ -213,7 +219,10 @@ PlaneResult integrate_plane(Sampler&& sample, const EarthFacts& earth, double x,
   PlaneResult r;
   r.frame = frame;
   const BranchWindow window{earth.k0};
-  const bool branch = use_branch_window(window.k0 * std::hypot(x, y));
+  const double rho = std::hypot(x, y);
+  constexpr double mu0 = 4e-7 * pi_value;
+  const double k1 = std::sqrt(2.0 * pi_value * earth.freq * mu0 * earth.sigma_x);
+  const bool branch = use_branch_window(window.k0 * rho, k1 * rho);
   const detail::Outer<decltype(prepared)> outer{prepared, window, branch};
   if (r.frame == Frame::direct) {
     r.fields = detail::direct_sum(outer, rule_a(), x, y, r.evaluations);
