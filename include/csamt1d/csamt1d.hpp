@@ -27,8 +27,8 @@
 // NumericalError naming the receiver and the frequency, whether the caller has
 // armed floating-point traps or not (with traps armed, the trap fires first).
 //
-// Same numbers as the csamt1d program: for the same model, point and frequency
-// the fields and the tensor are bit for bit those csamt1d writes.
+// Same numbers as the csamt1d program with Integration::grid: for the same model,
+// point and frequency the fields and the tensor are bit for bit those csamt1d writes.
 #pragma once
 
 #include <array>
