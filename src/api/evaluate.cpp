@@ -6,7 +6,7 @@
 
 #include "common/records.hpp"
 #include "csamt1d/csamt1d.hpp"
-#include "driver/tensor.hpp"
+#include "response/tensor.hpp"
 #include "synthesis/fields.hpp"
 
 namespace csamt1d {

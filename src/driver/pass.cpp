@@ -3,10 +3,11 @@
 #include <cmath>
 #include <iostream>
 
-#include "common/fatal.hpp"
-#include "driver/echo.hpp"
-#include "driver/format.hpp"
-#include "driver/model_input.hpp"
+#include "runtime/fatal.hpp"
+#include "io/echo.hpp"
+#include "io/format.hpp"
+#include "io/report.hpp"
+#include "io/model_input.hpp"
 
 namespace csamt {
 

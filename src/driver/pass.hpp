@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/records.hpp"
-#include "driver/tensor.hpp"
+#include "response/tensor.hpp"
 #include "synthesis/fields.hpp"
 
 namespace csamt {

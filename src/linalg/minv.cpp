@@ -22,7 +22,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/fatal.hpp"
+#include "runtime/fatal.hpp"
 #include "linalg/complex_division.hpp"
 #include "linalg/complex_pair.hpp"
 #include "linalg/modulus.hpp"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.hpp"
+#include "runtime/fatal.hpp"
 #include "csamt1d/csamt1d.hpp"
-#include "driver/traps.hpp"
+#include "runtime/traps.hpp"
 #include "survey/csv.hpp"
 #include "survey/options.hpp"
 #include "survey/progress.hpp"

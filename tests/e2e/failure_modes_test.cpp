@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.hpp"
+#include "runtime/fatal.hpp"
 #include "common/records.hpp"
 #include "driver/pass.hpp"
 #include "driver/run.hpp"

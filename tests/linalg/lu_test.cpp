@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.hpp"
-#include "driver/traps.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 #include "linalg/linalg_helpers.hpp"
 #include "linalg/lu.hpp"
 

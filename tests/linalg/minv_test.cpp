@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/fatal.hpp"
+#include "runtime/fatal.hpp"
 #include "linalg/linalg_helpers.hpp"
 #include "linalg/lu.hpp"
 #include "linalg/minv.hpp"

@@ -1,5 +1,5 @@
 // Impedance tensor and tipper from synthetic fields, and the result.out blocks.
-#include "driver/tensor.hpp"
+#include "response/tensor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,10 @@
 #include <fstream>
 #include <regex>
 
-#include "common/fatal.hpp"
-#include "driver/traps.hpp"
-#include "support.hpp"
+#include "driver/support.hpp"
+#include "io/report.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 
 namespace csamt {
 namespace {
