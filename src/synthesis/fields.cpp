@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "csamt1d/csamt1d.hpp"
 #include "synthesis/grid_sums.hpp"
 
 namespace csamt {
@@ -16,8 +17,8 @@ cplx air_term(double freq) {
 }
 
 [[noreturn]] void refuse(const char* how, double x, double y, const char* why) {
-  throw std::invalid_argument(std::string("the ") + how + " integration cannot take the point (" +
-                              std::to_string(x) + ", " + std::to_string(y) + "): " + why);
+  throw csamt1d::IntegrationError(std::string("the ") + how + " integration cannot take the point (" +
+                                  std::to_string(x) + ", " + std::to_string(y) + "): " + why);
 }
 
 }  // namespace

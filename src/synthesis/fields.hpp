@@ -31,7 +31,7 @@ Integration choose_integration(double x, double y);
 void integrate(Records& rec, double x, double y, FieldPair& out);
 
 // The same in the given frame, whatever choose_integration says.  Throws
-// std::invalid_argument for a point the frame cannot take: the direct sums need
+// csamt1d::IntegrationError for a point the frame cannot take: the direct sums need
 // both offsets non-zero, the turned frame needs |x| != |y|.
 void integrate(Records& rec, double x, double y, Integration how, FieldPair& out);
 

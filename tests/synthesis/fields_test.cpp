@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "csamt1d/csamt1d.hpp"
 #include "synthesis/closed_forms.hpp"
 #include "synthesis/fields.hpp"
 #include "synthesis/grid_sums.hpp"
@@ -231,9 +232,9 @@ TEST(Fields, TurnedFrameParityPairsMatchFourEvaluations) {
 TEST(Fields, ForcedFrameRefusesAPointItCannotTake) {
   csamt::Records rec = synthesis_test::records(synthesis_test::example_model(), 1.0);
   FieldPair f;
-  EXPECT_THROW(csamt::integrate(rec, 5.0, 0.0, Integration::direct, f), std::invalid_argument);
-  EXPECT_THROW(csamt::integrate(rec, 3.0, 3.0, Integration::rotated, f), std::invalid_argument);
-  EXPECT_THROW(csamt::integrate(rec, 3.0, -3.0, Integration::rotated, f), std::invalid_argument);
+  EXPECT_THROW(csamt::integrate(rec, 5.0, 0.0, Integration::direct, f), csamt1d::IntegrationError);
+  EXPECT_THROW(csamt::integrate(rec, 3.0, 3.0, Integration::rotated, f), csamt1d::IntegrationError);
+  EXPECT_THROW(csamt::integrate(rec, 3.0, -3.0, Integration::rotated, f), csamt1d::IntegrationError);
 }
 
 // With division by zero, invalid operation, overflow and underflow trapped, the
