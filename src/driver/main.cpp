@@ -6,10 +6,10 @@
 #include <exception>
 #include <iostream>
 
-#include "runtime/fatal.hpp"
 #include "common/records.hpp"
 #include "driver/pass.hpp"
 #include "driver/run.hpp"
+#include "runtime/fatal.hpp"
 #include "runtime/traps.hpp"
 
 int main() {

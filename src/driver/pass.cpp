@@ -3,11 +3,11 @@
 #include <cmath>
 #include <iostream>
 
-#include "runtime/fatal.hpp"
 #include "io/echo.hpp"
 #include "io/format.hpp"
-#include "io/report.hpp"
 #include "io/model_input.hpp"
+#include "io/report.hpp"
+#include "runtime/fatal.hpp"
 
 namespace csamt {
 
@@ -46,7 +46,7 @@ void tensor(Records& rec, TensorResults& zab, double x, double y, double freq, c
   FieldPair f;
   fields(rec, xc, yc, fc, io, f);
   zab = impedance_tensor(f);
-  write_field_blocks(io.result, f, zab);
+  io.result << field_blocks(f, zab);
 }
 
 }  // namespace csamt

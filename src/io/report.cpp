@@ -1,7 +1,5 @@
 #include "io/report.hpp"
 
-#include <ostream>
-
 #include "io/format.hpp"
 
 namespace csamt {
@@ -31,10 +29,6 @@ std::string field_blocks(const FieldPair& f, const TensorResults& zab) {
   s += " Zyx=" + e12(zab[2]) + " Zyy=" + e12(zab[3]) + "\n";
   s += "   A=" + e12(zab[4]) + "   B=" + e12(zab[5]) + "\n";
   return s;
-}
-
-void write_field_blocks(std::ostream& out, const FieldPair& f, const TensorResults& zab) {
-  out << field_blocks(f, zab);
 }
 
 }  // namespace csamt

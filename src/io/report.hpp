@@ -3,7 +3,6 @@
 // (real part, then imaginary part).
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
 #include "response/tensor.hpp"
@@ -12,6 +11,5 @@
 namespace csamt {
 
 std::string field_blocks(const FieldPair& f, const TensorResults& zab);
-void write_field_blocks(std::ostream& out, const FieldPair& f, const TensorResults& zab);
 
 }  // namespace csamt

@@ -22,10 +22,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "runtime/fatal.hpp"
 #include "linalg/complex_division.hpp"
 #include "linalg/complex_pair.hpp"
 #include "linalg/modulus.hpp"
+#include "runtime/fatal.hpp"
 
 namespace csamt {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/fatal.hpp"
 #include "csamt1d/csamt1d.hpp"
+#include "runtime/fatal.hpp"
 #include "runtime/traps.hpp"
 #include "survey/csv.hpp"
 #include "survey/options.hpp"

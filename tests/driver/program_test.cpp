@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/fatal.hpp"
 #include "io/format.hpp"
+#include "runtime/fatal.hpp"
 #include "support.hpp"
 
 namespace csamt {

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
-#include "runtime/fatal.hpp"
 #include "io/format.hpp"
+#include "runtime/fatal.hpp"
 #include "runtime/traps.hpp"
 #include "support.hpp"
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/fatal.hpp"
 #include "common/records.hpp"
 #include "driver/pass.hpp"
 #include "driver/run.hpp"
 #include "e2e/run_harness.hpp"
+#include "runtime/fatal.hpp"
 
 namespace csamt::e2e {
 namespace {

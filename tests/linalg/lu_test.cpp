@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/fatal.hpp"
-#include "runtime/traps.hpp"
 #include "linalg/linalg_helpers.hpp"
 #include "linalg/lu.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 
 namespace csamt {
 namespace {

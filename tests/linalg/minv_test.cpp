@@ -19,10 +19,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "runtime/fatal.hpp"
 #include "linalg/linalg_helpers.hpp"
 #include "linalg/lu.hpp"
 #include "linalg/minv.hpp"
+#include "runtime/fatal.hpp"
 
 namespace csamt {
 namespace {

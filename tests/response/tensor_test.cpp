@@ -100,7 +100,7 @@ TEST(ImpedanceTensor, ZeroDeterminantEndsTheRunThroughTheTrap) {
         arm_traps();
         result << "echo of this pass\n";
         const TensorResults z = impedance_tensor(f);
-        write_field_blocks(result, f, z);
+        result << field_blocks(f, z);
         std::exit(0);
       },
       ::testing::ExitedWithCode(exit_fp_trap), "");

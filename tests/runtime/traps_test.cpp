@@ -9,8 +9,8 @@
 #include <iostream>
 #include <thread>
 
-#include "runtime/fatal.hpp"
 #include "driver/support.hpp"
+#include "runtime/fatal.hpp"
 
 namespace csamt {
 namespace {
