@@ -20,14 +20,24 @@ constexpr std::array<double, radial_gauss> gl_w = {0.1012285362903763, 0.2223810
 
 std::vector<RadialNode> branch_radial_nodes(const BranchWindow& w, double rho, double density) {
   std::vector<RadialNode> out;
-  // Geometric cuts from t = 1e-6 (u0 ~ 1e-6 k0; the core's mode matrices need
-  // u0 well above their pivot floor) to 0.1, then uniform.  Two cuts per
-  // decade where the window's phase is large (k0 rho > 1, where the surface-wave
-  // pole's share of the fields is largest: one per decade there costs a factor
-  // of five in accuracy over a resistive cover at 10 kHz), one per decade else.
+  // Geometric cuts from t_lo to 0.1, then uniform.  t_lo = 1e-6 keeps u0 ~ t k0
+  // well above the mode matrices' pivot floor (1e-15 1/m) for k0 >= 1e-4 1/m;
+  // at lower frequencies t_lo rises so that the smallest node's u0 stays above
+  // 1e-12 1/m (there the surface-wave pole's share is far below the filters'
+  // error).  Two cuts per decade where the window's phase is large (k0 rho > 1,
+  // where the pole's share of the fields is largest: one per decade there costs
+  // a factor of five in accuracy over a resistive cover at 10 kHz), one per
+  // decade else.
   const int per_decade = w.k0 * rho > 1.0 ? 2 : 1;
+  const double t_lo = std::max(1e-6, 1e-10 / w.k0);
   std::vector<double> cuts = {0.0};
-  for (int p = 0; p <= 5 * per_decade; ++p) cuts.push_back(std::pow(10.0, -6.0 + static_cast<double>(p) / per_decade));
+  if (t_lo < 0.1) {
+    const double decades = std::log10(0.1 / t_lo);
+    const int n = std::max(1, static_cast<int>(std::ceil(decades * per_decade)));
+    for (int p = 0; p <= n; ++p) cuts.push_back(t_lo * std::pow(10.0, decades * p / n));
+  } else {
+    cuts.push_back(0.1);
+  }
   for (int side = 0; side < 2; ++side) {
     const double d = side == 0 ? w.k0 - w.lowest() : w.highest() - w.k0;
     const auto uniform = static_cast<int>(std::ceil(density * (d * rho / 4.0 + 2.0)));

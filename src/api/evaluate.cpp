@@ -212,6 +212,9 @@ double apparent_resistivity(cplx z, double freq) {
   const double m = a > b ? a : b;
   const double n = a > b ? b : a;
   if (m == 0.0) return 0.0;
+  // A non-finite element (an evaluation that left the range, reported by the
+  // caller's check) passes through; ilogb of it has no exponent to scale by.
+  if (!std::isfinite(m)) return m;
   const int e = std::ilogb(m);
   const double ms = std::scalbn(m, -e);  // in [1, 2)
   double ns = 0.0;
@@ -230,6 +233,7 @@ double phase_degrees(cplx z) {
   const double re = z.real();
   const double im = z.imag();
   if (im == 0.0 && re == 0.0) return 0.0;
+  if (!std::isfinite(re) || !std::isfinite(im)) return std::atan2(im, re) * (180.0 / pi);
   // A ratio |im/re| below the normal range would make atan2 underflow.
   if (im == 0.0 || (re != 0.0 && std::ilogb(im) - std::ilogb(re) < DBL_MIN_EXP + 2)) {
     if (re > 0.0) return 0.0;

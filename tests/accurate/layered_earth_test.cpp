@@ -231,4 +231,41 @@ TEST(AccurateIntegration, AnisotropicEarthsAgreeInBothFrames) {
   }
 }
 
+// Valid models at the edges of what the integration is asked to take --
+// contrasts of 1e7, anisotropy 0.25 and 4, 33 layers, 1 m to 20 km, on and off
+// the axes, 0.1 mHz to 10 kHz -- raise no floating-point exception (traps
+// armed: an overflow, underflow, division by zero or invalid operation ends
+// the test program) and give finite fields and estimates.
+TEST(AccurateIntegration, NoFloatingPointExceptionAtTheEdgesOfValidModels) {
+  csamt::LayerModel many;
+  many.mcap = 33;
+  for (int i = 0; i < 32; ++i) {
+    many.par(3 * i + 1) = i % 2 ? 0.1 : 0.001;
+    many.par(3 * i + 2) = i % 3 ? 1.0 : 2.0;
+    many.par(3 * i + 3) = 50.0;
+  }
+  many.par(97) = 0.01;
+  many.par(98) = 1.0;
+  struct Edge {
+    csamt::LayerModel model;
+    double f, x, y;
+  };
+  const std::vector<Edge> edges = {
+      {layers({{1e-5, 1, 10}, {100, 1, 0}}), 1.0, 20000, 0},  // window nodes near the pole at low k0
+      {layers({{1e-5, 1, 10}, {100, 1, 0}}), 1e4, 1, 0},
+      {layers({{100, 4, 1}, {1e-5, 0.25, 0}}), 1e-4, -15000, 13000},
+      {layers({{100, 4, 1}, {1e-5, 0.25, 0}}), 1e4, 0.02, 0.5},
+      {layers({{0.01, 0.25, 5000}, {1e-3, 4, 0}}), 1e3, 5, -3000},
+      {layers({{1e-4, 1, 0}}), 1e4, 20000, 0},  // k0 rho = 4: the polar window at full size
+      {many, 10.0, 1000, 300},
+  };
+  for (const Edge& e : edges) {
+    const acc::PlaneResult r = accurate(e.model, e.f, e.x, e.y);
+    for (std::size_t c = 0; c < 10; ++c) {
+      EXPECT_TRUE(std::isfinite(r.fields[c].real()) && std::isfinite(r.fields[c].imag())) << e.x << "," << e.y;
+      EXPECT_TRUE(std::isfinite(r.error[c])) << e.x << "," << e.y;
+    }
+  }
+}
+
 }  // namespace
