@@ -1,0 +1,45 @@
+// The split of the kernels at the air's branch point kr = k0.
+//
+// Window w(k) = (erf((x + xw)/s) - erf((x - xw)/s)) / 2 with x = ln(k/k0),
+// xw = 2, s = 0.4: 1 - w(k0) = erfc(5) ~ 1.5e-12, and w = 0 (below 2e-17) for
+// |x| >= xw + 6 s = 4.4.  The outer part (1 - w) K vanishes around k0 and is as
+// smooth in ln k as the filter needs (the spectrum of the erf edges falls as
+// exp(-(s omega)^2/4), below 1e-11 at the frequencies the filter resolves);
+// the inner part w K, supported on k0 e^-4.4 .. k0 e^4.4, is integrated by
+// Gauss-Legendre panels:
+//   k0 e^-4.4 .. k0:  k = k0 (1 - u^2), u0 = -i k0 u sqrt(2 - u^2)
+//   k0 .. 2 k0:       k = k0 (1 + u^2), u0 =  k0 u sqrt(2 + u^2)
+//   2 k0 .. k0 e^4.4: panels uniform in k, one period of J(k r) at r = 20 km each,
+// with the u panels graded geometrically (ratio 5) from u = 1e-9 up, which
+// resolves the TM air wave on its scale u ~ sqrt(omega eps0 / sigma).
+#pragma once
+
+#include <vector>
+
+#include "common/complex.hpp"
+
+namespace csamt::hankel {
+
+inline constexpr double window_half_width = 2.0;  // xw
+inline constexpr double window_edge = 0.4;        // s
+inline constexpr double window_reach = window_half_width + 6.0 * window_edge;
+inline constexpr double design_offset = 2.0e4;    // m, the offset the k panels resolve
+// Receivers with k0 r at or below this use the filter alone: the branch point
+// then lies where the filter's weights are of order (k0 r)^2.
+inline constexpr double split_threshold = 1.0e-5;
+
+// 1 - w(k), formed from erfc so that it keeps its digits near k0.
+double outer_factor(double k, double k0);
+
+struct InnerNode {
+  double k;
+  cplx u0;
+  double weight;  // quadrature weight times jacobian times w(k)
+};
+
+// Nodes of the inner integral for the given air wavenumber.  fine = true: 8
+// points per u panel and 10 per k panel; false: 6 and 8 (the rule of the
+// error estimate).
+std::vector<InnerNode> inner_nodes(double k0, bool fine);
+
+}  // namespace csamt::hankel

@@ -1,0 +1,84 @@
+#include "hankel/layered_earth.hpp"
+
+#include <cmath>
+#include <utility>
+
+namespace csamt::hankel {
+
+LayeredEarth::LayeredEarth(std::vector<double> sigma, std::vector<double> thickness, double freq)
+    : sigma_(std::move(sigma)), thickness_(std::move(thickness)) {
+  omega_ = 2.0 * 3.141592653589793 * freq;
+  k0sq_ = omega_ * omega_ * mu0 * eps0;
+  k0_ = std::sqrt(k0sq_);
+  y0_ = cplx(0.0, -omega_ * eps0);
+  zeta_ = cplx(0.0, -omega_ * mu0);
+  ksq_.reserve(sigma_.size());
+  for (double s : sigma_) ksq_.emplace_back(0.0, omega_ * mu0 * s);
+}
+
+cplx LayeredEarth::air_u0(double k) const {
+  // (k - k0)(k + k0) keeps the digits of k^2 - k0^2 near the branch point.
+  if (k >= k0_) return cplx(std::sqrt((k - k0_) * (k + k0_)), 0.0);
+  return cplx(0.0, -std::sqrt((k0_ - k) * (k0_ + k)));
+}
+
+namespace {
+
+// exp(-2 u h), or 0 where it lies below e^-50 (negligible against 1 and kept
+// out of the subnormal range).  Re u >= |Im u| for quasi-static layers, so the
+// phase stays below 50 rad as well.
+cplx attenuation(cplx u, double h) {
+  const cplx a = -2.0 * h * u;
+  if (a.real() < -50.0) return cplx(0.0, 0.0);
+  return std::exp(a);
+}
+
+}  // namespace
+
+Kernels LayeredEarth::kernels(double k, cplx u0) const {
+  const double k2 = k * k;
+  const std::size_t n = sigma_.size();
+
+  // Basement, then the layers above it.  rho_te/rho_tm of the top layer are
+  // kept to form the remainders without cancellation.
+  cplx u = std::sqrt(cplx(k2, 0.0) - ksq_[n - 1]);
+  cplx x_te = u;               // TE input "u"
+  cplx x_tm = u / sigma_[n - 1];  // TM input impedance times nothing: u/sigma
+  cplx rho_te(0.0, 0.0), rho_tm(0.0, 0.0);
+  for (std::size_t m = n - 1; m-- > 0;) {
+    u = std::sqrt(cplx(k2, 0.0) - ksq_[m]);
+    const cplx e = attenuation(u, thickness_[m]);
+    const cplx zc = u / sigma_[m];
+    if (e == cplx(0.0, 0.0)) {
+      rho_te = rho_tm = cplx(0.0, 0.0);
+    } else {
+      rho_te = (u - x_te) / (u + x_te) * e;
+      rho_tm = (zc - x_tm) / (zc + x_tm) * e;
+    }
+    x_te = u * (1.0 - rho_te) / (1.0 + rho_te);
+    x_tm = zc * (1.0 - rho_tm) / (1.0 + rho_tm);
+  }
+  const cplx u1 = u;
+  const double s1 = sigma_.front();
+
+  // k - u1 = k1^2 / (k + u1); u^ = u1 F, 1 - F = 2 rho / (1 + rho).
+  const cplx k_minus_u1 = ksq_.front() / (k + u1);
+  const cplx k_minus_u0 = cplx(k0sq_, 0.0) / (k + u0);
+  const cplx k_minus_ute = k_minus_u1 + u1 * (2.0 * rho_te / (1.0 + rho_te));
+  const cplx sz_minus_k = -(k_minus_u1 + u1 * (2.0 * rho_tm / (1.0 + rho_tm)));  // sigma1 Z^ - k
+
+  Kernels out;
+  const cplx te_den = u0 + x_te;
+  out.gte = zeta_ / te_den;
+  out.q1 = (k_minus_ute - k_minus_u0) / (2.0 * te_den);
+  out.hz = k * (k_minus_u0 + k_minus_ute) / (2.0 * te_den);
+
+  const cplx zhat = x_tm;
+  const cplx d = u0 + y0_ * zhat;
+  const cplx sy = s1 + y0_;
+  out.gtm = (u0 * sz_minus_k - y0_ * zhat * k_minus_u0) / (d * sy);
+  out.q2 = y0_ * (sz_minus_k + k_minus_u0) / (d * sy);
+  return out;
+}
+
+}  // namespace csamt::hankel
