@@ -7,11 +7,12 @@
 // exp(-(s omega)^2/4), below 1e-11 at the frequencies the filter resolves);
 // the inner part w K, supported on k0 e^-4.4 .. k0 e^4.4, is integrated by
 // Gauss-Legendre panels:
-//   k0 e^-4.4 .. k0:  k = k0 (1 - u^2), u0 = -i k0 u sqrt(2 - u^2)
-//   k0 .. 2 k0:       k = k0 (1 + u^2), u0 =  k0 u sqrt(2 + u^2)
-//   2 k0 .. k0 e^4.4: panels uniform in k, one period of J(k r) at r = 20 km each,
-// with the u panels graded geometrically (ratio 5) from u = 1e-9 up, which
-// resolves the TM air wave on its scale u ~ sqrt(omega eps0 / sigma).
+//   k0/2 .. k0:  k = k0 (1 - u^2), u0 = -i k0 u sqrt(2 - u^2)
+//   k0 .. 2 k0:  k = k0 (1 + u^2), u0 =  k0 u sqrt(2 + u^2)
+// with the u panels graded geometrically (ratio 3) from u = 1e-9 up and halved
+// towards the pole of the TM air wave (see inner_nodes); and
+// beyond, where the window's edges lie, panels of at most s in ln k, cut into
+// pieces no wider than one period of J(k r) at r = 20 km.
 #pragma once
 
 #include <vector>
@@ -37,9 +38,11 @@ struct InnerNode {
   double weight;  // quadrature weight times jacobian times w(k)
 };
 
-// Nodes of the inner integral for the given air wavenumber.  fine = true: 8
-// points per u panel and 10 per k panel; false: 6 and 8 (the rule of the
-// error estimate).
-std::vector<InnerNode> inner_nodes(double k0, bool fine);
+// Nodes of the inner integral for the air wavenumber k0, with the panels next
+// to k0 refined towards the pole of the TM air wave, u0 = pole_u0 (= -y0 Z^(k0):
+// the zero of u0 + y0 Z^, which for a resistive top layer lies close to the
+// real axis and makes the kernels change over a tiny range of k).  fine = true:
+// 10 points per panel; false: 7 (the rule of the error estimate).
+std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0);
 
 }  // namespace csamt::hankel

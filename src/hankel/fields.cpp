@@ -81,8 +81,13 @@ Pair assemble(const Sums& s, const LayeredEarth& earth, double r, double c, doub
 
   const cplx i0te = s.s0[0] * inv2pi;
   const cplx i1te = s.s1[0] * inv2pi;
-  const cplx i0tm = s.s0[1] * inv2pi - 1.0 / (2.0 * pi * sy * r3);
-  const cplx i1tm = s.s1[1] * inv2pi + 1.0 / (2.0 * pi * sy * r2);
+  // int k^2 e^(-a k) J0 = (2 a^2 - r^2)/(r^2 + a^2)^(5/2), int k e^(-a k) J1 = r/(r^2 + a^2)^(3/2).
+  const double ic = earth.image_strength(), ia = earth.image_depth();
+  const double ra = std::sqrt(r2 + ia * ia), ra3 = ra * ra * ra;
+  const double img0 = ic == 0.0 ? 0.0 : ic * inv2pi * (2.0 * ia * ia - r2) / (ra3 * ra * ra);
+  const double img1 = ic == 0.0 ? 0.0 : ic * inv2pi * r / ra3;
+  const cplx i0tm = s.s0[1] * inv2pi - 1.0 / (2.0 * pi * sy * r3) + img0;
+  const cplx i1tm = s.s1[1] * inv2pi + 1.0 / (2.0 * pi * sy * r2) + img1;
   const cplx i0q1 = s.s0[2] * inv2pi;
   const cplx i1q1 = s.s1[2] * inv2pi + 1.0 / (4.0 * pi * r);
   const cplx i0q2 = s.s0[3] * inv2pi;
@@ -183,8 +188,9 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
   if (any_split) {
     g.outer.resize(count);
     for (std::size_t j = 0; j < count; ++j) g.outer[j] = outer_factor(g.k[j], earth.k0());
-    nodes_a = inner_nodes(earth.k0(), true);
-    nodes_b = inner_nodes(earth.k0(), false);
+    const cplx pole = -earth.y0() * earth.tm_impedance(earth.k0());
+    nodes_a = inner_nodes(earth.k0(), true, pole);
+    nodes_b = inner_nodes(earth.k0(), false, pole);
     for (const InnerNode& n : nodes_a) inner_a.push_back(earth.kernels(n.k, n.u0));
     for (const InnerNode& n : nodes_b) inner_b.push_back(earth.kernels(n.k, n.u0));
   }

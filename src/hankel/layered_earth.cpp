@@ -14,6 +14,13 @@ LayeredEarth::LayeredEarth(std::vector<double> sigma, std::vector<double> thickn
   zeta_ = cplx(0.0, -omega_ * mu0);
   ksq_.reserve(sigma_.size());
   for (double s : sigma_) ksq_.emplace_back(0.0, omega_ * mu0 * s);
+  if (sigma_.size() >= 2 && sigma_[0] < sigma_[1]) {
+    image_c_ = 1.0 / sigma_[1] - 1.0 / sigma_[0];
+    // k/sigma_1 + c k e^(-a k) = k/sigma_2 + (1/sigma_1 - sigma_1/sigma_2^2) h_1 k^2 + O(k^3), the
+    // two leading terms of the static two-layer kernel: the remainder carries no
+    // transverse-resistance term whose transform would have to cancel.
+    image_a_ = thickness_[0] * (1.0 + sigma_[0] / sigma_[1]);
+  }
 }
 
 cplx LayeredEarth::air_u0(double k) const {
@@ -34,6 +41,21 @@ cplx attenuation(cplx u, double h) {
 }
 
 }  // namespace
+
+cplx LayeredEarth::tm_impedance(double k) const {
+  const double k2 = k * k;
+  const std::size_t n = sigma_.size();
+  cplx u = std::sqrt(cplx(k2, 0.0) - ksq_[n - 1]);
+  cplx x_tm = u / sigma_[n - 1];
+  for (std::size_t m = n - 1; m-- > 0;) {
+    u = std::sqrt(cplx(k2, 0.0) - ksq_[m]);
+    const cplx e = attenuation(u, thickness_[m]);
+    const cplx zc = u / sigma_[m];
+    const cplx rho = e == cplx(0.0, 0.0) ? cplx(0.0, 0.0) : (zc - x_tm) / (zc + x_tm) * e;
+    x_tm = zc * (1.0 - rho) / (1.0 + rho);
+  }
+  return x_tm;
+}
 
 Kernels LayeredEarth::kernels(double k, cplx u0) const {
   const double k2 = k * k;
@@ -77,6 +99,7 @@ Kernels LayeredEarth::kernels(double k, cplx u0) const {
   const cplx d = u0 + y0_ * zhat;
   const cplx sy = s1 + y0_;
   out.gtm = (u0 * sz_minus_k - y0_ * zhat * k_minus_u0) / (d * sy);
+  if (image_c_ != 0.0 && image_a_ * k < 50.0) out.gtm -= image_c_ * k * std::exp(-image_a_ * k);
   out.q2 = y0_ * (sz_minus_k + k_minus_u0) / (d * sy);
   return out;
 }

@@ -25,6 +25,8 @@
 // The kernels here are what is left after the parts that do not decay at large
 // k are taken out (they are transformed in closed form):
 //   G_tm -> k / (sigma_1 + y0)   (the static field of the top layer against the air)
+//           + c k exp(-a k)      (c = 1/sigma_2 - 1/sigma_1, a = h_1 (1 + sigma_1/sigma_2), when the top
+//                                 layer is the more resistive: its first image)
 //   Q1   -> 1/2,   Q2 -> y0 / (sigma_1 + y0),   k^2 / (u0 + u^) -> k / 2,
 // and the differences are formed without cancellation (k - u = k_n^2/(k + u)).
 #pragma once
@@ -42,7 +44,7 @@ inline constexpr double eps0 = 8.854e-12;                  // F/m
 // four and J1 of all five.
 struct Kernels {
   cplx gte;  // G_te
-  cplx gtm;  // G_tm - k / (sigma_1 + y0)
+  cplx gtm;  // G_tm - k / (sigma_1 + y0) - c k exp(-a k)
   cplx q1;   // Q1 - 1/2
   cplx q2;   // Q2 - y0 / (sigma_1 + y0)
   cplx hz;   // k (k / (u0 + u^) - 1/2)
@@ -59,6 +61,14 @@ class LayeredEarth {
   double sigma1() const { return sigma_.front(); }
   cplx y0() const { return y0_; }
 
+  // The image term subtracted from G_tm: c k exp(-a k).  Under a resistive top
+  // layer the kernel is far below k / sigma_1 where the fields are made, so
+  // subtracting k / sigma_1 alone would leave a remainder that cancels against
+  // its closed form by up to sigma_2 / sigma_1; with the image the remainder
+  // is of the size of the kernel itself.  c = 0 otherwise.
+  double image_strength() const { return image_c_; }
+  double image_depth() const { return image_a_; }
+
   // The air's vertical wavenumber on the radiating branch.
   cplx air_u0(double k) const;
 
@@ -66,6 +76,9 @@ class LayeredEarth {
   // wavenumber u0 (air_u0(k), or formed without cancellation near k0 by the
   // caller).
   Kernels kernels(double k, cplx u0) const;
+
+  // The TM input impedance Z^ of the earth at k.
+  cplx tm_impedance(double k) const;
 
  private:
   std::vector<double> sigma_;
@@ -76,6 +89,8 @@ class LayeredEarth {
   double k0_;
   cplx y0_;
   cplx zeta_;  // -i omega mu0
+  double image_c_ = 0.0;
+  double image_a_ = 0.0;
 };
 
 }  // namespace csamt::hankel
