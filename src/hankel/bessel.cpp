@@ -27,10 +27,10 @@ BesselJ01 series(double x) {
 }
 
 // Backward recurrence J_{k-1} = (2k/x) J_k - J_{k+1} from J_{N+1} = 0, J_N = 1
-// with N - x >= 35 (J_N(x) / J_x(x) < 1e-14 there), normalised by
-// J0 + 2 sum J_2k = 1.  The values grow by at most about e^42 for x < 25.
+// with N - x >= 30 (J_N(x) / J_x(x) < 1e-16 there for x < 12), normalised by
+// J0 + 2 sum J_2k = 1.  The values grow by at most about e^60 for x < 12.
 BesselJ01 miller(double x) {
-  int n = static_cast<int>(x) + 36;
+  int n = static_cast<int>(x) + 30;
   if (n % 2 != 0) ++n;
   const double two_over_x = 2.0 / x;
   double jp = 0.0, j = 1.0;  // J_{k+1}, J_k at k = n
@@ -48,26 +48,50 @@ BesselJ01 miller(double x) {
 }
 
 // J_n(x) = sqrt(2/(pi x)) (P cos chi - Q sin chi), chi = x - (n/2 + 1/4) pi, with
-// P, Q the alternating asymptotic series in 1/(8x).
-BesselJ01 asymptotic(double x) {
-  double p[2], q[2];
+// P, Q the alternating asymptotic series in e = 1/(8x): the k-th term is
+// a_k e^k, a_k = prod_{j=1..k} (4 n^2 - (2j - 1)^2) / k!, even k to P and odd k
+// to Q with alternating signs.  24 terms: from x = 12 on they fall up to the
+// smallest (about e^-2x, below 4e-11), and beyond it the series is cut anyway.
+constexpr int asymptotic_terms = 24;
+
+struct AsymptoticCoefficients {
+  double p[2][asymptotic_terms / 2 + 1];  // coefficients of e^(2m) in P
+  double q[2][asymptotic_terms / 2];      // coefficients of e^(2m+1) in Q
+};
+
+constexpr AsymptoticCoefficients make_coefficients() {
+  AsymptoticCoefficients c{};
   for (int n = 0; n < 2; ++n) {
     const double mu = 4.0 * n * n;
-    double term = 1.0;
-    double ps = 1.0, qs = 0.0;
-    const double e = 1.0 / (8.0 * x);
-    for (int k = 1; k < 40; ++k) {
+    double a = 1.0;
+    c.p[n][0] = 1.0;
+    for (int k = 1; k <= asymptotic_terms; ++k) {
       const double odd = 2.0 * k - 1.0;
-      term *= (mu - odd * odd) * e / k;
-      if (std::fabs(term) < 1e-17) break;
-      // terms k = 1, 3, 5, ... go to Q with signs +, -, +; k = 2, 4, ... to P with -, +.
+      a *= (mu - odd * odd) / k;
+      // k odd: Q gets + a for k = 1, 5, 9, ... and - a for k = 3, 7, ...;
+      // k even: P gets - a for k = 2, 6, ... and + a for k = 4, 8, ...
       if (k % 2 == 1)
-        qs += ((k / 2) % 2 == 0 ? term : -term);
+        c.q[n][k / 2] = ((k / 2) % 2 == 0) ? a : -a;
       else
-        ps += ((k / 2) % 2 == 1 ? -term : term);
+        c.p[n][k / 2] = ((k / 2) % 2 == 1) ? -a : a;
     }
+  }
+  return c;
+}
+
+constexpr AsymptoticCoefficients coefficients = make_coefficients();
+
+BesselJ01 asymptotic(double x) {
+  const double e = 1.0 / (8.0 * x);
+  const double e2 = e * e;
+  double p[2], q[2];
+  for (int n = 0; n < 2; ++n) {
+    double ps = coefficients.p[n][asymptotic_terms / 2];
+    for (int m = asymptotic_terms / 2 - 1; m >= 0; --m) ps = ps * e2 + coefficients.p[n][m];
+    double qs = coefficients.q[n][asymptotic_terms / 2 - 1];
+    for (int m = asymptotic_terms / 2 - 2; m >= 0; --m) qs = qs * e2 + coefficients.q[n][m];
     p[n] = ps;
-    q[n] = qs;
+    q[n] = qs * e;
   }
   const double amp = std::sqrt(2.0 / (pi * x));
   const double c = std::cos(x), s = std::sin(x);
@@ -83,7 +107,7 @@ BesselJ01 asymptotic(double x) {
 
 BesselJ01 bessel_j01(double x) {
   if (x < 1.0) return series(x);
-  if (x < 25.0) return miller(x);
+  if (x < 12.0) return miller(x);
   return asymptotic(x);
 }
 

@@ -15,12 +15,12 @@ double window(double k, double k0) {
   return 0.5 * (std::erf((x + window_half_width) / window_edge) - std::erf((x - window_half_width) / window_edge));
 }
 
-// u panel boundaries: 0, 1e-9 3^j, ..., up to `top`; and, where the TM air
+// u panel boundaries: 0, 1e-3 4^j, ..., up to `top`; and, where the TM air
 // wave's pole lies near the path (u_p, complex), panels halving towards Re u_p
 // on both sides until they are no longer than |Im u_p|.
 std::vector<double> graded(double top, cplx u_p) {
   std::vector<double> b{0.0};
-  for (double u = 1e-9; u < top; u *= 3.0) b.push_back(u);
+  for (double u = 1e-3; u < top; u *= 4.0) b.push_back(u);
   const double c = u_p.real(), d = std::fabs(u_p.imag());
   if (c > 0.0 && c < top) {
     b.push_back(c);
@@ -84,25 +84,25 @@ double outer_factor(double k, double k0) {
 }
 
 std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0) {
-  const GaussRule g = gauss_legendre(fine ? 10 : 7);
+  const GaussRule g = gauss_legendre(fine ? 10 : 8);
   std::vector<InnerNode> out;
   // Next to k0, in u: k0/2 .. k0 and k0 .. 2 k0.
   add_u_panels(out, g, std::sqrt(0.5), k0, true, pole_in_u(pole_u0, k0, true));
   add_u_panels(out, g, 1.0, k0, false, pole_in_u(pole_u0, k0, false));
-  // Away from it, where the window's edges lie: panels of at most window_edge
-  // in ln k, cut further to one period of J(k r) at the design offset.
-  const double period = 2.0 * 3.141592653589793 / design_offset;
+  // Away from it, where the window's edges lie: panels of at most 2 window_edge
+  // in ln k, cut further to two periods of J(k r) at the design offset.
+  const double period = 2.0 * 3.141592653589793 / design_offset;  // two of them per 10-point panel
   const double x_lo = -window_reach, x_hi = window_reach;
   const double xl = std::log(0.5), xh = std::log(2.0);
-  const int nl = static_cast<int>(std::ceil((xl - x_lo) / window_edge));
-  const int nh = static_cast<int>(std::ceil((x_hi - xh) / window_edge));
+  const int nl = static_cast<int>(std::ceil((xl - x_lo) / (2.0 * window_edge)));
+  const int nh = static_cast<int>(std::ceil((x_hi - xh) / (2.0 * window_edge)));
   for (int p = 0; p < nl; ++p) {
     const double a = k0 * std::exp(x_lo + (xl - x_lo) * p / nl), b = k0 * std::exp(x_lo + (xl - x_lo) * (p + 1) / nl);
-    add_k_panels(out, g, a, b, period, k0);
+    add_k_panels(out, g, a, b, 2.0 * period, k0);
   }
   for (int p = 0; p < nh; ++p) {
     const double a = k0 * std::exp(xh + (x_hi - xh) * p / nh), b = k0 * std::exp(xh + (x_hi - xh) * (p + 1) / nh);
-    add_k_panels(out, g, a, b, period, k0);
+    add_k_panels(out, g, a, b, 2.0 * period, k0);
   }
   return out;
 }

@@ -9,10 +9,10 @@
 // Gauss-Legendre panels:
 //   k0/2 .. k0:  k = k0 (1 - u^2), u0 = -i k0 u sqrt(2 - u^2)
 //   k0 .. 2 k0:  k = k0 (1 + u^2), u0 =  k0 u sqrt(2 + u^2)
-// with the u panels graded geometrically (ratio 3) from u = 1e-9 up and halved
+// with the u panels graded geometrically (ratio 4) from u = 1e-3 up and halved
 // towards the pole of the TM air wave (see inner_nodes); and
-// beyond, where the window's edges lie, panels of at most s in ln k, cut into
-// pieces no wider than one period of J(k r) at r = 20 km.
+// beyond, where the window's edges lie, panels of at most 2 s in ln k, cut into
+// pieces no wider than two periods of J(k r) at r = 20 km.
 #pragma once
 
 #include <vector>
@@ -26,7 +26,9 @@ inline constexpr double window_edge = 0.4;        // s
 inline constexpr double window_reach = window_half_width + 6.0 * window_edge;
 inline constexpr double design_offset = 2.0e4;    // m, the offset the k panels resolve
 // Receivers with k0 r at or below this use the filter alone: the branch point
-// then lies where the filter's weights are of order (k0 r)^2.
+// then lies where the filter's weights are small.  Measured against the
+// quadrature reference, leaving it to the filter costs 1.4e-3 of the fields at
+// k0 r = 0.3 and still 5e-6 at k0 r = 7e-4.
 inline constexpr double split_threshold = 1.0e-5;
 
 // 1 - w(k), formed from erfc so that it keeps its digits near k0.
@@ -42,7 +44,7 @@ struct InnerNode {
 // to k0 refined towards the pole of the TM air wave, u0 = pole_u0 (= -y0 Z^(k0):
 // the zero of u0 + y0 Z^, which for a resistive top layer lies close to the
 // real axis and makes the kernels change over a tiny range of k).  fine = true:
-// 10 points per panel; false: 7 (the rule of the error estimate).
+// 10 points per panel; false: 8 (the rule of the error estimate).
 std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0);
 
 }  // namespace csamt::hankel

@@ -81,11 +81,8 @@ Pair assemble(const Sums& s, const LayeredEarth& earth, double r, double c, doub
 
   const cplx i0te = s.s0[0] * inv2pi;
   const cplx i1te = s.s1[0] * inv2pi;
-  // int k^2 e^(-a k) J0 = (2 a^2 - r^2)/(r^2 + a^2)^(5/2), int k e^(-a k) J1 = r/(r^2 + a^2)^(3/2).
-  const double ic = earth.image_strength(), ia = earth.image_depth();
-  const double ra = std::sqrt(r2 + ia * ia), ra3 = ra * ra * ra;
-  const double img0 = ic == 0.0 ? 0.0 : ic * inv2pi * (2.0 * ia * ia - r2) / (ra3 * ra * ra);
-  const double img1 = ic == 0.0 ? 0.0 : ic * inv2pi * r / ra3;
+  double img0 = 0.0, img1 = 0.0;
+  earth.image_transforms(r, img0, img1);
   const cplx i0tm = s.s0[1] * inv2pi - 1.0 / (2.0 * pi * sy * r3) + img0;
   const cplx i1tm = s.s1[1] * inv2pi + 1.0 / (2.0 * pi * sy * r2) + img1;
   const cplx i0q1 = s.s0[2] * inv2pi;
@@ -210,8 +207,10 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     Result& res = out[i];
     res.x_dipole = a.x;
     res.y_dipole = a.y;
-    res.error_e = std::max(scaled_difference_e(a.x, b.x), scaled_difference_e(a.y, b.y));
-    res.error_h = std::max(scaled_difference_h(a.x, b.x), scaled_difference_h(a.y, b.y));
+    // Twice the difference: the two evaluations are independent and of like
+    // accuracy, so their difference alone can fall short of a's error.
+    res.error_e = 2.0 * std::max(scaled_difference_e(a.x, b.x), scaled_difference_e(a.y, b.y));
+    res.error_h = 2.0 * std::max(scaled_difference_h(a.x, b.x), scaled_difference_h(a.y, b.y));
   }
   return out;
 }

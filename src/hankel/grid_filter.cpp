@@ -45,11 +45,16 @@ OffsetWeights offset_weights(const FilterTable& t, double r) {
   const std::size_t len = static_cast<std::size_t>(weights_length(t));
   w.j0.assign(len, 0.0);
   w.j1.assign(len, 0.0);
-  for (int i = 0; i < t.n; ++i)
-    for (int a = 0; a < lagrange_taps; ++a) {
-      w.j0[static_cast<std::size_t>(i + a)] += t.j0[i] * lq[a];
-      w.j1[static_cast<std::size_t>(i + a)] += t.j1[i] * lq[a];
+  // Tap by tap, so that the inner loop runs over contiguous weights.
+  double* w0 = w.j0.data();
+  double* w1 = w.j1.data();
+  for (int a = 0; a < lagrange_taps; ++a) {
+    const double l = lq[a];
+    for (int i = 0; i < t.n; ++i) {
+      w0[i + a] += t.j0[i] * l;
+      w1[i + a] += t.j1[i] * l;
     }
+  }
   return w;
 }
 

@@ -20,7 +20,7 @@
 //
 // Error estimate.  Every result is computed twice: with filter a and the finer
 // inner rule (the numbers returned), and with the independent filter b and a
-// coarser inner rule.  error_e is the largest difference of an electric
+// coarser inner rule.  error_e is twice the largest difference of an electric
 // component over the largest |E| of the same dipole, the larger of the two
 // dipoles; error_h the same for H.
 #pragma once

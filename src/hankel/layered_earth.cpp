@@ -15,11 +15,9 @@ LayeredEarth::LayeredEarth(std::vector<double> sigma, std::vector<double> thickn
   ksq_.reserve(sigma_.size());
   for (double s : sigma_) ksq_.emplace_back(0.0, omega_ * mu0 * s);
   if (sigma_.size() >= 2 && sigma_[0] < sigma_[1]) {
-    image_c_ = 1.0 / sigma_[1] - 1.0 / sigma_[0];
-    // k/sigma_1 + c k e^(-a k) = k/sigma_2 + (1/sigma_1 - sigma_1/sigma_2^2) h_1 k^2 + O(k^3), the
-    // two leading terms of the static two-layer kernel: the remainder carries no
-    // transverse-resistance term whose transform would have to cancel.
-    image_a_ = thickness_[0] * (1.0 + sigma_[0] / sigma_[1]);
+    gamma_ = (sigma_[1] - sigma_[0]) / (sigma_[1] + sigma_[0]);
+    const double need = 39.2 / -std::log(gamma_);  // Gamma^N < 1e-17
+    images_ = need > 5000.0 ? 5000 : static_cast<int>(std::ceil(need));
   }
 }
 
@@ -41,6 +39,30 @@ cplx attenuation(cplx u, double h) {
 }
 
 }  // namespace
+
+void LayeredEarth::image_transforms(double r, double& i0, double& i1) const {
+  i0 = 0.0;
+  i1 = 0.0;
+  if (images_ == 0) return;
+  // int k^2 e^(-a k) J0(k r) dk = (2 a^2 - r^2)/(r^2 + a^2)^(5/2),
+  // int k e^(-a k) J1(k r) dk = r/(r^2 + a^2)^(3/2), a = 2 n h_1.
+  const double r2 = r * r;
+  double p = 1.0;
+  double s0 = 0.0, s1 = 0.0;
+  for (int n = 1; n <= images_; ++n) {
+    p *= -gamma_;
+    if (std::fabs(p) < 1e-17) break;
+    const double a = 2.0 * n * thickness_[0];
+    const double q = r2 + a * a;
+    const double root = std::sqrt(q);
+    const double q32 = q * root;
+    s0 += p * (2.0 * a * a - r2) / (q32 * q);
+    s1 += p * r / q32;
+  }
+  const double f = 2.0 / (sigma_.front() * 2.0 * 3.141592653589793);
+  i0 = f * s0;
+  i1 = f * s1;
+}
 
 cplx LayeredEarth::tm_impedance(double k) const {
   const double k2 = k * k;
@@ -99,7 +121,18 @@ Kernels LayeredEarth::kernels(double k, cplx u0) const {
   const cplx d = u0 + y0_ * zhat;
   const cplx sy = s1 + y0_;
   out.gtm = (u0 * sz_minus_k - y0_ * zhat * k_minus_u0) / (d * sy);
-  if (image_c_ != 0.0 && image_a_ * k < 50.0) out.gtm -= image_c_ * k * std::exp(-image_a_ * k);
+  if (images_ > 0) {
+    // (k/sigma_1) 2 q (1 - q^N)/(1 - q), q = -Gamma e^(-2 h_1 k); terms below
+    // e^-40 of the leading one are dropped rather than taken into the
+    // subnormal range.
+    const double x = 2.0 * thickness_[0] * k;
+    if (x < 50.0) {
+      const double q = -gamma_ * std::exp(-x);
+      const double log_qn = images_ * (std::log(gamma_) - x);
+      const double qn = log_qn < -40.0 ? 0.0 : (images_ % 2 == 0 ? 1.0 : -1.0) * std::exp(log_qn);
+      out.gtm -= (k / s1) * 2.0 * q * (1.0 - qn) / (1.0 - q);
+    }
+  }
   out.q2 = y0_ * (sz_minus_k + k_minus_u0) / (d * sy);
   return out;
 }

@@ -25,8 +25,8 @@
 // The kernels here are what is left after the parts that do not decay at large
 // k are taken out (they are transformed in closed form):
 //   G_tm -> k / (sigma_1 + y0)   (the static field of the top layer against the air)
-//           + c k exp(-a k)      (c = 1/sigma_2 - 1/sigma_1, a = h_1 (1 + sigma_1/sigma_2), when the top
-//                                 layer is the more resistive: its first image)
+//           + S(k) - k/sigma_1   (when the top layer is the more resistive: the static
+//                                 kernel of the top two layers by its first N images)
 //   Q1   -> 1/2,   Q2 -> y0 / (sigma_1 + y0),   k^2 / (u0 + u^) -> k / 2,
 // and the differences are formed without cancellation (k - u = k_n^2/(k + u)).
 #pragma once
@@ -44,7 +44,7 @@ inline constexpr double eps0 = 8.854e-12;                  // F/m
 // four and J1 of all five.
 struct Kernels {
   cplx gte;  // G_te
-  cplx gtm;  // G_tm - k / (sigma_1 + y0) - c k exp(-a k)
+  cplx gtm;  // G_tm - k / (sigma_1 + y0) - (S(k) - k / sigma_1)
   cplx q1;   // Q1 - 1/2
   cplx q2;   // Q2 - y0 / (sigma_1 + y0)
   cplx hz;   // k (k / (u0 + u^) - 1/2)
@@ -61,13 +61,22 @@ class LayeredEarth {
   double sigma1() const { return sigma_.front(); }
   cplx y0() const { return y0_; }
 
-  // The image term subtracted from G_tm: c k exp(-a k).  Under a resistive top
-  // layer the kernel is far below k / sigma_1 where the fields are made, so
-  // subtracting k / sigma_1 alone would leave a remainder that cancels against
-  // its closed form by up to sigma_2 / sigma_1; with the image the remainder
-  // is of the size of the kernel itself.  c = 0 otherwise.
-  double image_strength() const { return image_c_; }
-  double image_depth() const { return image_a_; }
+  // Under a resistive top layer the kernel is far below k / sigma_1 at the
+  // wavenumbers that make the fields of distant receivers, and changes on the
+  // scale 1/h_1 where the filter weights of those receivers are small: k /
+  // sigma_1 alone would leave a remainder whose transform cancels against the
+  // closed form by orders of magnitude.  There the static kernel of the top two
+  // layers (the second taken as a half-space) is subtracted as well, by its
+  // images,
+  //   S(k) = (k/sigma_1) [1 + 2 sum_{n=1..N} (-Gamma)^n exp(-2 n h_1 k)],
+  //   Gamma = (sigma_2 - sigma_1)/(sigma_2 + sigma_1),
+  // with N = min(5000, the count for Gamma^N < 1e-17); what is left has its
+  // features below k ~ 1/(2 N h_1), where the filters are at their best.
+  // Returns the transforms of S - k/sigma_1 at offset r, with the 1/(2 pi):
+  //   i0 = int k (S - k/sigma_1) J0 dk / (2 pi),  i1 = int (S - k/sigma_1) J1 dk / (2 pi),
+  // both zero when no images are used.
+  void image_transforms(double r, double& i0, double& i1) const;
+  int image_count() const { return images_; }
 
   // The air's vertical wavenumber on the radiating branch.
   cplx air_u0(double k) const;
@@ -89,8 +98,8 @@ class LayeredEarth {
   double k0_;
   cplx y0_;
   cplx zeta_;  // -i omega mu0
-  double image_c_ = 0.0;
-  double image_a_ = 0.0;
+  double gamma_ = 0.0;  // static TM reflection of the top layer's base
+  int images_ = 0;
 };
 
 }  // namespace csamt::hankel

@@ -19,7 +19,8 @@ using cplx = std::complex<double>;
 using namespace csamt::hankel;
 
 // Values of J0 and J1 (Cephes, through scipy.special), on both sides of the
-// switches between series, backward recurrence and asymptotic expansion.
+// switches between series, backward recurrence and asymptotic expansion; the
+// expansion's own limit (its smallest term) between 12 and 18.
 TEST(Bessel, MatchesTabulatedValuesAcrossTheMethodSwitches) {
   struct Row {
     double x, j0, j1;
@@ -32,6 +33,8 @@ TEST(Bessel, MatchesTabulatedValuesAcrossTheMethodSwitches) {
       {1.0, 7.65197686557966494e-01, 4.40050585744933553e-01},
       {2.5, -4.83837764681980392e-02, 4.97094102464273990e-01},
       {7.0, 3.00079270519555574e-01, -4.68282348234580481e-03},
+      {11.999999, 4.76890873496962700e-02, -2.23447170800422285e-01},
+      {12.0, 4.76893107968333479e-02, -2.23447104490627602e-01},
       {15.0, -1.42244728267805973e-02, 2.05104038613522777e-01},
       {24.999999, 9.62666579256576532e-02, -1.25350350861022641e-01},
       {25.0, 9.62667832759580150e-02, -1.25350249580289813e-01},
@@ -41,8 +44,9 @@ TEST(Bessel, MatchesTabulatedValuesAcrossTheMethodSwitches) {
   };
   for (const Row& r : rows) {
     const BesselJ01 j = bessel_j01(r.x);
-    EXPECT_NEAR(j.j0, r.j0, 2e-15) << "x = " << r.x;
-    EXPECT_NEAR(j.j1, r.j1, 2e-15) << "x = " << r.x;
+    const double tol = r.x >= 12.0 && r.x < 18.0 ? 5e-11 : 2e-15;
+    EXPECT_NEAR(j.j0, r.j0, tol) << "x = " << r.x;
+    EXPECT_NEAR(j.j1, r.j1, tol) << "x = " << r.x;
   }
 }
 
@@ -52,7 +56,7 @@ TEST(Bessel, ZerosAndWronskianLikeIdentity) {
   EXPECT_NEAR(bessel_j01(3.831705970207512).j1, 0.0, 1e-15);
   EXPECT_NEAR(bessel_j01(30.634606468431976).j0, 0.0, 1e-15);  // tenth zero of J0
   // J0' = -J1: central differences across the whole range.
-  for (double x : {0.5, 3.0, 12.0, 24.99, 25.01, 60.0}) {
+  for (double x : {0.5, 3.0, 11.99, 12.01, 24.99, 60.0}) {
     const double h = 1e-5;
     const double d = (bessel_j01(x + h).j0 - bessel_j01(x - h).j0) / (2 * h);
     EXPECT_NEAR(d, -bessel_j01(x).j1, 1e-9) << "x = " << x;

@@ -7,13 +7,17 @@ Kernels: the textbook TE/TM input admittances by the tanh recursion (u_n = sqrt(
 sigma_n), U_n = u_n (U_{n+1} + u_n tanh(u_n h_n)) / (u_n + U_{n+1} tanh(u_n h_n)) for TE, the same with
 u_n / sigma_n impedances for TM), the air with y0 = -i omega eps0 and u0 = sqrt(k^2 - k0^2) on the
 radiating branch.  The parts that do not decay (k/(sigma_1 + y0), 1/2, y0/(sigma_1 + y0), k/2) are
-transformed in closed form, as the C++ code does, since their integrals exist only as limits.
+transformed in closed form, as the C++ code does, since their integrals exist only as limits; under
+a resistive top layer the static kernel of the top two layers (tanh form) is taken out as well and
+added back by its image series summed to Gamma^n < e^-45, since otherwise the quadrature of distant
+receivers cancels by sigma_2/sigma_1.
 
 Integration of the remainders int_0^inf f(k) J_n(k r) k^p dk:
   - [k0/2, k0] and [k0, 2 k0] (the branch point at an end) by scipy.integrate.quad (QAGS, whose
     extrapolation takes the square-root end point), real and imaginary parts apart;
   - [0, k0/2] and [2 k0, ...] split at a geometric sequence of break points (ratio 1.25) up to a
-    half period pi/r, then at half periods of J_n(k r); 24-point Gauss-Legendre on each piece;
+    half period pi/r, then at half periods of J_n(k r); 48-point Gauss-Legendre on each piece (24 points leave 4e-6
+    at 20 km under the resistive cover);
   - the tail beyond K = 4000/r by Euler's transformation (repeated means) of the partial sums over
     the last half periods.
 Converged to about 1e-10 of the largest field of a dipole (checked by doubling the points and moving K).
@@ -65,10 +69,32 @@ class Earth:
         q1 = u0 / (u0 + ute) - 0.5
         q2 = y0 * ztm / (u0 + y0 * ztm) - y0 / (s1 + y0)
         hz = k * k / (u0 + ute) - k / 2
+        if self.images():
+            # static kernel of the top two layers, tanh form
+            s2 = self.sigma[1]
+            t = np.tanh(k * self.thick[0])
+            gtm = gtm - ((k / s1) * (s1 + s2 * t) / (s2 + s1 * t) - k / s1)
         return [gte, gtm, q1, q2, hz]
 
+    def images(self):
+        return len(self.sigma) >= 2 and self.sigma[0] < self.sigma[1]
 
-def gl(n=24):
+    def image_transforms(self, r):
+        """(1/2pi) int k (S - k/s1) J0 dk and (1/2pi) int (S - k/s1) J1 dk by the full image series."""
+        if not self.images():
+            return 0.0, 0.0
+        s1, s2, h = self.sigma[0], self.sigma[1], self.thick[0]
+        g = (s2 - s1) / (s2 + s1)
+        n = np.arange(1, int(45 / -math.log(g)) + 2, dtype=float)
+        p = (-g) ** n
+        a = 2 * n * h
+        q = r * r + a * a
+        i0 = (2 / s1) * np.sum(p * (2 * a * a - r * r) / q ** 2.5) / (2 * math.pi)
+        i1 = (2 / s1) * np.sum(p * r / q ** 1.5) / (2 * math.pi)
+        return i0, i1
+
+
+def gl(n=48):
     x, w = np.polynomial.legendre.leggauss(n)
     return x, w
 
@@ -170,8 +196,9 @@ def fields(sigma, thick, freq, x, y):
     sy = sigma[0] + earth.y0
     qinf = earth.y0 / sy
     i0te, i1te = s0[0] * tp, s1[0] * tp
-    i0tm = s0[1] * tp - 1 / (2 * math.pi * sy * r ** 3)
-    i1tm = s1[1] * tp + 1 / (2 * math.pi * sy * r ** 2)
+    im0, im1 = earth.image_transforms(r)
+    i0tm = s0[1] * tp - 1 / (2 * math.pi * sy * r ** 3) + im0
+    i1tm = s1[1] * tp + 1 / (2 * math.pi * sy * r ** 2) + im1
     i0q1, i1q1 = s0[2] * tp, s1[2] * tp + 1 / (4 * math.pi * r)
     i0q2, i1q2 = s0[3] * tp, s1[3] * tp + qinf / (2 * math.pi * r)
     hzi = s1[4] + 1 / (2 * r * r)
