@@ -43,17 +43,20 @@ OffsetWeights offset_weights(const FilterTable& t, double r) {
   w.first = p.m + q_first;
   w.inv_r = 1.0 / r;
   const std::size_t len = static_cast<std::size_t>(weights_length(t));
+  // W_n = sum_a L_a w_(n-a), tap by tap over contiguous, non-overlapping
+  // arrays (restrict-qualified so that the inner loop vectorises).
   w.j0.assign(len, 0.0);
   w.j1.assign(len, 0.0);
-  // Tap by tap, so that the inner loop runs over contiguous weights.
-  double* w0 = w.j0.data();
-  double* w1 = w.j1.data();
+  double* __restrict w0 = w.j0.data();
+  double* __restrict w1 = w.j1.data();
+  const double* __restrict t0 = t.j0;
+  const double* __restrict t1 = t.j1;
   for (int a = 0; a < lagrange_taps; ++a) {
     const double l = lq[a];
-    for (int i = 0; i < t.n; ++i) {
-      w0[i + a] += t.j0[i] * l;
-      w1[i + a] += t.j1[i] * l;
-    }
+    double* __restrict o0 = w0 + a;
+    double* __restrict o1 = w1 + a;
+    for (int i = 0; i < t.n; ++i) o0[i] += t0[i] * l;
+    for (int i = 0; i < t.n; ++i) o1[i] += t1[i] * l;
   }
   return w;
 }

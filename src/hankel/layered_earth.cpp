@@ -29,6 +29,24 @@ cplx LayeredEarth::air_u0(double k) const {
 
 namespace {
 
+// a / b by the textbook formula.  Within the valid ranges every divisor here
+// has |b|^2 between about 1e-60 and 1e30 (wavenumbers from 1e-14 to 3e5 1/m,
+// conductivities from 1e-8 to 1e6 S/m), so no scaling is needed; it saves the
+// run-time library's scaled division, which was a quarter of the cost.
+inline cplx quot(cplx a, cplx b) {
+  const double br = b.real(), bi = b.imag();
+  const double d = br * br + bi * bi;
+  return cplx((a.real() * br + a.imag() * bi) / d, (a.imag() * br - a.real() * bi) / d);
+}
+
+// Principal square root of k^2 - i a (a = omega mu0 sigma > 0): Re > 0.  The
+// modulus by sqrt(x^2 + y^2), safe in the same ranges, instead of hypot.
+inline cplx layer_u(double k2, double a) {
+  const double m = std::sqrt(k2 * k2 + a * a);
+  const double re = std::sqrt(0.5 * (m + k2));
+  return cplx(re, -a / (2.0 * re));
+}
+
 // exp(-2 u h), or 0 where it lies below e^-50 (negligible against 1 and kept
 // out of the subnormal range).  Re u >= |Im u| for quasi-static layers, so the
 // phase stays below 50 rad as well.
@@ -67,14 +85,14 @@ void LayeredEarth::image_transforms(double r, double& i0, double& i1) const {
 cplx LayeredEarth::tm_impedance(double k) const {
   const double k2 = k * k;
   const std::size_t n = sigma_.size();
-  cplx u = std::sqrt(cplx(k2, 0.0) - ksq_[n - 1]);
+  cplx u = layer_u(k2, ksq_[n - 1].imag());
   cplx x_tm = u / sigma_[n - 1];
   for (std::size_t m = n - 1; m-- > 0;) {
-    u = std::sqrt(cplx(k2, 0.0) - ksq_[m]);
+    u = layer_u(k2, ksq_[m].imag());
     const cplx e = attenuation(u, thickness_[m]);
     const cplx zc = u / sigma_[m];
-    const cplx rho = e == cplx(0.0, 0.0) ? cplx(0.0, 0.0) : (zc - x_tm) / (zc + x_tm) * e;
-    x_tm = zc * (1.0 - rho) / (1.0 + rho);
+    const cplx rho = e == cplx(0.0, 0.0) ? cplx(0.0, 0.0) : quot(zc - x_tm, zc + x_tm) * e;
+    x_tm = zc * quot(1.0 - rho, 1.0 + rho);
   }
   return x_tm;
 }
@@ -85,42 +103,44 @@ Kernels LayeredEarth::kernels(double k, cplx u0) const {
 
   // Basement, then the layers above it.  rho_te/rho_tm of the top layer are
   // kept to form the remainders without cancellation.
-  cplx u = std::sqrt(cplx(k2, 0.0) - ksq_[n - 1]);
-  cplx x_te = u;               // TE input "u"
-  cplx x_tm = u / sigma_[n - 1];  // TM input impedance times nothing: u/sigma
+  cplx u = layer_u(k2, ksq_[n - 1].imag());
+  cplx x_te = u;                  // TE input "u"
+  cplx x_tm = u / sigma_[n - 1];  // TM input impedance u/sigma
   cplx rho_te(0.0, 0.0), rho_tm(0.0, 0.0);
   for (std::size_t m = n - 1; m-- > 0;) {
-    u = std::sqrt(cplx(k2, 0.0) - ksq_[m]);
+    u = layer_u(k2, ksq_[m].imag());
     const cplx e = attenuation(u, thickness_[m]);
     const cplx zc = u / sigma_[m];
     if (e == cplx(0.0, 0.0)) {
       rho_te = rho_tm = cplx(0.0, 0.0);
     } else {
-      rho_te = (u - x_te) / (u + x_te) * e;
-      rho_tm = (zc - x_tm) / (zc + x_tm) * e;
+      rho_te = quot(u - x_te, u + x_te) * e;
+      rho_tm = quot(zc - x_tm, zc + x_tm) * e;
     }
-    x_te = u * (1.0 - rho_te) / (1.0 + rho_te);
-    x_tm = zc * (1.0 - rho_tm) / (1.0 + rho_tm);
+    x_te = u * quot(1.0 - rho_te, 1.0 + rho_te);
+    x_tm = zc * quot(1.0 - rho_tm, 1.0 + rho_tm);
   }
   const cplx u1 = u;
   const double s1 = sigma_.front();
 
   // k - u1 = k1^2 / (k + u1); u^ = u1 F, 1 - F = 2 rho / (1 + rho).
-  const cplx k_minus_u1 = ksq_.front() / (k + u1);
-  const cplx k_minus_u0 = cplx(k0sq_, 0.0) / (k + u0);
-  const cplx k_minus_ute = k_minus_u1 + u1 * (2.0 * rho_te / (1.0 + rho_te));
-  const cplx sz_minus_k = -(k_minus_u1 + u1 * (2.0 * rho_tm / (1.0 + rho_tm)));  // sigma1 Z^ - k
+  const cplx k_minus_u1 = quot(ksq_.front(), k + u1);
+  const cplx k_minus_u0 = quot(cplx(k0sq_, 0.0), k + u0);
+  const cplx k_minus_ute = k_minus_u1 + u1 * quot(2.0 * rho_te, 1.0 + rho_te);
+  const cplx sz_minus_k = -(k_minus_u1 + u1 * quot(2.0 * rho_tm, 1.0 + rho_tm));  // sigma1 Z^ - k
 
   Kernels out;
   const cplx te_den = u0 + x_te;
-  out.gte = zeta_ / te_den;
-  out.q1 = (k_minus_ute - k_minus_u0) / (2.0 * te_den);
-  out.hz = k * (k_minus_u0 + k_minus_ute) / (2.0 * te_den);
+  const cplx inv_te = quot(1.0, te_den);
+  out.gte = zeta_ * inv_te;
+  out.q1 = (k_minus_ute - k_minus_u0) * (0.5 * inv_te);
+  out.hz = k * (k_minus_u0 + k_minus_ute) * (0.5 * inv_te);
 
   const cplx zhat = x_tm;
   const cplx d = u0 + y0_ * zhat;
   const cplx sy = s1 + y0_;
-  out.gtm = (u0 * sz_minus_k - y0_ * zhat * k_minus_u0) / (d * sy);
+  const cplx inv_dsy = quot(1.0, d * sy);
+  out.gtm = (u0 * sz_minus_k - y0_ * zhat * k_minus_u0) * inv_dsy;
   if (images_ > 0) {
     // (k/sigma_1) 2 q (1 - q^N)/(1 - q), q = -Gamma e^(-2 h_1 k); terms below
     // e^-40 of the leading one are dropped rather than taken into the
@@ -133,7 +153,7 @@ Kernels LayeredEarth::kernels(double k, cplx u0) const {
       out.gtm -= (k / s1) * 2.0 * q * (1.0 - qn) / (1.0 - q);
     }
   }
-  out.q2 = y0_ * (sz_minus_k + k_minus_u0) / (d * sy);
+  out.q2 = y0_ * (sz_minus_k + k_minus_u0) * inv_dsy;
   return out;
 }
 

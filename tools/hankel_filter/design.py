@@ -23,9 +23,10 @@ Transform pairs (closed forms; c, a complex with Re > 0, R = sqrt(r^2 + h^2), U 
       K = k^2 exp(-a k^2)      -> r exp(-r^2/(4 a))/(4 a^2)
       K = 1, K = k             -> 1/r, 1/r^2
 The earth's kernels carry branch points at k = k_n = sqrt(i omega mu0 sigma_n), at 45 degrees from
-the real axis; c = |c| exp(-i theta) with theta up to 3 pi/8 covers them and more.  Each row is
-scaled by the size of g near that r (|g| floored at a tenth of its local maximum over a factor 3
-in r), so the fit is relative where g is not exponentially small.
+the real axis; c = exp(-i theta) with theta = 0, pi/8, pi/4 covers them.  Offsets from 1e-6 to 1e3
+at 5 rows per grid step.  Each row is scaled by the size of g near that r: |g| floored at a tenth
+of its local maximum over a factor 3 in r, plus the c = 0 value for the Sommerfeld pairs, plus
+1e-3 sup|K| / r for bounded kernels (the absolute scale the fields need where g is tiny).
 
 Writes src/hankel/filter_tables.cpp (two filters: A, the one used, and B, an independent design
 on the same grid, half a step apart and of another length, whose difference from A estimates
