@@ -28,6 +28,9 @@ at 5 rows per grid step.  Each row is scaled by the size of g near that r: |g| f
 of its local maximum over a factor 3 in r, plus the c = 0 value for the Sommerfeld pairs, plus
 1e-3 sup|K| / r for bounded kernels (the absolute scale the fields need where g is tiny).
 
+The J1 weights below b = 1e-2 are not fitted but the trapezoid rule's in ln b, delta b_i J1(b_i),
+exact to rounding there (see fit()).
+
 Writes src/hankel/filter_tables.cpp (two filters: A, the one used, and B, an independent design
 on the same grid, half a step apart and of another length, whose difference from A estimates
 A's error) and prints the achieved accuracy on a validation set of parameters and offsets that
@@ -38,11 +41,13 @@ import math
 import sys
 
 import numpy as np
+from scipy import special
 
 ND = 32                     # grid points per decade
 DELTA = math.log(10.0) / ND
 P = 12                      # Lagrange taps of the grid interpolation
 FLOOR = 1e-3                # absolute scale of bounded kernels, see system()
+B_FIXED = 1e-2              # J1 weights below this b are the trapezoid rule's, see fit()
 
 
 def lagrange(s, p=P):
@@ -165,10 +170,26 @@ def system(order, x0, n, per_step, validation, lo, hi):
 
 def fit(order, x0, n, lam):
     A, g = system(order, x0, n, 5, False, math.log(1e-6), math.log(1e3))
+    # Order 1: below b = B_FIXED the integrand K(b) J1(b) is smooth in ln b and
+    # the trapezoid rule in ln b is exact to rounding, so those weights are
+    # fixed at delta b J1(b).  Fitted, they come out a thousand times larger,
+    # cancelling, and a kernel that changes at small k r (the TE step of a thin
+    # conductive sheet) sees them in full: J1 kernels carry no factor k there.
+    # (Order 0 multiplies K = k f, which suppresses its small-b weights, and
+    # fixing them spoils its fit.)
+    b = np.exp(x0 + np.arange(n) * DELTA)
+    fixed = b < (B_FIXED if order == 1 else 0.0)
+    wf = DELTA * b[fixed] * special.j1(b[fixed])
+    g = g - A[:, fixed] @ wf
+    A = A[:, ~fixed]
+    m = A.shape[1]
     # Tikhonov term keeps the weights from growing into cancelling oscillations.
-    Ar = np.vstack([A, lam * np.eye(n)])
-    gr = np.concatenate([g, np.zeros(n)])
-    w, *_ = np.linalg.lstsq(Ar, gr, rcond=1e-15)
+    Ar = np.vstack([A, lam * np.eye(m)])
+    gr = np.concatenate([g, np.zeros(m)])
+    wfree, *_ = np.linalg.lstsq(Ar, gr, rcond=1e-15)
+    w = np.empty(n)
+    w[fixed] = wf
+    w[~fixed] = wfree
     return w
 
 
