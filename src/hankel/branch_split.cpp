@@ -84,7 +84,12 @@ double outer_factor(double k, double k0) {
 }
 
 std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0) {
-  const GaussRule g = gauss_legendre(fine ? 10 : 8);
+  // Where J(k r) hardly turns over the inner range even at the design offset
+  // (k0 r < 0.01, below about 25 Hz at 20 km), 8 and 6 points do what 10 and 8
+  // do above (measured against the quadrature reference: the same errors to
+  // 1e-10 at 1 Hz, and 1e-4 worse at 10 kHz).
+  const bool turning = k0 * design_offset >= 0.01;
+  const GaussRule g = gauss_legendre(fine ? (turning ? 10 : 8) : (turning ? 8 : 6));
   std::vector<InnerNode> out;
   // Next to k0, in u: k0/2 .. k0 and k0 .. 2 k0.
   add_u_panels(out, g, std::sqrt(0.5), k0, true, pole_in_u(pole_u0, k0, true));

@@ -44,7 +44,8 @@ struct InnerNode {
 // to k0 refined towards the pole of the TM air wave, u0 = pole_u0 (= -y0 Z^(k0):
 // the zero of u0 + y0 Z^, which for a resistive top layer lies close to the
 // real axis and makes the kernels change over a tiny range of k).  fine = true:
-// 10 points per panel; false: 8 (the rule of the error estimate).
+// 10 points per panel; false: 8 (the rule of the error estimate); 8 and 6
+// where k0 times the design offset is below 0.01.
 std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0);
 
 }  // namespace csamt::hankel
