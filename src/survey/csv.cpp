@@ -62,7 +62,8 @@ void write_csv(std::ostream& out, const SurveyResult& result) {
       put(s.rho_a);
       put(s.phase_deg);
     }
-    row += r.integration == csamt1d::Integration::grid ? ",grid" : ",accurate";
+    row += ',';
+    row += csamt1d::integration_name(r.integration);
     for (const auto* d : {&r.field_errors.x, &r.field_errors.y}) {
       for (double e : {d->ex, d->ey, d->hx, d->hy, d->hz}) put(e);
     }

@@ -1,9 +1,12 @@
 #include "survey/survey.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <sstream>
+#include <vector>
 
 #include "runtime/fatal.hpp"
 #include "runtime/traps.hpp"
@@ -52,26 +55,74 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
   out.responses.resize(total);
   out.messages.resize(total);
 
-  auto task = [&](std::size_t i) {
-    const std::size_t r = i / nf;
-    const std::size_t j = i % nf;
-    fatal::set_where(where_text(r + 1, receivers[r], freqs[j]).c_str());
-    std::ostringstream messages;
+  // Tasks: (frequency, receivers) with the receivers either one that does
+  // not resolve to the Hankel path or a chunk of consecutive ones that do.
+  struct Task {
+    std::size_t freq;
+    std::vector<std::size_t> receivers;
+  };
+  const unsigned workers = threads == 0 ? default_threads() : threads;
+  std::vector<Task> tasks;
+  for (std::size_t j = 0; j < nf; ++j) {
+    std::vector<std::size_t> shared;
+    for (std::size_t r = 0; r < receivers.size(); ++r) {
+      if (csamt1d::resolve_integration(model, receivers[r].x, receivers[r].y, freqs[j], integration) ==
+          csamt1d::Integration::hankel) {
+        shared.push_back(r);
+      } else {
+        tasks.push_back({j, {r}});
+      }
+    }
+    if (shared.empty()) continue;
+    // Chunks of at least 8 receivers (below that the shared kernel samples
+    // stop paying), and about two per worker over all frequencies.
+    const std::size_t wanted = (2 * static_cast<std::size_t>(workers) + nf - 1) / nf;
+    const std::size_t chunks = std::max<std::size_t>(1, std::min(wanted, (shared.size() + 7) / 8));
+    const std::size_t per = (shared.size() + chunks - 1) / chunks;
+    for (std::size_t b = 0; b < shared.size(); b += per) {
+      const auto first = shared.begin() + static_cast<std::ptrdiff_t>(b);
+      const auto last = shared.begin() + static_cast<std::ptrdiff_t>(std::min(b + per, shared.size()));
+      tasks.push_back({j, std::vector<std::size_t>(first, last)});
+    }
+  }
+
+  std::atomic<std::size_t> evaluated{0};
+  auto task = [&](std::size_t t) {
+    const Task& tk = tasks[t];
+    const double freq = freqs[tk.freq];
+    const std::size_t r0 = tk.receivers.front();
+    std::string where = where_text(r0 + 1, receivers[r0], freq);
+    if (tk.receivers.size() > 1) {
+      const std::size_t r1 = tk.receivers.back();
+      where = "receivers " + std::to_string(r0 + 1) + " to " + std::to_string(r1 + 1) + " at (" +
+              format_real(receivers[r0].x) + ", " + format_real(receivers[r0].y) + ") .. (" +
+              format_real(receivers[r1].x) + ", " + format_real(receivers[r1].y) + ") m, " + format_real(freq) +
+              " Hz";
+    }
+    fatal::set_where(where.c_str());
+    std::vector<csamt1d::Point> points;
+    for (std::size_t r : tk.receivers) points.push_back({receivers[r].x, receivers[r].y});
+    std::vector<std::string> messages;
     try {
-      out.responses[i] = csamt1d::evaluate(model, receivers[r].x, receivers[r].y, freqs[j], &messages, integration);
+      std::vector<csamt1d::Response> rs = csamt1d::evaluate(model, points, freq, &messages, integration);
+      for (std::size_t n = 0; n < tk.receivers.size(); ++n) {
+        const std::size_t i = tk.receivers[n] * nf + tk.freq;
+        out.responses[i] = rs[n];
+        out.messages[i] = std::move(messages[n]);
+      }
     } catch (const csamt1d::SingularMatrixError&) {
       // The stop code of the inversion, with this receiver and frequency.
       fatal::stop_code(4444, exit_singular_pivot);
     }
-    out.messages[i] = messages.str();
+    evaluated += tk.receivers.size();
     fatal::set_where(nullptr);
   };
-  ParallelRun run(total, threads == 0 ? default_threads() : threads, task, [] { arm_traps_on_this_thread(); });
+  ParallelRun run(tasks.size(), workers, task, [] { arm_traps_on_this_thread(); });
   if (progress) {
-    while (!run.wait_for(std::chrono::milliseconds(250))) progress(run.done(), total);
+    while (!run.wait_for(std::chrono::milliseconds(250))) progress(evaluated.load(), total);
   }
   run.wait();
-  if (progress) progress(run.done(), total);
+  if (progress) progress(evaluated.load(), total);
   return out;
 }
 

@@ -47,11 +47,16 @@ RunFailure run_failure(const std::exception& e);
 using ProgressFn = std::function<void(std::size_t, std::size_t)>;
 
 // Evaluates every receiver at every frequency on `threads` workers (0: one per
-// core).  Each worker arms the floating-point traps on itself and names, before
-// each evaluation, the receiver and frequency a trap would report.  The result
-// is the same for any number of threads.
+// core).  A task is one receiver at one frequency, except for the receivers of
+// a frequency that resolve to the Hankel path: they go in chunks of
+// consecutive receivers (at least 8, enough chunks to keep every worker busy),
+// each chunk one call that samples the kernels once for all of its receivers.
+// Each worker arms the floating-point traps on itself and names, before each
+// task, the receivers and frequency a trap would report.  The result is the
+// same bit for bit for any number of threads and any chunking (the Hankel
+// path's numbers at a receiver do not depend on the others of the call).
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
                         const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress = {},
-                        csamt1d::Integration integration = csamt1d::Integration::accurate);
+                        csamt1d::Integration integration = csamt1d::Integration::automatic);
 
 }  // namespace csamt::survey

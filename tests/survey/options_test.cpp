@@ -87,6 +87,23 @@ TEST(SurveyOptions, GoodCommandLines) {
   EXPECT_TRUE(parse_options(words("--model m -h")).help);
 }
 
+TEST(SurveyOptions, IntegrationChoices) {
+  using I = csamt1d::Integration;
+  EXPECT_EQ(parse_options(words("--model m --at 1,1")).integration, I::automatic);
+  const std::pair<const char*, I> table[] = {
+      {"auto", I::automatic}, {"hankel", I::hankel}, {"accurate", I::accurate}, {"grid", I::grid}};
+  for (const auto& [word, value] : table) {
+    EXPECT_EQ(parse_options(words(std::string("--model m --at 1,1 --integration ") + word)).integration, value)
+        << word;
+  }
+  try {
+    parse_options(words("--model m --at 1,1 --integration fast"));
+    ADD_FAILURE() << "no UsageError";
+  } catch (const csamt::survey::UsageError& e) {
+    EXPECT_NE(std::string(e.what()).find("auto, hankel, accurate or grid"), std::string::npos) << e.what();
+  }
+}
+
 TEST(SurveyOptions, DecadesRunFromTheTopFrequencyDown) {
   // One per decade over the csamt1d range is csamt1d's sweep, bit for bit.
   const auto f = csamt::survey::decade_frequencies(0.0001, 10000.0, 1);
