@@ -28,8 +28,11 @@ inline constexpr double design_offset = 2.0e4;    // m, the offset the k panels 
 // Receivers with k0 r at or below this use the filter alone: the branch point
 // then lies where the filter's weights are small.  Measured against the
 // quadrature reference, leaving it to the filter costs 1.4e-3 of the fields at
-// k0 r = 0.3 and still 5e-6 at k0 r = 7e-4.
-inline constexpr double split_threshold = 1.0e-5;
+// k0 r = 0.3, 1.2e-6 at k0 r = 7e-3, 1.8e-8 at k0 r = 7e-4 and 1.4e-8 at
+// k0 r = 2e-4 (falling about as (k0 r)^1.7), with the estimate above the error
+// in every case; below 1e-3 the split would only cost the inner quadrature
+// (a profile at 1 Hz then reads the shared samples alone).
+inline constexpr double split_threshold = 1.0e-3;
 
 // 1 - w(k), formed from erfc so that it keeps its digits near k0.
 double outer_factor(double k, double k0);
