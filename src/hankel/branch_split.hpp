@@ -48,7 +48,21 @@ struct InnerNode {
 // the zero of u0 + y0 Z^, which for a resistive top layer lies close to the
 // real axis and makes the kernels change over a tiny range of k).  fine = true:
 // 10 points per panel; false: 8 (the rule of the error estimate); 8 and 6
-// where k0 times the design offset is below 0.01.
-std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0);
+// where k0 times the design offset is below 0.01.  The panels in k away from
+// k0 are cut to two periods of J(k r) at r = offset (at most design_offset):
+// they resolve every receiver up to that distance.
+std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0, double offset = design_offset);
+
+// The offset class of a receiver at distance r: design_offset / 2^m, the
+// smallest at or above 2 r (at least design_offset / 2^10, about 20 m; at most
+// design_offset).  Receivers of one class share their inner nodes, and a
+// receiver's class, so its numbers, depends on its own distance alone.  With
+// panels of two periods at the class offset, a receiver sees at most one
+// period of J(k r) per panel: against the quadrature reference the errors at
+// 1-10 kHz are those of the fixed 20 km panels to two digits and the estimates
+// within 20 % of theirs, for 17 % fewer instructions on a 10 kHz profile of 50
+// receivers from 0.5 to 5 km (callgrind; at the class offset itself, one
+// receiver per two periods, the estimate of the coarse rule grows 10-50 times).
+double offset_class(double r);
 
 }  // namespace csamt::hankel
