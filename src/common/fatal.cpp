@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,12 @@ void stop(int status) noexcept {
 }
 
 void stop_code(int code, int status) noexcept {
+  // One report only when several threads stop at once: the others wait for
+  // the end of the process.
+  static std::atomic<bool> stopping{false};
+  if (stopping.exchange(true)) {
+    for (;;) ::pause();
+  }
   flush_all();
   std::fprintf(stderr, "STOP %d\n", code);
   write_where();

@@ -5,14 +5,19 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "common/fatal.hpp"
 #include "common/records.hpp"
+#include "common/standard_streams.hpp"
 #include "driver/pass.hpp"
 #include "driver/run.hpp"
 #include "driver/traps.hpp"
 
 int main() {
+  // Before any file is opened: a closed standard descriptor must not become
+  // result.out.
+  if (!csamt::open_standard_streams()) return EXIT_FAILURE;
   try {
     csamt::arm_traps();
     static csamt::Records rec;
@@ -20,6 +25,10 @@ int main() {
       csamt::tensor(rec, zab, x, y, freque, csamt::PassIo{std::cout, result});
     };
     return csamt::run_sweep(pass, ".", std::cout);
+  } catch (const std::bad_alloc&) {
+    csamt::fatal::flush_all();
+    std::cerr << "csamt1d: out of memory\n";
+    return EXIT_FAILURE;
   } catch (const std::exception& e) {
     // Only a fault of the program itself gets here (a routine called outside
     // its stated range); say so rather than abort without a word.

@@ -23,10 +23,17 @@ ParallelRun::ParallelRun(std::size_t count, unsigned threads, std::function<void
       std::lock_guard<std::mutex> lock(mutex_);
       running_ -= static_cast<unsigned>(n - k);
       if (k == 0) throw;
-      if (running_ == 0) finished_cv_.notify_all();
       break;
     }
   }
+  // The workers wait for this: none takes a task (and so none can finish and
+  // free its slot under a process limit) before every thread the system grants
+  // has been created, so the number of workers depends on the limit alone.
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    built_ = true;
+  }
+  built_cv_.notify_all();
 }
 
 ParallelRun::~ParallelRun() {
@@ -37,6 +44,10 @@ ParallelRun::~ParallelRun() {
 }
 
 void ParallelRun::work() {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    built_cv_.wait(lock, [this] { return built_; });
+  }
   try {
     if (init_) init_();
     for (;;) {
