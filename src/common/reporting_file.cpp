@@ -36,6 +36,32 @@ bool ReportingFileBuf::close_file() {
   return error_ == 0;
 }
 
+void ReportingStreamBuf::note() noexcept {
+  if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+}
+
+ReportingStreamBuf::int_type ReportingStreamBuf::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  errno = 0;
+  const int_type r = target_->sputc(traits_type::to_char_type(c));
+  if (traits_type::eq_int_type(r, traits_type::eof())) note();
+  return r;
+}
+
+std::streamsize ReportingStreamBuf::xsputn(const char_type* s, std::streamsize n) {
+  errno = 0;
+  const std::streamsize k = target_->sputn(s, n);
+  if (k < n) note();
+  return k;
+}
+
+int ReportingStreamBuf::sync() {
+  errno = 0;
+  const int r = target_->pubsync();
+  if (r != 0) note();
+  return r;
+}
+
 bool ReportingFile::open(const std::string& path, std::ios::openmode mode) {
   errno = 0;
   if (buf_.open(path, mode | std::ios::out) == nullptr) {

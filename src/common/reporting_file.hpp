@@ -52,4 +52,23 @@ class ReportingFile : public std::ostream {
   ReportingFileBuf buf_;
 };
 
+// The same record for a stream that is not a file of ours (standard output):
+// passes everything on to `target` unbuffered and keeps errno of the first
+// failed write.
+class ReportingStreamBuf : public std::streambuf {
+ public:
+  explicit ReportingStreamBuf(std::streambuf* target) : target_(target) {}
+  int error() const noexcept { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char_type* s, std::streamsize n) override;
+  int sync() override;
+
+ private:
+  void note() noexcept;
+  std::streambuf* target_;
+  int error_ = 0;
+};
+
 }  // namespace csamt

@@ -9,6 +9,7 @@
 
 #include "common/fatal.hpp"
 #include "common/records.hpp"
+#include "common/reporting_file.hpp"
 #include "common/standard_streams.hpp"
 #include "driver/pass.hpp"
 #include "driver/run.hpp"
@@ -21,10 +22,13 @@ int main() {
   try {
     csamt::arm_traps();
     static csamt::Records rec;
+    // Standard output through a buffer that keeps the reason of a failed write.
+    static csamt::ReportingStreamBuf screen_buf(std::cout.rdbuf());
+    static std::ostream screen(&screen_buf);
     const auto pass = [](csamt::TensorResults& zab, double x, double y, double freque, std::ostream& result) {
-      csamt::tensor(rec, zab, x, y, freque, csamt::PassIo{std::cout, result});
+      csamt::tensor(rec, zab, x, y, freque, csamt::PassIo{screen, result});
     };
-    return csamt::run_sweep(pass, ".", std::cout);
+    return csamt::run_sweep(pass, ".", screen, &screen_buf);
   } catch (const std::bad_alloc&) {
     csamt::fatal::flush_all();
     std::cerr << "csamt1d: out of memory\n";

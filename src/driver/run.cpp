@@ -64,7 +64,8 @@ double sweep_frequency(int k) {
   return std::pow(10.0, lf);
 }
 
-int run_sweep(const PassFn& pass, const std::filesystem::path& dir, std::ostream& screen) {
+int run_sweep(const PassFn& pass, const std::filesystem::path& dir, std::ostream& screen,
+              const ReportingStreamBuf* screen_errors) {
   const double x = run_x;
   const double y = run_y;
 
@@ -87,7 +88,10 @@ int run_sweep(const PassFn& pass, const std::filesystem::path& dir, std::ostream
     int err = 0;
     if (!written(result, err)) return output_error("cannot write result.out", err);
     if (!written(imped, err)) return output_error("cannot write imped.out", err);
-    if (!written(screen, err)) return output_error("cannot write standard output", err);
+    if (!written(screen, err)) {
+      if (screen_errors != nullptr && screen_errors->error() != 0) err = screen_errors->error();
+      return output_error("cannot write standard output", err);
+    }
   }
 
   int err = 0;
