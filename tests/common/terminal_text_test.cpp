@@ -58,7 +58,10 @@ TEST(QuotedToken, OneShortLimitWithAnEllipsisAndAHintForAByteOrderMark) {
   // A 50 MB token is echoed as its first token_limit bytes.
   const std::string huge(50u << 20, '7');
   const std::string q = csamt::quoted_token(huge);
-  EXPECT_EQ(q, "\"" + std::string(csamt::token_limit, '7') + "\"...");
+  std::string expected(1, '"');
+  expected.append(csamt::token_limit, '7');
+  expected.append("\"...");
+  EXPECT_EQ(q, expected);
   EXPECT_EQ(csamt::cut_token(huge), std::string(csamt::token_limit, '7') + "...");
   EXPECT_EQ(csamt::cut_token("34"), "34");
   // Escapes count the bytes of input, not of output.

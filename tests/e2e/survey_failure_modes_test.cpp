@@ -281,6 +281,15 @@ TEST(FailedRun, OutOfMemoryIsStatusOneAndLeavesTheOldTable) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "csamt1d-survey: out of memory\n");
   EXPECT_EQ(dir.read("out.csv"), "old\n");
+
+  // Running out while the model is read is the same fault, not a model error:
+  // a megabyte of empty lines under an 8 MB limit.
+  dir.write("lines.in", std::string(1000000, '\n'));
+  spec.data_limit = 8'000'000;
+  const RunResult m = survey(dir, {"--model", "lines.in", "--at", "1000,1000", "--csv", "out.csv"}, spec);
+  EXPECT_EQ(m.status, 1);
+  EXPECT_EQ(m.err, "csamt1d-survey: out of memory\n");
+  EXPECT_EQ(dir.read("out.csv"), "old\n");
 }
 
 // --- partial failures -------------------------------------------------------------
