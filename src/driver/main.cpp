@@ -7,13 +7,13 @@
 #include <iostream>
 #include <new>
 
-#include "common/fatal.hpp"
-#include "common/records.hpp"
-#include "common/reporting_file.hpp"
-#include "common/standard_streams.hpp"
+#include "csamt1d/errors.hpp"
 #include "driver/pass.hpp"
 #include "driver/run.hpp"
-#include "driver/traps.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/reporting_file.hpp"
+#include "runtime/standard_streams.hpp"
+#include "runtime/traps.hpp"
 
 int main() {
   // Before any file is opened: a closed standard descriptor must not become
@@ -21,14 +21,16 @@ int main() {
   if (!csamt::open_standard_streams()) return EXIT_FAILURE;
   try {
     csamt::arm_traps();
-    static csamt::Records rec;
     // Standard output through a buffer that keeps the reason of a failed write.
     static csamt::ReportingStreamBuf screen_buf(std::cout.rdbuf());
     static std::ostream screen(&screen_buf);
     const auto pass = [](csamt::TensorResults& zab, double x, double y, double freque, std::ostream& result) {
-      csamt::tensor(rec, zab, x, y, freque, csamt::PassIo{screen, result});
+      zab = csamt::tensor(x, y, freque, csamt::PassIo{screen, result});
     };
     return csamt::run_sweep(pass, ".", screen, &screen_buf);
+  } catch (const csamt1d::SingularMatrixError&) {
+    // A numerically singular mode matrix: the stop code of the inversion.
+    csamt::fatal::stop_code(4444, csamt::exit_singular_pivot);
   } catch (const std::bad_alloc&) {
     csamt::fatal::flush_all();
     std::cerr << "csamt1d: out of memory\n";

@@ -7,9 +7,9 @@
 #include <iostream>
 #include <string>
 
-#include "common/fatal.hpp"
-#include "common/reporting_file.hpp"
-#include "driver/format.hpp"
+#include "io/format.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/reporting_file.hpp"
 
 namespace csamt {
 namespace {

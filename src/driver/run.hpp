@@ -6,8 +6,8 @@
 #include <functional>
 #include <iosfwd>
 
-#include "common/reporting_file.hpp"
-#include "driver/tensor.hpp"
+#include "response/tensor.hpp"
+#include "runtime/reporting_file.hpp"
 
 namespace csamt {
 

@@ -1,7 +1,7 @@
 #include "survey/evaluation_status.hpp"
 
-#include "common/fatal.hpp"
-#include "driver/traps.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 
 namespace csamt::survey {
 
@@ -18,6 +18,7 @@ std::string status_text(const EvaluationStatus& s) {
     case Outcome::singular_matrix: return "singular matrix";
     case Outcome::refused_receiver: return "refused receiver";
     case Outcome::refused_point: return "refused point";
+    case Outcome::numerical_error: return "numerical error";
   }
   return "failed";
 }
@@ -29,6 +30,7 @@ int exit_status(const EvaluationStatus& s) {
     case Outcome::singular_matrix: return exit_singular_pivot;
     case Outcome::refused_receiver: return exit_guard;
     case Outcome::refused_point: return exit_refused_point;
+    case Outcome::numerical_error: return exit_fp_trap;
   }
   return exit_refused_point;
 }
@@ -40,7 +42,8 @@ std::string failure_report(const EvaluationStatus& s, const std::string& where) 
     case Outcome::trap: out = trap_line(s.trap_code, s.trap_pc) + "\n"; break;
     case Outcome::singular_matrix: out = "STOP 4444\n"; break;
     case Outcome::refused_receiver:
-    case Outcome::refused_point: out = "csamt1d-survey: " + s.message + "\n"; break;
+    case Outcome::refused_point:
+    case Outcome::numerical_error: out = "csamt1d-survey: " + s.message + "\n"; break;
   }
   return out + "while evaluating " + where + "\n";
 }

@@ -12,6 +12,7 @@ enum class Outcome {
   singular_matrix,   // the matrix inversion's stop code 4444
   refused_receiver,  // within 0.01 m of the source in both coordinates
   refused_point,     // a point or frequency the integration cannot take
+  numerical_error,   // the library's report of arithmetic outside the normal range, no trap seen
 };
 
 struct EvaluationStatus {
@@ -25,7 +26,7 @@ struct EvaluationStatus {
 
 // The status column: "ok", "trap overflow", "trap underflow", "trap division
 // by zero", "trap invalid", "singular matrix", "refused receiver",
-// "refused point".  No commas, so the cell needs no quoting.
+// "refused point", "numerical error".  No commas, so the cell needs no quoting.
 std::string status_text(const EvaluationStatus& s);
 
 // The exit status a failure ends the survey with (exit_ok for ok).
@@ -33,7 +34,8 @@ int exit_status(const EvaluationStatus& s);
 
 // The lines that report a failed evaluation on standard error, whole, each
 // with its line end: for a trap the trap line, for a singular matrix
-// "STOP 4444", for a refused point the library's message; then
+// "STOP 4444", for a refused point or a numerical error the library's
+// message; then
 // "while evaluating <where>".  (A refused receiver is reported once per
 // receiver, by the caller.)
 std::string failure_report(const EvaluationStatus& s, const std::string& where);

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.hpp"
-#include "common/standard_streams.hpp"
 #include "csamt1d/csamt1d.hpp"
-#include "driver/traps.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/standard_streams.hpp"
+#include "runtime/traps.hpp"
 #include "survey/csv.hpp"
+#include "survey/interruption.hpp"
 #include "survey/options.hpp"
 #include "survey/output_collisions.hpp"
 #include "survey/output_file.hpp"
-#include "survey/interruption.hpp"
 #include "survey/progress.hpp"
 #include "survey/survey.hpp"
 #include "survey/svg_plot.hpp"
@@ -135,14 +135,13 @@ int run(int argc, char** argv) {
                             })
                                                : sv::ProgressFn(),
                             opt.stop_on_failure);
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception& e) {
-    // No thread could be started, or another fault of the run itself: not a
-    // property of the receivers.
-    fail(e.what(), EXIT_FAILURE);
+    // No thread could be started, memory ran out, or another fault of the run
+    // itself: not a property of the receivers.
+    const sv::RunFailure f = sv::run_failure(e);
+    fail(f.message, f.status);
   }
-  progress.finish(result.complete ? total : result.status.size() - result.failures());
+  progress.finish(result.evaluated);
 
   // The linear solver's messages, in receiver-frequency order.
   for (std::size_t r = 0; r < result.receivers.size(); ++r) {

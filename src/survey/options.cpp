@@ -272,11 +272,21 @@ Options (a value may also be given as --option=VALUE):
 Apparent resistivity |Z|^2/(omega mu0) in ohm m, phase arg(Z) in degrees under
 exp(-i omega t) (uniform half-space: Zxy -45, Zyx 135 degrees).
 
-Exit status: 0 success, 2 bad command line, 3 bad model file or model,
-4 receiver within 0.01 m of the source, 5 floating-point trap,
-6 singular matrix (STOP 4444), 7 output file not writable, 8 a point the
-integration cannot take (for failed evaluations: the status of the first),
-1 out of memory or no worker thread, 130/143 interrupted (SIGINT/SIGTERM).
+Exit status:
+  0  success
+  1  internal error, or a fault of the run itself (no worker thread, no memory)
+  2  bad command line, or outputs that are the model file or each other
+  3  model file missing or malformed, or a model value that is not an earth
+  4  a receiver within 0.01 m of the source in both x and y
+  5  floating-point trap
+  6  singular matrix (STOP 4444)
+  7  an output file cannot be written
+  8  a point the chosen wavenumber integration cannot take
+  129  interrupted by SIGHUP (no output file changed)
+  130  interrupted by SIGINT (no output file changed)
+  143  interrupted by SIGTERM (no output file changed)
+Statuses 4 to 6 and 8 are per evaluation: the others are still computed and
+written, and the status is that of the first failure.
 )";
 }
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "common/reporting_file.hpp"
+#include "runtime/reporting_file.hpp"
 
 namespace csamt::survey {
 

@@ -1,13 +1,15 @@
 #include "survey/survey.hpp"
 
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
 
-#include "common/fatal.hpp"
-#include "driver/trap_recovery.hpp"
-#include "driver/traps.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/trap_recovery.hpp"
+#include "runtime/traps.hpp"
 #include "survey/csv.hpp"
 #include "survey/thread_pool.hpp"
 
@@ -42,6 +44,15 @@ void check_receivers(const std::vector<Receiver>& receivers) {
   }
 }
 
+RunFailure run_failure(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return {EXIT_FAILURE, "out of memory"};
+  if (dynamic_cast<const csamt1d::IntegrationError*>(&e) != nullptr) return {exit_refused_point, e.what()};
+  if (dynamic_cast<const std::invalid_argument*>(&e) != nullptr) {
+    return {EXIT_FAILURE, std::string("internal error: ") + e.what()};
+  }
+  return {EXIT_FAILURE, e.what()};
+}
+
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
                         const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress,
                         bool stop_on_failure) {
@@ -66,12 +77,19 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
     } catch (const csamt1d::ReceiverError& e) {
       st.outcome = Outcome::refused_receiver;
       st.message = numbered(r + 1, e.what());
-    } catch (const std::invalid_argument& e) {
+    } catch (const csamt1d::IntegrationError& e) {
       st.outcome = Outcome::refused_point;
+      st.message = e.what();
+    } catch (const csamt1d::SingularMatrixError& e) {
+      st.outcome = Outcome::singular_matrix;
+      st.message = e.what();
+    } catch (const csamt1d::NumericalError& e) {
+      st.outcome = Outcome::numerical_error;
       st.message = e.what();
     }
     // A trap comes before anything that followed it in the same evaluation
-    // (the numbers after it are the masked trap's inf and nan).
+    // (the numbers after it are the masked trap's inf and nan, which the
+    // library then reports as a numerical error or a singular matrix).
     const RecordedTrap trap = take_recorded_trap();
     if (trap.code != 0) {
       st = EvaluationStatus{};
@@ -102,6 +120,7 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
   } catch (const StopAtFailure&) {
     out.complete = false;
   }
+  out.evaluated = run.done();
   if (progress) progress(run.done(), total);
   return out;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.hpp"
+#include "runtime/fatal.hpp"
 #include "e2e/run_harness.hpp"
 
 namespace csamt::e2e {

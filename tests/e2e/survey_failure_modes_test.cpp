@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/fatal.hpp"
+#include "runtime/fatal.hpp"
 #include "e2e/run_harness.hpp"
 
 namespace csamt::e2e {
