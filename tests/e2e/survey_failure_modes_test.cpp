@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -401,6 +402,52 @@ TEST(PartialFailures, OtherEvaluationsGoOnAndTheStatusColumnNamesTheReason) {
   ASSERT_EQ(alone.status, exit_ok) << alone.err;
   const std::vector<Row> ref = rows_of(dir.read("alone.csv").value_or(""));
   for (std::size_t k = 1; k < ref.size(); ++k) EXPECT_EQ(rows[18 + k].cells, ref[k].cells) << "row " << k;
+}
+
+// Each reason of a failed evaluation: its status text, its report lines and
+// the exit status, with the evaluations beside it computed.
+TEST(PartialFailures, EachReasonHasItsStatusReportAndExitStatus) {
+  struct Case {
+    const char* name;
+    std::string model;
+    std::vector<std::string> args;
+    std::vector<std::string> statuses;  // the status column, row by row
+    std::string report;                 // the first report line of each failure
+    int status;
+  };
+  const Case cases[] = {
+      // k0^2 = omega^2 mu0 eps0 overflows at 1e300 Hz; 10 Hz is an ordinary sounding.
+      {"overflow", three_layers, {"--at", "1000,1000", "--freqs", "10,1e300"}, {"ok", "trap overflow"},
+       "ieee exception code 212, overflow        ,at pc*****", exit_fp_trap},
+      // A first layer of 1e40 S/m makes every mode matrix numerically singular.
+      {"singular_matrix", "2\n1e40 1.0 100.0\n0.01 1.0\n", {"--at", "1000,1000", "--freqs", "10000,1"},
+       {"singular matrix", "singular matrix"}, "STOP 4444", exit_singular_pivot},
+      {"refused_receiver", three_layers, {"--at", "0,0.01", "--at", "1000,1000", "--freqs", "10"},
+       {"refused receiver", "ok"},
+       "csamt1d-survey: receiver 1 at (0, 0.01) m lies within 0.01 m of the source in both x and y", exit_guard},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("m.in", c.model);
+    std::vector<std::string> args = {"--model", "m.in", "--csv", "out.csv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = survey(dir, args);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    const std::vector<Row> rows = rows_of(dir.read("out.csv").value_or(""));
+    ASSERT_EQ(rows.size(), 1 + c.statuses.size()) << c.name;
+    std::size_t failed = 0;
+    for (std::size_t k = 0; k < c.statuses.size(); ++k) {
+      EXPECT_EQ(rows[k + 1].status(), c.statuses[k]) << c.name << " row " << k + 1;
+      failed += c.statuses[k] != "ok";
+    }
+    const std::vector<std::string> err = lines_of(r.err);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(err.begin(), err.end(), c.report)), failed) << c.name << r.err;
+    EXPECT_EQ(err.back().rfind("csamt1d-survey: " + std::to_string(failed) + " of " +
+                                   std::to_string(c.statuses.size()) + " evaluations failed",
+                               0),
+              0u)
+        << c.name << ": " << err.back();
+  }
 }
 
 // Stopping at the first failure: one trap line, one context line, the status
