@@ -13,7 +13,7 @@ namespace {
 thread_local bool recovering = false;
 thread_local RecordedTrap recorded{};
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 constexpr bool supported = true;
 #else
 constexpr bool supported = false;
@@ -27,12 +27,6 @@ bool mask_traps(void* context) noexcept {
   uc->uc_mcontext.fpregs->cwd |= 0x3fu;             // and all six x87 ones
   uc->uc_mcontext.fpregs->swd &= static_cast<unsigned short>(~0x80ffu);  // no x87 exception pending
   return true;
-#elif defined(__i386__)
-  auto* uc = static_cast<ucontext_t*>(context);
-  if (uc == nullptr || uc->uc_mcontext.fpregs == nullptr) return false;
-  uc->uc_mcontext.fpregs->cw |= 0x3fu;
-  uc->uc_mcontext.fpregs->sw &= ~0x80ffu;
-  return true;  // SSE state of i386 frames is not reachable through mcontext
 #else
   (void)context;
   return false;

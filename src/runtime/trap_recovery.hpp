@@ -12,7 +12,7 @@
 // at, since the traps stay armed until it fires.
 //
 // Recovery needs the interrupted context's floating-point state, which the
-// handler can change on x86-64 and i386 only; elsewhere a trap still ends the
+// handler changes here on x86-64 only; elsewhere a trap still ends the
 // process as csamt1d's does.
 #pragma once
 
