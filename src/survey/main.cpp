@@ -46,9 +46,10 @@ constexpr const char* program = "csamt1d-survey";
 }
 
 // The failure reports on standard error, in receiver-frequency order, each
-// whole; a refused receiver once, not at every frequency.  Returns the index
-// of the first failure.
-std::size_t report_failures(const sv::SurveyResult& result, std::size_t limit_to_first) {
+// whole; a refused receiver once, not at every frequency (it fails at all of
+// them).  With `first_only`, the first failure alone.  Returns the index of
+// the first failure.
+std::size_t report_failures(const sv::SurveyResult& result, bool first_only) {
   const std::size_t nf = result.freqs.size();
   std::size_t first = result.status.size();
   std::string text;
@@ -58,13 +59,11 @@ std::size_t report_failures(const sv::SurveyResult& result, std::size_t limit_to
     if (first == result.status.size()) first = i;
     const std::size_t r = i / nf;
     if (s.outcome == sv::Outcome::refused_receiver) {
-      if (i % nf == 0 || (i > 0 && result.status[i - 1].outcome != sv::Outcome::refused_receiver)) {
-        text += std::string(program) + ": " + s.message + "\n";
-      }
+      if (i % nf == 0 || first_only) text += std::string(program) + ": " + s.message + "\n";
     } else {
       text += sv::failure_report(s, sv::where_text(r + 1, result.receivers[r], result.freqs[i % nf]));
     }
-    if (limit_to_first != 0) break;
+    if (first_only) break;
   }
   std::cerr << text;
   return first;
@@ -157,11 +156,11 @@ int run(int argc, char** argv) {
   if (opt.stop_on_failure && failed > 0) {
     // The first failure in receiver-frequency order among those seen; no
     // output is written and the old files stay.
-    const std::size_t first = report_failures(result, 1);
+    const std::size_t first = report_failures(result, true);
     csamt::fatal::flush_all();
     return sv::exit_status(result.status[first]);
   }
-  const std::size_t first = report_failures(result, 0);
+  const std::size_t first = report_failures(result, false);
 
   try {
     if (csv) {
