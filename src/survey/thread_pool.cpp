@@ -17,12 +17,12 @@ ParallelRun::ParallelRun(std::size_t count, unsigned threads, std::function<void
   for (std::size_t k = 0; k < n; ++k) {
     try {
       workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
       // The system refused another thread (a process limit): carry on with the
       // workers already running, or report the failure when there are none.
       std::lock_guard<std::mutex> lock(mutex_);
       running_ -= static_cast<unsigned>(n - k);
-      if (k == 0) throw;
+      if (k == 0) throw std::system_error(e.code(), "cannot start a worker thread");
       break;
     }
   }

@@ -117,6 +117,10 @@ RunResult run_with(const fs::path& cwd, const std::string& exe, const std::vecto
       const rlimit lim{static_cast<rlim_t>(spec.file_size_limit), static_cast<rlim_t>(spec.file_size_limit)};
       if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
     }
+    if (spec.process_limit > 0) {
+      const rlimit lim{static_cast<rlim_t>(spec.process_limit), static_cast<rlim_t>(spec.process_limit)};
+      if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &lim) != 0) _exit(127);
+    }
     for (int fd = 0; fd < 3; ++fd) {
       if (close_fd[fd]) close(fd);
     }

@@ -59,6 +59,10 @@ struct RunSpec {
   std::vector<int> closed_fds;    // descriptors among 0, 1, 2 closed before exec (`>&-`)
   long long data_limit = 0;       // RLIMIT_DATA in bytes (heap and private mappings); 0: none
   long long file_size_limit = 0;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored (a write past it fails); 0: none
+  // Threads and processes the user may have (RLIMIT_NPROC); 0: none.  A
+  // privileged user is not held to it, so the child then runs as the
+  // unprivileged user 65534 (needs root).
+  long long process_limit = 0;
 };
 
 // run_in with the descriptors and limits of `spec`.

@@ -293,6 +293,26 @@ TEST(FailedRun, OutOfMemoryIsStatusOneAndLeavesTheOldTable) {
   EXPECT_EQ(dir.read("out.csv"), "old\n");
 }
 
+// No worker thread can be started (a process limit of one: the survey
+// itself): a fault of the run, status 1, and the old table stays.
+TEST(FailedRun, NoWorkerThreadIsStatusOneAndLeavesTheOldTable) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the survey as an unprivileged user";
+  TempDir dir;
+  dir.write("m.in", three_layers);
+  dir.write("out.csv", "old\n");
+  // The unprivileged user must be able to read the model and replace the table.
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::permissions(dir / "out.csv", fs::perms(0666));
+  RunSpec spec;
+  spec.process_limit = 1;
+  const RunResult r = survey(dir, {"--model", "m.in", "--at", "1000,1000", "--freqs", "1", "--csv", "out.csv"}, spec);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "csamt1d-survey: cannot start a worker thread: Resource temporarily unavailable\n");
+  EXPECT_EQ(dir.read("out.csv"), "old\n");
+  EXPECT_EQ(other_files(dir, {"m.in", "out.csv"}), std::vector<std::string>{});
+}
+
 // --- partial failures -------------------------------------------------------------
 
 struct Row {
