@@ -119,7 +119,10 @@ RunResult run_with(const fs::path& cwd, const std::string& exe, const std::vecto
     }
     if (spec.process_limit > 0) {
       const rlimit lim{static_cast<rlim_t>(spec.process_limit), static_cast<rlim_t>(spec.process_limit)};
-      if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &lim) != 0) _exit(127);
+      // A user id of the run's own (no account behind it), so that no other
+      // process of that user takes the slots.
+      const auto uid = static_cast<uid_t>(40000 + getpid() % 20000);
+      if (setgid(uid) != 0 || setuid(uid) != 0 || setrlimit(RLIMIT_NPROC, &lim) != 0) _exit(127);
     }
     for (int fd = 0; fd < 3; ++fd) {
       if (close_fd[fd]) close(fd);

@@ -60,8 +60,9 @@ struct RunSpec {
   long long data_limit = 0;       // RLIMIT_DATA in bytes (heap and private mappings); 0: none
   long long file_size_limit = 0;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored (a write past it fails); 0: none
   // Threads and processes the user may have (RLIMIT_NPROC); 0: none.  A
-  // privileged user is not held to it, so the child then runs as the
-  // unprivileged user 65534 (needs root).
+  // privileged user is not held to it, so the child then runs as an
+  // unprivileged user id of its own (needs root; files it must reach must be
+  // open to all).
   long long process_limit = 0;
 };
 
