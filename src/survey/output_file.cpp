@@ -6,12 +6,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <vector>
 
 #include "common/terminal_text.hpp"
 
@@ -20,8 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Temporary files a signal handler may have to remove: fixed storage, each
-// entry published by its flag after the name is in place.
+// Temporary files a signal handler may have to remove: fixed storage (no
+// allocation in the handler), each entry's name in place before its flag says
+// it is in use.  Claimed and released by the main thread only.
 struct TempSlot {
   std::atomic<bool> used{false};
   char path[4096] = {};
@@ -33,12 +32,10 @@ int claim_slot(const std::string& path) {
   if (path.size() >= sizeof temp_slots[0].path) return -1;
   for (int k = 0; k < 8; ++k) {
     TempSlot& s = temp_slots[k];
-    bool expected = false;
-    // Reserve with the name empty, fill it, then publish.
-    if (s.path[0] == '\0' && !s.used.load()) {
+    if (!s.used.load()) {
       std::memcpy(s.path, path.c_str(), path.size() + 1);
-      if (s.used.compare_exchange_strong(expected, true)) return k;
-      s.path[0] = '\0';
+      s.used.store(true);
+      return k;
     }
   }
   return -1;
