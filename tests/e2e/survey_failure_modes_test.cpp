@@ -16,12 +16,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "runtime/fatal.hpp"
 #include "e2e/run_harness.hpp"
+#include "survey/xml_check.hpp"
 
 namespace csamt::e2e {
 namespace {
@@ -339,7 +341,7 @@ TEST(PartialFailures, OtherEvaluationsGoOnAndTheStatusColumnNamesTheReason) {
   for (const char* threads : {"1", "8"}) {
     const std::string csv = std::string("t") + threads + ".csv";
     const RunResult r = survey(dir, {"--model", "late.in", "--at", "1000,1000", "--at", "0.005,0.005", "--at",
-                                     "500,20", "--threads", threads, "--csv", csv});
+                                     "500,20", "--threads", threads, "--csv", csv, "--plot", "p.svg"});
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, exit_fp_trap) << r.err;
     const std::vector<Row> rows = rows_of(dir.read(csv).value_or(""));
@@ -400,6 +402,27 @@ TEST(PartialFailures, OtherEvaluationsGoOnAndTheStatusColumnNamesTheReason) {
     EXPECT_EQ(summary_lines, 1u);
     EXPECT_EQ(r.out, "");
     table_of[threads] = dir.read(csv).value_or("");
+
+    // The plot draws each receiver's Zxy through its successful frequencies
+    // only; the refused receiver's column has no points.
+    std::unique_ptr<csamt_test::XmlElement> svg;
+    ASSERT_NO_THROW(svg = csamt_test::XmlReader(dir.read("p.svg").value_or("")).parse());
+    std::size_t curves = 0;
+    for (const auto* col : svg->all("g")) {
+      if (col->attr("class") != "receiver") continue;
+      const std::size_t receiver = std::stoul(col->attr("data-receiver"));
+      std::size_t ok_rows = 0;
+      for (std::size_t k = 1 + 9 * (receiver - 1); k < 1 + 9 * receiver; ++k) ok_rows += rows[k].status() == "ok";
+      for (const auto* p : col->all("path")) {
+        if (p->attr("data-element") != "xy" || p->attr("data-panel") != "rho") continue;
+        const std::string d = p->attr("d");
+        EXPECT_EQ(static_cast<std::size_t>(std::count(d.begin(), d.end(), 'M') + std::count(d.begin(), d.end(), 'L')),
+                  ok_rows)
+            << "receiver " << receiver;
+        ++curves;
+      }
+    }
+    EXPECT_EQ(curves, 3u) << "one Zxy curve per receiver";
   }
   EXPECT_EQ(table_of["1"], table_of["8"]);
 
