@@ -121,6 +121,7 @@ void hand(int code, unsigned long long pc) noexcept {
     context[k++] = '\n';
     write_all(STDERR_FILENO, context, k);
   }
+  fatal::run_stop_hook();
   ::_exit(exit_fp_trap);
 }
 

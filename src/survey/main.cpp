@@ -33,7 +33,6 @@ namespace sv = csamt::survey;
 constexpr const char* program = "csamt1d-survey";
 
 [[noreturn]] void fail(const std::string& message, int status) {
-  sv::remove_temporary_outputs();
   csamt::fatal::flush_all();
   std::cerr << program << ": " << message << '\n';
   csamt::fatal::stop(status);
@@ -94,6 +93,9 @@ int run(int argc, char** argv) {
   }
 
   sv::handle_interruptions();
+  // Any stop of the process (a trap on this thread, say) leaves no temporary
+  // output file behind.
+  csamt::fatal::at_stop(sv::remove_temporary_outputs);
   csamt::arm_traps();
 
   std::unique_ptr<csamt1d::Model> model;
@@ -168,7 +170,9 @@ int run(int argc, char** argv) {
       csv->commit();
     }
     if (plot) {
-      plot->begin() << sv::svg_plot(result, opt.model_path);
+      // Drawn before its temporary file exists.
+      const std::string svg = sv::svg_plot(result, opt.model_path);
+      plot->begin() << svg;
       plot->commit();
     }
   } catch (const sv::OutputError& e) {

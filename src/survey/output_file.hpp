@@ -7,8 +7,8 @@
 // an interrupted, failed or crashed run leaves the previous results, never an
 // empty or half-written table, and two runs writing the same file at once
 // leave one of their files whole.  On any failure the temporary file is
-// removed; a SIGINT or SIGTERM handler removes it through
-// remove_temporary_outputs().
+// removed; the SIGINT and SIGTERM handlers and every stop of the process (a
+// trap, STOP 4444) remove it through remove_temporary_outputs().
 //
 // "-" is standard output, written directly.  So is an existing target that is
 // not a regular file (a terminal, /dev/null, a FIFO), which cannot be replaced
