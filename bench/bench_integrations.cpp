@@ -55,7 +55,7 @@ void BM_Survey(benchmark::State& state) {
   const csamt1d::Model m = model(state.range(1) != 0);
   const Work w = work(static_cast<int>(state.range(2)));
   const unsigned threads = static_cast<unsigned>(state.range(3));
-  for (auto _ : state) benchmark::DoNotOptimize(sv::run_survey(m, w.receivers, w.freqs, threads, {}, in));
+  for (auto _ : state) benchmark::DoNotOptimize(sv::run_survey(m, w.receivers, w.freqs, threads, {}, false, in));
   const double evals = static_cast<double>(w.receivers.size() * w.freqs.size());
   state.counters["s_per_eval"] =
       benchmark::Counter(evals, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -113,7 +113,7 @@ void BM_Ratios(benchmark::State& state) {
   const csamt1d::Model iso = model(false), aniso = model(true);
   const Work sweep = work(0), prof = work(1);
   auto run = [](const csamt1d::Model& m, const Work& w, Integration in) {
-    benchmark::DoNotOptimize(sv::run_survey(m, w.receivers, w.freqs, 1, {}, in));
+    benchmark::DoNotOptimize(sv::run_survey(m, w.receivers, w.freqs, 1, {}, false, in));
   };
   double g_s = 0, a_s = 0, h_s = 0, g_p = 0, a_p = 0, h_p = 0, g_an = 0, a_an = 0;
   for (auto _ : state) {

@@ -19,6 +19,8 @@ Fitting pairs (cosine / sine), a spread over 1e-4 .. 1e4:
     k/(k^2+a^2)        --                        pi exp(-a)/2
     1/sqrt(k^2+a^2)    K0(a)                     --
     k/sqrt(k^2+a^2)    --                        a K1(a)   (Abel sense)
+The same families with the complex parameter b = a exp(-i pi/4) (the layers'
+branch points), K0 and K1 of complex argument.
 Check pairs (not fitted), a over the same range on a finer, shifted set:
     k exp(-a k)        (a^2-1)/(a^2+1)^2         2a/(a^2+1)^2
     (k^2+a^2)^-3/2     K1(a)/a                   --
@@ -33,6 +35,15 @@ import sys
 import numpy as np
 from scipy import special
 
+# Complex shape parameters b = a exp(-i pi/4): the layers' vertical
+# wavenumbers sqrt(k^2 - i omega mu0 sigma) have their branch points at
+# arg k = pi/4, nearer the real axis than any real-parameter pair, and the
+# inductive part of every kernel inherits them.
+ROT = np.exp(-0.25j * np.pi)
+# Beyond |b| r = 20 the inductive part of a field is exp(-14) of its static
+# part: those pairs are left out.
+COMPLEX_MAX = 20.0
+
 def cos_pairs(a):
     # list of (f(k) as callable, transform at r = 1)
     return [
@@ -40,7 +51,10 @@ def cos_pairs(a):
         (lambda k, a=a: 1.0 / (k * k + a * a), np.pi * np.exp(-a) / (2 * a)),
         (lambda k, a=a: 1.0 / np.sqrt(k * k + a * a), special.k0(a)),
         (lambda k, a=a: (k * k + a * a) ** -1.5, special.k1(a) / a),
-    ]
+    ] + [p for b in ((a * ROT,) if a <= COMPLEX_MAX else ()) for p in (
+        (lambda k, b=b: np.exp(-b * k), b / (b * b + 1)),
+        (lambda k, b=b: 1.0 / np.sqrt(k * k + b * b), special.kv(0, b)),
+        (lambda k, b=b: (k * k + b * b) ** -1.5, special.kv(1, b) / b))]
 
 def sin_pairs(a):
     return [
@@ -48,7 +62,10 @@ def sin_pairs(a):
         (lambda k, a=a: k / (k * k + a * a), np.pi * np.exp(-a) / 2),
         (lambda k, a=a: k / np.sqrt(k * k + a * a), a * special.k1(a)),
         (lambda k, a=a: k * (k * k + a * a) ** -1.5, special.k0(a)),
-    ]
+    ] + [p for b in ((a * ROT,) if a <= COMPLEX_MAX else ()) for p in (
+        (lambda k, b=b: np.exp(-b * k), 1.0 / (b * b + 1)),
+        (lambda k, b=b: k / np.sqrt(k * k + b * b), b * special.kv(1, b)),
+        (lambda k, b=b: k * (k * k + b * b) ** -1.5, special.kv(0, b)))]
 
 def cos_checks(a):
     s = np.sqrt(a * a + 1)
@@ -72,8 +89,11 @@ def scale_of(pairs_fn, a):
     for idx in range(len(pairs_fn(a))):
         m = 0.0
         for q in qs:
+            ps = pairs_fn(a * q)
+            if idx >= len(ps):
+                continue  # a family that stops at this parameter
             with np.errstate(under='ignore', over='ignore'):
-                m = max(m, abs(pairs_fn(a * q)[idx][1]))
+                m = max(m, abs(ps[idx][1]))
         out.append(m)
     return out
 
@@ -100,8 +120,12 @@ def design(pairs_fn, s0, delta, n, avals, ridge=1e-13):
                 row = f(b) / sc
             if not np.all(np.isfinite(row)):
                 continue
-            rows.append(row)
-            rhs.append(t / sc)
+            # Real weights: a complex pair gives one equation per part.
+            rows.append(np.real(row))
+            rhs.append(np.real(t) / sc)
+            if np.iscomplexobj(row):
+                rows.append(np.imag(row))
+                rhs.append(np.imag(t) / sc)
     A = np.array(rows)
     y = np.array(rhs)
     # Tikhonov-regularised least squares: keeps the weights from growing into
@@ -128,7 +152,7 @@ def errors(b, w, pairs_fn, avals):
             worst = e if not (e <= worst) else worst
     return worst
 
-PER_DECADE = 10
+PER_DECADE = 14
 LO_DECADE = -5.0      # first abscissa of rule A: k r = 10^-5
 HI_DECADE = 3.0       # last abscissa of rule A: k r = 10^3
 RIDGE = 1e-15

@@ -5,16 +5,17 @@
 //   int_0^inf f(k) cos(k r) dk  ~  (1/r) sum_i cos_w[i] f(b_i / r)
 //   int_0^inf f(k) sin(k r) dk  ~  (1/r) sum_i sin_w[i] f(b_i / r)
 //
-// on abscissae b_i = 10^(lo + (i + offset)/10), lo = -5, i = 0..80 (k r up to
+// on abscissae b_i = 10^(lo + (i + offset)/14), lo = -5, i = 0..112 (k r up to
 // 10^3).  Rule A has offset 0, rule B offset 1/2: its abscissae lie midway
 // between A's, so the two sample disjoint wavenumbers and their difference is
-// an independent estimate of the error of either.  Worst scaled errors of the
-// design (error over the largest transform of the pair family within a factor
-// of ten in r): cosine 2.5e-7, sine 8.6e-9 on the fitted pairs; 2.1e-6 and
-// 7.4e-8 on pairs left out of the fit (tools/design_fourier_filters.out).  The
-// first design spanned 10^-7 to 10^4 (111 abscissae) for the same design
-// accuracy and the same field accuracy within 30 % (tools/accuracy_table), at
-// 1.9 times the kernel evaluations.
+// an independent estimate of the error of either.  The fitted pairs include
+// complex shape parameters a exp(-i pi/4), the branch points of the layers'
+// vertical wavenumbers, which bound the accuracy of any filter on the
+// inductive part of a kernel: at ten abscissae per decade the best fit to them
+// is 3e-5, at fourteen 7e-7.  Worst scaled errors of the design (error over
+// the largest transform of the pair family within a factor of ten in r):
+// cosine 7.1e-7, sine 2.9e-7 on the fitted pairs; 2.4e-8 and 3.3e-8 on pairs
+// left out of the fit (tools/design_fourier_filters.out).
 #pragma once
 
 #include <array>
@@ -23,8 +24,8 @@
 
 namespace csamt::accurate {
 
-inline constexpr std::size_t filter_points = 81;
-inline constexpr double filter_per_decade = 10.0;
+inline constexpr std::size_t filter_points = 113;
+inline constexpr double filter_per_decade = 14.0;
 inline constexpr double filter_first_decade = -5.0;
 
 extern const std::array<double, filter_points> cos_a_weights;

@@ -56,7 +56,7 @@ enum class Frame { direct, diagonal };
 // The error estimate is estimate_safety times the rules' difference plus
 // estimate_floor times the largest field of its kind (E or H) of the dipole.
 inline constexpr double estimate_safety = 4.0;
-inline constexpr double estimate_floor = 2e-6;
+inline constexpr double estimate_floor = 1e-6;
 
 // Where the branch point goes to the polar window (see branch_window.hpp),
 // chosen by the accuracy measured against the Hankel-transform reference
@@ -65,7 +65,7 @@ inline constexpr double estimate_floor = 2e-6;
 //   - k0 rho > 1: always (errors 3-10 times smaller at 10 kHz and 8-20 km);
 //   - 1e-4 < k0 rho <= 1e-2 and k1 rho < 1 (near zone, a few tens of metres
 //     at 1-10 kHz): the window lies where the filters act as a plain
-//     logarithmic sum, and it takes the error from 1e-5 to 1e-6;
+//     logarithmic sum, and it takes the error from 3e-6 to 1e-7;
 //   - otherwise the branch point is left to the filters: below k0 rho = 1e-4
 //     its share is under their own error; from 1e-2 to 1 the window's
 //     transition would fall where the filter weights oscillate; in the far

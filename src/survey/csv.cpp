@@ -24,8 +24,9 @@ std::string csv_header() {
     for (const char* part : {"re", "im"}) h += std::string(",") + c + "_" + part;
   }
   for (const char* e : {"xx", "xy", "yx", "yy"}) h += std::string(",rho_") + e + ",phase_" + e;
-  // After csamt1d-survey's original columns: the integration used and its
-  // error estimates (absolute, units of the value; nan for the grid).
+  h += ",status";
+  // After the status: the integration used and its error estimates (absolute,
+  // in the units of the value; nan for the grid).
   h += ",integration";
   for (const char* dipole : {"x", "y"}) {
     for (const char* c : {"ex", "ey", "hx", "hy", "hz"}) h += std::string(",err_") + dipole + "_" + c;
@@ -45,10 +46,28 @@ void write_csv(std::ostream& out, const SurveyResult& result) {
     put(z.real());
     put(z.imag());
   };
-  for (const auto& r : result.responses) {
+  // Cells of a row after x, y and freq and before the status.
+  constexpr std::size_t number_cells = 2 * 10 + 2 * 6 + 2 * 4;
+  // Estimate cells after the status and the integration.
+  constexpr std::size_t estimate_cells = 10 + 6;
+  for (std::size_t i = 0; i < result.responses.size(); ++i) {
+    const auto& r = result.responses[i];
     row = format_real(r.x);
     put(r.y);
     put(r.freq);
+    if (!result.ok(i)) {
+      // A failed evaluation: its place in the table, no numbers, the reason.
+      row.append(number_cells, ',');
+      row += ',';
+      row += status_text(result.status[i]);
+      // The integration it was given to, and no estimates.
+      row += ',';
+      row += csamt1d::integration_name(r.integration);
+      row.append(estimate_cells, ',');
+      row += '\n';
+      out << row;
+      continue;
+    }
     for (const auto* d : {&r.fields.x, &r.fields.y}) {
       put_c(d->ex);
       put_c(d->ey);
@@ -62,7 +81,7 @@ void write_csv(std::ostream& out, const SurveyResult& result) {
       put(s.rho_a);
       put(s.phase_deg);
     }
-    row += ',';
+    row += ",ok,";
     row += csamt1d::integration_name(r.integration);
     for (const auto* d : {&r.field_errors.x, &r.field_errors.y}) {
       for (double e : {d->ex, d->ey, d->hx, d->hy, d->hz}) put(e);

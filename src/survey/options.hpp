@@ -24,6 +24,7 @@ struct Options {
   unsigned threads = 0;             // 0: one per core
   csamt1d::Integration integration = csamt1d::Integration::automatic;
   bool help = false;
+  bool stop_on_failure = false;     // end at the first failed evaluation, write nothing
 };
 
 // A bad command line; the message names the option at fault.

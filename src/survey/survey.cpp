@@ -4,11 +4,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <stdexcept>
+#include <new>
 #include <sstream>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "runtime/fatal.hpp"
+#include "runtime/trap_recovery.hpp"
 #include "runtime/traps.hpp"
 #include "survey/csv.hpp"
 #include "survey/thread_pool.hpp"
@@ -20,22 +23,32 @@ std::string where_text(std::size_t receiver_number, const Receiver& rcv, double 
          format_real(rcv.y) + ") m, " + format_real(freq) + " Hz";
 }
 
+namespace {
+
+// "receiver at (x, y) m ..." of the library becomes "receiver 3 at (x, y) m ...".
+std::string numbered(std::size_t number, const std::string& what) {
+  const std::string head = "receiver ";
+  const std::string tag = head + std::to_string(number);
+  return what.rfind(head, 0) == 0 ? tag + " " + what.substr(head.size()) : tag + ": " + what;
+}
+
+// Thrown by a task to stop the run at the first failure.
+struct StopAtFailure {};
+
+}  // namespace
+
 void check_receivers(const std::vector<Receiver>& receivers) {
   for (std::size_t r = 0; r < receivers.size(); ++r) {
     try {
       csamt1d::check_receiver(receivers[r].x, receivers[r].y);
     } catch (const csamt1d::ReceiverError& e) {
-      // "receiver at (x, y) m ..." becomes "receiver 3 at (x, y) m ...".
-      const std::string what = e.what();
-      const std::string head = "receiver ";
-      const std::string number = head + std::to_string(r + 1);
-      throw csamt1d::ReceiverError(what.rfind(head, 0) == 0 ? number + " " + what.substr(head.size())
-                                                              : number + ": " + what);
+      throw csamt1d::ReceiverError(numbered(r + 1, e.what()));
     }
   }
 }
 
 RunFailure run_failure(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return {EXIT_FAILURE, "out of memory"};
   if (dynamic_cast<const csamt1d::IntegrationError*>(&e) != nullptr) return {exit_refused_point, e.what()};
   if (dynamic_cast<const std::invalid_argument*>(&e) != nullptr) {
     return {EXIT_FAILURE, std::string("internal error: ") + e.what()};
@@ -45,8 +58,7 @@ RunFailure run_failure(const std::exception& e) {
 
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
                         const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress,
-                        csamt1d::Integration integration) {
-  check_receivers(receivers);
+                        bool stop_on_failure, csamt1d::Integration integration) {
   SurveyResult out;
   out.receivers = receivers;
   out.freqs = freqs;
@@ -54,6 +66,54 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
   const std::size_t total = receivers.size() * nf;
   out.responses.resize(total);
   out.messages.resize(total);
+  out.status.resize(total);
+
+  // One receiver at one frequency, its failure recorded in its status.
+  // Returns false when it failed.
+  auto evaluate_one = [&](std::size_t r, std::size_t j) {
+    const std::size_t i = r * nf + j;
+    fatal::set_where(where_text(r + 1, receivers[r], freqs[j]).c_str());
+    std::ostringstream messages;
+    EvaluationStatus st;
+    csamt1d::Response resp;
+    try {
+      resp = csamt1d::evaluate(model, receivers[r].x, receivers[r].y, freqs[j], &messages, integration);
+    } catch (const csamt1d::ReceiverError& e) {
+      st.outcome = Outcome::refused_receiver;
+      st.message = numbered(r + 1, e.what());
+    } catch (const csamt1d::IntegrationError& e) {
+      st.outcome = Outcome::refused_point;
+      st.message = e.what();
+    } catch (const csamt1d::SingularMatrixError& e) {
+      st.outcome = Outcome::singular_matrix;
+      st.message = e.what();
+    } catch (const csamt1d::NumericalError& e) {
+      st.outcome = Outcome::numerical_error;
+      st.message = e.what();
+    }
+    // A trap comes before anything that followed it in the same evaluation
+    // (the numbers after it are the masked trap's inf and nan, which the
+    // library then reports as a numerical error or a singular matrix).
+    const RecordedTrap trap = take_recorded_trap();
+    if (trap.code != 0) {
+      st = EvaluationStatus{};
+      st.outcome = Outcome::trap;
+      st.trap_code = trap.code;
+      st.trap_pc = trap.pc;
+    }
+    if (!st.ok()) {
+      resp = csamt1d::Response{};
+      resp.integration = csamt1d::resolve_integration(model, receivers[r].x, receivers[r].y, freqs[j], integration);
+    }
+    resp.x = receivers[r].x;
+    resp.y = receivers[r].y;
+    resp.freq = freqs[j];
+    out.responses[i] = resp;
+    out.messages[i] = messages.str();
+    out.status[i] = std::move(st);
+    fatal::set_where(nullptr);
+    return out.status[i].ok();
+  };
 
   // Tasks: (frequency, receivers) with the receivers either one that does
   // not resolve to the Hankel path or a chunk of consecutive ones that do.
@@ -89,39 +149,63 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
   std::atomic<std::size_t> evaluated{0};
   auto task = [&](std::size_t t) {
     const Task& tk = tasks[t];
-    const double freq = freqs[tk.freq];
-    const std::size_t r0 = tk.receivers.front();
-    std::string where = where_text(r0 + 1, receivers[r0], freq);
-    if (tk.receivers.size() > 1) {
-      const std::size_t r1 = tk.receivers.back();
-      where = "receivers " + std::to_string(r0 + 1) + " to " + std::to_string(r1 + 1) + " at (" +
-              format_real(receivers[r0].x) + ", " + format_real(receivers[r0].y) + ") .. (" +
-              format_real(receivers[r1].x) + ", " + format_real(receivers[r1].y) + ") m, " + format_real(freq) +
-              " Hz";
-    }
-    fatal::set_where(where.c_str());
-    std::vector<csamt1d::Point> points;
-    for (std::size_t r : tk.receivers) points.push_back({receivers[r].x, receivers[r].y});
-    std::vector<std::string> messages;
-    try {
-      std::vector<csamt1d::Response> rs = csamt1d::evaluate(model, points, freq, &messages, integration);
-      for (std::size_t n = 0; n < tk.receivers.size(); ++n) {
-        const std::size_t i = tk.receivers[n] * nf + tk.freq;
-        out.responses[i] = rs[n];
-        out.messages[i] = std::move(messages[n]);
+    const std::size_t j = tk.freq;
+    bool ok = true;
+    if (tk.receivers.size() == 1) {
+      ok = evaluate_one(tk.receivers.front(), j);
+    } else {
+      const std::size_t r0 = tk.receivers.front(), r1 = tk.receivers.back();
+      const std::string where = "receivers " + std::to_string(r0 + 1) + " to " + std::to_string(r1 + 1) + " at (" +
+                                format_real(receivers[r0].x) + ", " + format_real(receivers[r0].y) + ") .. (" +
+                                format_real(receivers[r1].x) + ", " + format_real(receivers[r1].y) + ") m, " +
+                                format_real(freqs[j]) + " Hz";
+      fatal::set_where(where.c_str());
+      std::vector<csamt1d::Point> points;
+      for (std::size_t r : tk.receivers) points.push_back({receivers[r].x, receivers[r].y});
+      std::vector<csamt1d::Response> rs;
+      bool shared_ok = true;
+      try {
+        rs = csamt1d::evaluate(model, points, freqs[j], nullptr, integration);
+      } catch (const csamt1d::ReceiverError&) {
+        shared_ok = false;
+      } catch (const csamt1d::IntegrationError&) {
+        shared_ok = false;
+      } catch (const csamt1d::NumericalError&) {
+        shared_ok = false;
       }
-    } catch (const csamt1d::SingularMatrixError&) {
-      // The stop code of the inversion, with this receiver and frequency.
-      fatal::stop_code(4444, exit_singular_pivot);
+      if (take_recorded_trap().code != 0) shared_ok = false;
+      fatal::set_where(nullptr);
+      for (std::size_t n = 0; n < tk.receivers.size(); ++n) {
+        const std::size_t r = tk.receivers[n];
+        if (!shared_ok) {
+          // Receiver by receiver, so that each failure is its own (the
+          // numbers of the others are the same either way).
+          ok = evaluate_one(r, j) && ok;
+          if (!ok && stop_on_failure) break;
+          continue;
+        }
+        const std::size_t i = r * nf + j;
+        out.responses[i] = rs[n];
+        out.status[i] = EvaluationStatus{};
+      }
     }
     evaluated += tk.receivers.size();
-    fatal::set_where(nullptr);
+    if (stop_on_failure && !ok) throw StopAtFailure{};
   };
-  ParallelRun run(tasks.size(), workers, task, [] { arm_traps_on_this_thread(); });
+  const auto init = [] {
+    arm_traps_on_this_thread();
+    set_trap_recovery(true);
+  };
+  ParallelRun run(tasks.size(), workers, task, init);
   if (progress) {
     while (!run.wait_for(std::chrono::milliseconds(250))) progress(evaluated.load(), total);
   }
-  run.wait();
+  try {
+    run.wait();
+  } catch (const StopAtFailure&) {
+    out.complete = false;
+  }
+  out.evaluated = evaluated.load();
   if (progress) progress(evaluated.load(), total);
   return out;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "csamt1d/csamt1d.hpp"
+#include "survey/evaluation_status.hpp"
 #include "survey/options.hpp"
 
 namespace csamt::survey {
@@ -20,6 +21,20 @@ struct SurveyResult {
   std::vector<csamt1d::Response> responses;
   // The linear solver's message lines of each evaluation (usually empty), same order.
   std::vector<std::string> messages;
+  // How each evaluation ended, same order (empty: all ok).  A failed one has a
+  // response with only x, y and freq set.
+  std::vector<EvaluationStatus> status;
+  // False when the survey stopped at a failure before every evaluation ran.
+  bool complete = true;
+  // Evaluations that ran (all of them when complete).
+  std::size_t evaluated = 0;
+
+  bool ok(std::size_t i) const { return status.empty() || status[i].ok(); }
+  std::size_t failures() const {
+    std::size_t n = 0;
+    for (const auto& s : status) n += !s.ok();
+    return n;
+  }
 
   const csamt1d::Response& at(std::size_t r, std::size_t j) const { return responses[r * freqs.size() + j]; }
 };
@@ -50,13 +65,19 @@ using ProgressFn = std::function<void(std::size_t, std::size_t)>;
 // core).  A task is one receiver at one frequency, except for the receivers of
 // a frequency that resolve to the Hankel path: they go in chunks of
 // consecutive receivers (at least 8, enough chunks to keep every worker busy),
-// each chunk one call that samples the kernels once for all of its receivers.
-// Each worker arms the floating-point traps on itself and names, before each
-// task, the receivers and frequency a trap would report.  The result is the
-// same bit for bit for any number of threads and any chunking (the Hankel
-// path's numbers at a receiver do not depend on the others of the call).
+// each chunk one call that samples the kernels once for all of its receivers;
+// a chunk that fails is evaluated again receiver by receiver, so that a
+// failure is that of its own evaluation.  Each worker arms the floating-point
+// traps on itself with recovery on, so a trap, a singular matrix or a refused
+// receiver or point fails that evaluation alone (recorded in status) and the
+// others go on; with `stop_on_failure` no task starts after the first failure
+// and the result is marked incomplete.  The result is the same bit for bit for
+// any number of threads and any chunking (when every evaluation runs; the
+// Hankel path's numbers at a receiver do not depend on the others of the
+// call).  A fault of the run itself (memory, threads) is thrown.
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
                         const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress = {},
+                        bool stop_on_failure = false,
                         csamt1d::Integration integration = csamt1d::Integration::automatic);
 
 }  // namespace csamt::survey

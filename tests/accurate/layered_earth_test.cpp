@@ -122,16 +122,16 @@ TEST_P(AgainstHankelReference, FieldsAndTensorWithinToleranceAndEstimateBoundsTh
 
 INSTANTIATE_TEST_SUITE_P(
     Isotropic, AgainstHankelReference,
-    ::testing::Values(Case{"three_layer", 1000, 1000, 0.1, 3e-6, 3e-6},  // the program's point
-                      Case{"three_layer", 10, 1, 10, 2e-6, 2e-6},       // 10:1 offsets near the source
-                      Case{"three_layer", 30, 10, 1000, 1.5e-5, 1.5e-5},
-                      Case{"three_layer", 8000, 300, 0.1, 2e-6, 2e-6},  // far, near the x axis
-                      Case{"three_layer", 0, 2000, 10, 2e-5, 2e-5},     // on the y axis
-                      Case{"three_layer", -4000, 6000, 0.1, 5e-6, 5e-6},
-                      Case{"half_space", 5000, 0, 0.1, 3e-5, 3e-5},     // on the x axis
-                      Case{"half_space", 1000, 1000, 1000, 1e-4, 1e-4},
-                      Case{"resistive_cover", 30, 10, 10, 2e-6, 2e-6},   // 1e4 contrast
-                      Case{"resistive_cover", 1000, 1000, 10, 1e-3, 1e-3}));
+    ::testing::Values(Case{"three_layer", 1000, 1000, 0.1, 1e-7, 1e-7},  // the program's point
+                      Case{"three_layer", 10, 1, 10, 1e-7, 1e-7},       // 10:1 offsets near the source
+                      Case{"three_layer", 30, 10, 1000, 1e-7, 1e-7},
+                      Case{"three_layer", 8000, 300, 0.1, 1e-7, 1e-7},  // far, near the x axis
+                      Case{"three_layer", 0, 2000, 10, 1e-7, 1e-7},     // on the y axis
+                      Case{"three_layer", -4000, 6000, 0.1, 1e-7, 1e-7},
+                      Case{"half_space", 5000, 0, 0.1, 1e-7, 1e-7},     // on the x axis
+                      Case{"half_space", 1000, 1000, 1000, 5e-6, 1e-6},
+                      Case{"resistive_cover", 30, 10, 10, 1e-7, 1e-7},   // 1e4 contrast
+                      Case{"resistive_cover", 1000, 1000, 10, 1e-6, 1e-6}));
 
 // Quasi-static half-space closed forms (air an insulator: they differ from the
 // full solution by about omega eps0 / sigma, 5.6e-9 at 1 Hz over 0.01 S/m).
@@ -192,10 +192,10 @@ TEST(AccurateIntegration, MirrorSymmetryAtEqualOffsets) {
 // and the diagonal frame (turned with the receiver's azimuth) sample disjoint
 // wavenumbers, so their agreement at one receiver is a self-convergence check
 // of every rule at once.  Measured over 0.01-300 Hz and 30 m - 1.2 km: up to
-// 8e-4 (lamda 2 on top), 4e-4 (lamda 0.5 below a resistive cover) and 8e-3
-// (a lamda 0.25 half-space at 300 Hz): anisotropic earths are integrated far
-// less accurately than isotropic ones.  The two frames' estimates together
-// cover the difference for the first two, not for lamda 0.25.
+// 9e-4 in E with lamda 2 in a 300 m top layer (the direct frame's two rules
+// disagree there by as much, so the estimate says it), 8e-8 with lamda 0.5 below
+// a resistive cover, 1.2e-5 on a lamda 0.25 half-space; the two frames'
+// estimates together cover every difference.
 TEST(AccurateIntegration, AnisotropicEarthsAgreeInBothFrames) {
   struct Earthy {
     csamt::LayerModel model;
@@ -203,8 +203,8 @@ TEST(AccurateIntegration, AnisotropicEarthsAgreeInBothFrames) {
     bool covered;
   };
   const std::vector<Earthy> models = {{layers({{0.01, 2.0, 300}, {0.1, 1, 0}}), 1.5e-3, true},
-                                      {layers({{0.001, 1, 200}, {0.05, 0.5, 500}, {0.01, 1, 0}}), 1e-3, true},
-                                      {layers({{0.02, 0.25, 0}}), 1.5e-2, false}};
+                                      {layers({{0.001, 1, 200}, {0.05, 0.5, 500}, {0.01, 1, 0}}), 1e-6, true},
+                                      {layers({{0.02, 0.25, 0}}), 3e-5, true}};
   for (const auto& [m, tolerance, covered] : models) {
     for (const auto& p : {std::array<double, 2>{1000, 700}, {-300, 200}, {40, 25}}) {
       for (double f : {0.01, 10.0, 300.0}) {

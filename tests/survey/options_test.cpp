@@ -37,6 +37,11 @@ std::string usage_error(const std::string& line) {
 TEST(SurveyOptions, GoodCommandLines) {
   {
     const Options o = parse_options(words("--model m.in --at 1000,1000"));
+    EXPECT_EQ(o.integration, csamt1d::Integration::automatic);  // the default
+    EXPECT_EQ(parse_options(words("--model m.in --at 1,1 --integration grid")).integration,
+              csamt1d::Integration::grid);
+    EXPECT_EQ(parse_options(words("--model m.in --at 1,1 --integration=accurate")).integration,
+              csamt1d::Integration::accurate);
     EXPECT_EQ(o.model_path, "m.in");
     ASSERT_EQ(o.receivers.size(), 1u);
     EXPECT_EQ(o.receivers[0].x, 1000.0);
@@ -160,6 +165,9 @@ TEST(SurveyOptions, BadCommandLinesNameTheOption) {
       {"--model m --at 1,1 --csv", "--csv needs a value FILE"},
       {"--model= --at 1,1", "--model needs a value FILE"},
       {"--model a --model b --at 1,1", "--model given more than once"},
+      {"--model m --at 1,1 --integration exact", "--integration: expected auto, hankel, accurate or grid, found \"exact\""},
+      {"--model m --at 1,1 --integration Grid", "--integration: expected auto, hankel, accurate or grid, found \"Grid\""},
+      {"--model m --at 1,1 --integration grid --integration grid", "--integration given more than once"},
       {"--model m --line 1,1,9,9,1000000 --freqs 1,2,3", "too large a survey: 1000000 receivers x 3 frequencies"},
       {"--model m --at 1,1 --decades 1e-100,1e100,1000", "--decades: more than 100000 frequencies"},
   };
@@ -171,9 +179,47 @@ TEST(SurveyOptions, BadCommandLinesNameTheOption) {
 TEST(SurveyOptions, UsageTextListsEveryOption) {
   const std::string u = csamt::survey::usage_text();
   for (const char* opt : {"--model FILE", "--at X,Y", "--line X0,Y0,X1,Y1,N", "--freqs F1,F2,...",
-                          "--decades FMIN,FMAX,PER_DECADE", "--csv FILE", "--plot FILE.svg", "--threads N", "--help"}) {
+                          "--decades FMIN,FMAX,PER_DECADE", "--csv FILE", "--plot FILE.svg", "--threads N",
+                          "--integration auto|hankel|accurate|grid", "--help"}) {
     EXPECT_THAT(u, HasSubstr(opt));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Slips a user makes: a doubled sign, a forgotten value before the next
+// option.  Refused, never guessed; a file named like an option can still be
+// given on purpose.
+TEST(SurveyOptions, SlipsAreRefusedNotGuessed) {
+  struct Case {
+    const char* line;
+    const char* message;  // "(accepted)" when the line is good
+  };
+  const Case cases[] = {
+      {"--model m.in --at +-1,1000", "--at: '+-1' is not a number"},
+      {"--model m.in --at 1000,-+1", "--at: '-+1' is not a number"},
+      {"--model m.in --at 1000,++1", "--at: '++1' is not a number"},
+      {"--model m.in --at 1,1 --line 0,0,1,1,+-3", "--line: the number of points N must be a whole number"},
+      {"--model m.in --at 1,1 --csv --plot p.svg", "--csv needs a value FILE, got the option '--plot'"},
+      {"--model --at 1,1", "--model needs a value FILE, got the option '--at'"},
+      {"--model m.in --at 1,1 --csv=--plot", "(accepted)"},
+      {"--model m.in --at 1,1 --csv ./--plot", "(accepted)"},
+      {"--model m.in --at -1,+1000", "(accepted)"},
+  };
+  for (const Case& c : cases) EXPECT_THAT(usage_error(c.line), HasSubstr(c.message)) << c.line;
+  EXPECT_EQ(parse_options(words("--model m.in --at 1,1 --csv=--plot")).csv_path, "--plot");
+  EXPECT_TRUE(parse_options(words("--model m.in --at 1,1 --stop-on-failure")).stop_on_failure);
+  EXPECT_FALSE(parse_options(words("--model m.in --at 1,1")).stop_on_failure);
+}
+
+// Values echoed in messages are escaped and cut like model tokens.
+TEST(SurveyOptions, EchoedValuesAreSafeForTheTerminal) {
+  EXPECT_EQ(usage_error("--model m.in --at 1,\x1b[2J"), "--at: '\\x1b[2J' is not a number");
+  EXPECT_EQ(usage_error("--model m.in --at 1,1 --\x07x"), "unknown option '--\\x07x'");
+  const std::string longest = usage_error("--model m.in --at 1," + std::string(5000, 'z'));
+  EXPECT_EQ(longest, "--at: '" + std::string(40, 'z') + "'... is not a number");
 }
 
 }  // namespace
