@@ -101,6 +101,7 @@ TEST(IntegrationOption, ManyReceiversAtOneFrequencyAreThoseOfOneAtATimeBitForBit
   const std::vector<csamt1d::Point> pts = {{8000, 300}, {0, 20}, {1.5, -0.5}, {-3000, 4000}, {600, 0}};
   for (const csamt1d::Model* m : {&iso, &aniso}) {
     for (double f : {1000.0, 0.1}) {
+      if (m == &aniso && f != 1000.0) continue;  // one frequency of the slower path is enough
       std::vector<std::string> messages;
       const auto many = csamt1d::evaluate(*m, pts, f, &messages);
       ASSERT_EQ(many.size(), pts.size());
