@@ -5,12 +5,12 @@
 // physics.  Each claims its estimate bounds its error, so they must agree
 // within the sum of the two estimates, component by component, for the fields,
 // the tensor and the tipper.  tools/integration_agreement prints the full
-// table; at 1-10 kHz and kilometre offsets, at 10 Hz on the axis, and for Zxy
-// under the resistive cover at 10 Hz and 5 km, the accurate integration's
-// estimate does not yet cover the difference (README, "Agreement of the
-// integrations"), so the cases here are where it does.
+// table.  At 10 Hz and below both claim 1e-6 of the largest field of a
+// dipole, and there they must agree to 1e-6 (measured: 1e-12 to 4e-7).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -53,6 +53,15 @@ TEST(IntegrationAgreement, AccurateAndHankelAgreeWithinTheirEstimatesOnIsotropic
     const double sa[] = {ea.x.ex, ea.x.ey, ea.x.hx, ea.x.hy, ea.x.hz, ea.y.ex, ea.y.ey, ea.y.hx, ea.y.hy, ea.y.hz};
     const double sh[] = {eh.x.ex, eh.x.ey, eh.x.hx, eh.x.hy, eh.x.hz, eh.y.ex, eh.y.ey, eh.y.hx, eh.y.hy, eh.y.hz};
     for (int i = 0; i < 10; ++i) EXPECT_LE(std::abs(va[i] - vh[i]), sa[i] + sh[i]) << "field " << i;
+    if (c.f <= 10.0) {
+      for (int d = 0; d < 2; ++d) {
+        const int o = 5 * d;
+        const double se = std::max(std::abs(vh[o]), std::abs(vh[o + 1]));
+        const double sm = std::max({std::abs(vh[o + 2]), std::abs(vh[o + 3]), std::abs(vh[o + 4])});
+        for (int k = 0; k < 5; ++k)
+          EXPECT_LE(std::abs(va[o + k] - vh[o + k]) / (k < 2 ? se : sm), 1e-6) << "scaled, field " << o + k;
+      }
+    }
     const auto& ta = a.tensor;
     const auto& th = h.tensor;
     const csamt1d::cplx za[] = {ta.zxx, ta.zxy, ta.zyx, ta.zyy, ta.a, ta.b};
