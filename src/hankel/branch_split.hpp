@@ -12,7 +12,8 @@
 // with the u panels graded geometrically (ratio 4) from u = 1e-3 up and halved
 // towards the pole of the TM air wave (see inner_nodes); and
 // beyond, where the window's edges lie, panels of at most 2 s in ln k, cut into
-// pieces no wider than two periods of J(k r) at r = 20 km.
+// pieces no wider than two periods of J(k r) at the receiver's offset class
+// (at most r = 20 km; see offset_class).
 #pragma once
 
 #include <vector>
