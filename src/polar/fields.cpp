@@ -34,35 +34,49 @@ std::array<cplx, kernel_count> as_array(const Kernels& k, cplx inv_air) {
           k.y_kex * inv_air, k.y_key * inv_air, k.y_khx, k.y_khy, k.y_khz};
 }
 
-// Conductivities of the top layer: sx = sz = sigmat, sy = sigmat / lamda^2 (S/m).
+// Conductivities of the top layer, sx = sz = sigmat, sy = sigmat / lamda^2
+// (S/m), and the depth d = 2 h1 of its image (zero for a half-space: no image).
 struct TopLayer {
-  double sx, sy, sz;
+  double sx, sy, sz, d;
 };
 TopLayer top_layer(const Earth& earth) {
   const EarthLayer& l = earth.layer(1);
-  return {l.sigma, l.sigma / (l.anisotropy * l.anisotropy), l.sigma};
+  const double d = earth.layer_count() > 1 ? 2.0 * l.thickness : 0.0;
+  return {l.sigma, l.sigma / (l.anisotropy * l.anisotropy), l.sigma, d};
 }
 
-// Plane transform of the static surface potential of a unit current injected
-// at the surface of the top layer as a half-space,
-//   V(x, y) = 1 / (2 pi sqrt(sx sy sz) sqrt(x^2/sx + y^2/sy)),
-//   V^(kx, ky) = 1 / sqrt(sz (sx kx^2 + sy ky^2)),
-// the dipoles' electric kernels tending to -k_a k_b V^ at large k.
+// The static surface potential of a unit current injected at the surface of
+// the top layer as a half-space, less the same seen from the depth d,
+//   V(x, y, z) = 1 / (2 pi sqrt(sx sy sz) sqrt(x^2/sx + y^2/sy + z^2/sz)),
+//   plane transform V^(kx, ky, z) = exp(-z kappa / sqrt(sz)) / (sqrt(sz) kappa),
+//   kappa = sqrt(sx kx^2 + sy ky^2),
+// so that the subtracted kernel -k_a k_b (V^(0) - V^(d)) is the electric
+// kernels' large-wavenumber limit (k d >> 1) and vanishes like k^2 d below
+// 1/d: the kernels at small k, which the deeper layers set, keep their own
+// (weaker) angular dependence instead of carrying minus the top layer's.
 double static_potential_kernel(const Earth& earth, double kx, double ky) {
   const TopLayer t = top_layer(earth);
-  return 1.0 / std::sqrt(t.sz * (t.sx * kx * kx + t.sy * ky * ky));
+  const double kappa = std::sqrt(t.sx * kx * kx + t.sy * ky * ky);
+  const double rz = std::sqrt(t.sz);
+  if (t.d == 0.0) return 1.0 / (rz * kappa);
+  // 1 - exp(-a) without cancellation for small a.
+  return -std::expm1(-t.d * kappa / rz) / (rz * kappa);
 }
 
-// The electric fields of that static potential, E_a of the b-directed dipole =
+// The electric fields of that potential, E_a of the b-directed dipole =
 // d^2 V / dx_a dx_b, added to both dipoles' fields at (x, y).
 void add_static_fields(const Earth& earth, double x, double y, FieldPair& p) {
   const TopLayer t = top_layer(earth);
   const double c = 1.0 / (2.0 * pi * std::sqrt(t.sx * t.sy * t.sz));
-  const double q = x * x / t.sx + y * y / t.sy;
-  const double q32 = q * std::sqrt(q), q52 = q32 * q;
-  const double vxx = -c / (t.sx * q32) + 3.0 * c * x * x / (t.sx * t.sx * q52);
-  const double vxy = 3.0 * c * x * y / (t.sx * t.sy * q52);
-  const double vyy = -c / (t.sy * q32) + 3.0 * c * y * y / (t.sy * t.sy * q52);
+  double vxx = 0.0, vxy = 0.0, vyy = 0.0;
+  for (int image = 0; image < (t.d == 0.0 ? 1 : 2); ++image) {
+    const double z = image == 0 ? 0.0 : t.d, sign = image == 0 ? 1.0 : -1.0;
+    const double q = x * x / t.sx + y * y / t.sy + z * z / t.sz;
+    const double q32 = q * std::sqrt(q), q52 = q32 * q;
+    vxx += sign * (-c / (t.sx * q32) + 3.0 * c * x * x / (t.sx * t.sx * q52));
+    vxy += sign * (3.0 * c * x * y / (t.sx * t.sy * q52));
+    vyy += sign * (-c / (t.sy * q32) + 3.0 * c * y * y / (t.sy * t.sy * q52));
+  }
   p.x.ex += vxx;
   p.x.ey += vxy;
   p.y.ex += vxy;

@@ -81,7 +81,8 @@ TEST(Isotropic, AgreesWithTheHankelPathAtEveryAzimuthAndTheEstimateCoversTheDiff
 // Layers isotropic in the horizontal plane: the fields of the y-directed
 // dipole at (y, x) are those of the x-directed dipole at (x, y) mirrored in
 // the line x = y (E components swap; H, a pseudovector, swaps with a change
-// of sign; Hz changes sign).
+// of sign; Hz changes sign), to rounding (1e-8: the static closed form is
+// added to a remainder that cancels part of it).
 TEST(Mirror, HorizontallyIsotropicEarthIsSymmetricInTheLineXEqualsY) {
   const std::vector<std::array<double, 3>> layers{{0.01, 1.0, 50.0}, {1.0, 1.0, 20.0}, {0.001, 1.0, 0.0}};
   const csamt::Earth earth(layer_model(layers), 10.0);
@@ -94,11 +95,11 @@ TEST(Mirror, HorizontallyIsotropicEarthIsSymmetricInTheLineXEqualsY) {
     const csamt::DipoleFields& q = fb[i].fields.y;
     const double se = std::max(std::abs(p.ex), std::abs(p.ey));
     const double sh = std::max({std::abs(p.hx), std::abs(p.hy), std::abs(p.hz)});
-    EXPECT_LT(std::abs(p.ex - q.ey) / se, 1e-9);
-    EXPECT_LT(std::abs(p.ey - q.ex) / se, 1e-9);
-    EXPECT_LT(std::abs(p.hx + q.hy) / sh, 1e-9);
-    EXPECT_LT(std::abs(p.hy + q.hx) / sh, 1e-9);
-    EXPECT_LT(std::abs(p.hz + q.hz) / sh, 1e-9);
+    EXPECT_LT(std::abs(p.ex - q.ey) / se, 1e-8);
+    EXPECT_LT(std::abs(p.ey - q.ex) / se, 1e-8);
+    EXPECT_LT(std::abs(p.hx + q.hy) / sh, 1e-8);
+    EXPECT_LT(std::abs(p.hy + q.hx) / sh, 1e-8);
+    EXPECT_LT(std::abs(p.hz + q.hz) / sh, 1e-8);
   }
 }
 
