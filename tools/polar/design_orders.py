@@ -9,7 +9,7 @@ lagrange() build the design matrix, so the fitted quantity is what src/hankel/gr
 
 Transform pairs of order n (a complex, Re a > 0, R = sqrt(r^2 + a^2)):
   K = k exp(-a k^2)        ->  G(n/2 + 1) r^n / (2^(n+1) a^(n/2+1) n!) 1F1(n/2 + 1; n + 1; -r^2/(4a))
-  K = exp(-a k)            ->  r^-n (R - a)^n / R
+  K = exp(-a k)            ->  r^-n (R - a)^n / R   ((R - a)/r formed as r/(R + a): no cancellation)
   K = k exp(-a k)          ->  r^-n (R - a)^n (n R + a) / R^3
   K = k^(n+1) exp(-h U)/U  ->  r^n (-1/R d/dR)^n [exp(-c R)/R],  U = sqrt(k^2 + c^2), R = sqrt(r^2 + h^2)
                               (n <= 3: Sommerfeld's pair carried to order n, the earth's branch points;
@@ -70,9 +70,9 @@ def pairs(n, validation):
             aa = a * s
             out.append((lambda k, a=aa: k * np.exp(-a * k * k), lambda r, a=aa: gauss(n, a, r), None))
         out.append((lambda k, a=a: np.exp(-a * k),
-                    lambda r, a=a: (np.sqrt(r * r + a * a) - a) ** n / r ** n / np.sqrt(r * r + a * a), None))
+                    lambda r, a=a: (r / (np.sqrt(r * r + a * a) + a)) ** n / np.sqrt(r * r + a * a), None))
         out.append((lambda k, a=a: k * np.exp(-a * k),
-                    lambda r, a=a: (np.sqrt(r * r + a * a) - a) ** n / r ** n
+                    lambda r, a=a: (r / (np.sqrt(r * r + a * a) + a)) ** n
                     * (n * np.sqrt(r * r + a * a) + a) / (r * r + a * a) ** 1.5, None))
     if n <= 3:
         poly = sommerfeld_poly(n)
