@@ -120,6 +120,39 @@ TEST(Anisotropic, ExampleModelConvergesInDirectionsAndOrders) {
   }
 }
 
+// A uniform anisotropic half-space at 0.1 mHz and offsets up to 100 m, where
+// induction changes the fields by (k r)^2 < 1e-7: the electric fields are the
+// second derivatives of the static potential
+//   V = 1 / (2 pi sqrt(sx sy sz) sqrt(x^2/sx + y^2/sy)),
+// here written out by finite differences of V, against the library's kernels
+// integrated over harmonics (the polar path takes this static kernel out and
+// adds it back, so the test checks both that the library's kernels tend to it
+// and that the closed form added back is its transform).
+TEST(HalfSpace, StaticAnisotropicPotentialAtLowFrequency) {
+  for (double lamda : {2.0, 0.5}) {
+    const double sigma = 0.01, sx = sigma, sy = sigma / (lamda * lamda), sz = sigma;
+    const csamt::Earth earth(layer_model({{sigma, lamda, 0.0}}), 1e-4);
+    const std::vector<pl::Receiver> rx{{1.0, 0.0}, {0.6, 0.8}, {30.0, 10.0}, {-20.0, 70.0}};
+    const auto got = pl::fields(earth, rx, {16, 40});
+    const double pi = 3.141592653589793;
+    auto v = [&](double x, double y) { return 1.0 / (2.0 * pi * std::sqrt(sx * sy * sz) * std::sqrt(x * x / sx + y * y / sy)); };
+    for (std::size_t i = 0; i < rx.size(); ++i) {
+      const double x = rx[i].x, y = rx[i].y, h = 1e-3 * std::hypot(x, y);
+      const double vxx = (v(x + h, y) - 2.0 * v(x, y) + v(x - h, y)) / (h * h);
+      const double vyy = (v(x, y + h) - 2.0 * v(x, y) + v(x, y - h)) / (h * h);
+      const double vxy = (v(x + h, y + h) - v(x + h, y - h) - v(x - h, y + h) + v(x - h, y - h)) / (4.0 * h * h);
+      const csamt::FieldPair& f = got[i].fields;
+      const double s = std::max({std::abs(vxx), std::abs(vxy), std::abs(vyy)});
+      SCOPED_TRACE(::testing::Message() << "lamda " << lamda << " at (" << x << ", " << y << ")");
+      // Finite differences of step 1e-3 r: truncation about 1e-6 of the field.
+      EXPECT_LT(std::abs(f.x.ex - vxx) / s, 1e-5);
+      EXPECT_LT(std::abs(f.x.ey - vxy) / s, 1e-5);
+      EXPECT_LT(std::abs(f.y.ex - vxy) / s, 1e-5);
+      EXPECT_LT(std::abs(f.y.ey - vyy) / s, 1e-5);
+    }
+  }
+}
+
 TEST(Input, RefusesReceiversAtTheSourceAndOptionsOutOfRange) {
   const csamt::Earth earth(layer_model({{0.01, 1.0, 0.0}}), 1.0);
   EXPECT_THROW(pl::fields(earth, {{0.001, 0.0}}), std::invalid_argument);
