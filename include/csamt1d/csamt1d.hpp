@@ -146,7 +146,9 @@ enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
 //   automatic (the default): the fastest integration that meets the accuracy
 //     targets for the model, receiver and frequency: hankel when every layer is
 //     isotropic (anisotropy == 1) and the model, frequency and receiver lie in
-//     its range (see hankel_applies), accurate otherwise.  It never picks grid.
+//     its range (see hankel_applies); polar on a mildly anisotropic earth at the
+//     receivers and frequencies where it was measured the more accurate (see
+//     polar_preferred); accurate otherwise.  It never picks grid.
 //   accurate: least-squares cosine/sine filters in the frame the receiver's
 //     azimuth favours, the top layer's static half-space field in closed form,
 //     the air's branch point in polar wavenumbers, and an error estimate from a
@@ -156,12 +158,20 @@ enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
 //     receivers of a frequency, the branch point by Gauss-Legendre panels, an
 //     error estimate from a second, independent filter.  Same accuracy targets
 //     as accurate.
+//   polar: any diagonal anisotropy: angular harmonics of the kernels from 32
+//     directions per quadrant, orders 0..48, each a Hankel transform of order n
+//     by order-n filters on a wavenumber grid shared by all receivers of a
+//     frequency, the branch point by Gauss-Legendre panels; an estimate from a
+//     second filter, a coarser inner rule and truncated orders.  About 3e-6 (E)
+//     and 1e-5 (H) of the largest field of a dipole for anisotropy within
+//     [0.5, 2]; poor (1e-3 .. 1e-1) for strong anisotropy (4 or 0.25), which its
+//     estimate shows.  Receivers up to 1000 km from the source.
 //   grid: the fixed 116 x 116 filter grid of csamt1d, bit for bit its numbers;
 //     no error estimate (the estimates are NaN).
 // Response::integration names the one used, never automatic.
-enum class Integration { automatic, accurate, hankel, grid };
+enum class Integration { automatic, accurate, hankel, grid, polar };
 
-// "automatic", "accurate", "hankel", "grid".
+// "automatic", "accurate", "hankel", "grid", "polar".
 const char* integration_name(Integration integration) noexcept;
 
 // Whether the Hankel path takes the model, receiver and frequency: every layer
@@ -169,8 +179,23 @@ const char* integration_name(Integration integration) noexcept;
 // in [1e-3, 1e6] m, freq in [1e-6, 1e6] Hz, 1e-2 m <= sqrt(x^2 + y^2) <= 1e6 m.
 bool hankel_applies(const Model& model, double x, double y, double freq) noexcept;
 
+// Whether automatic takes the polar path: the earth is not isotropic (else
+// hankel), every layer's anisotropy lies in [1/polar_max_anisotropy,
+// polar_max_anisotropy], the top layer's in [1/polar_max_anisotropy, 1] (a top
+// layer with sigma_y below sigma_x feeds the high angular harmonics that the
+// polar path's order-n filters of orders ~18-25 get wrong: measured 1e-4 .. 1
+// at 5-20 km below 1 kHz for a top layer at 1.25 .. 2), and k0 rho >=
+// polar_min_k0_rho, with k0 = omega sqrt(mu0 eps0) and rho = sqrt(x^2 + y^2)
+// <= 1e6 m: where the accurate integration's error grows past 1e-6 with the
+// air's branch point (1e-5 .. 2e-2 measured) and the polar path holds its
+// filter floor of ~2e-6 (README, "Accuracy of the integrations";
+// tools/polar/path_choice.out).
+inline constexpr double polar_max_anisotropy = 2.0;
+inline constexpr double polar_min_k0_rho = 1e-2;
+bool polar_preferred(const Model& model, double x, double y, double freq) noexcept;
+
 // The integration `requested` resolves to at this receiver and frequency:
-// automatic becomes hankel or accurate as above; the others are returned as
+// automatic becomes hankel, polar or accurate as above; the others are returned as
 // they are (an explicit hankel the model does not allow is refused by the
 // evaluation, with an IntegrationError).
 Integration resolve_integration(const Model& model, double x, double y, double freq,
@@ -243,7 +268,8 @@ struct Point {
 // evaluate() at every receiver at one frequency, in the order given.  Receivers
 // that resolve to the Hankel path share one set of kernel samples (one
 // evaluation of the layered earth per wavenumber serves every distance and
-// azimuth), and each receiver's numbers are bit for bit those of evaluate() at
+// azimuth), and so do those that resolve to the polar path (one set of
+// samples per radial wavenumber and direction), and each receiver's numbers are bit for bit those of evaluate() at
 // that receiver alone.  messages, when not null, is resized to the receivers
 // and receives each evaluation's solver message lines.  The first receiver
 // refused (ReceiverError) or failing (NumericalError) throws, naming it.

@@ -24,6 +24,7 @@
 #include "csamt1d/csamt1d.hpp"
 #include "earth/earth.hpp"
 #include "hankel/hankel.hpp"
+#include "polar/polar.hpp"
 #include "response/tensor.hpp"
 #include "synthesis/fields.hpp"
 
@@ -159,21 +160,44 @@ std::vector<csamt::hankel::Layer> hankel_layers(const Model& model) {
 
 DipoleFields to_api(const csamt::hankel::DipoleFields& d) { return {d.ex, d.ey, d.hx, d.hy, d.hz}; }
 
-// The Hankel path's scaled estimates (of the largest |E| or |H| of a dipole)
-// as absolute bounds of every component of that dipole, and their
-// propagation to the tensor and the tipper.
-EstimatedFields from_hankel(const csamt::hankel::Result& h) {
+// Scaled estimates (of the largest |E| or |H| of a dipole, as the Hankel and
+// the polar path return them) as absolute bounds of every component of that
+// dipole, and their propagation to the tensor and the tipper.
+EstimatedFields from_scaled(const Fields& fields, double error_e, double error_h) {
   EstimatedFields out;
-  out.fields = {to_api(h.x_dipole), to_api(h.y_dipole)};
+  out.fields = fields;
   const auto bounds = [&](const DipoleFields& d) {
     const double se = std::max(std::abs(d.ex), std::abs(d.ey));
     const double sh = std::max({std::abs(d.hx), std::abs(d.hy), std::abs(d.hz)});
-    const double ee = h.error_e * se, eh = h.error_h * sh;
+    const double ee = error_e * se, eh = error_h * sh;
     return DipoleErrors{ee, ee, eh, eh, eh};
   };
   out.field_errors = {bounds(out.fields.x), bounds(out.fields.y)};
   out.tensor_errors = detail::propagate_tensor_errors(out.fields, out.field_errors);
   return out;
+}
+
+EstimatedFields from_hankel(const csamt::hankel::Result& h) {
+  return from_scaled({to_api(h.x_dipole), to_api(h.y_dipole)}, h.error_e, h.error_h);
+}
+
+EstimatedFields from_polar(const csamt::polar::Result& p) {
+  return from_scaled({to_api(p.fields.x), to_api(p.fields.y)}, p.error_e, p.error_h);
+}
+
+// The polar path takes receivers up to 1000 km from the source.
+constexpr double polar_max_distance = 1e6;
+
+void require_polar(double x, double y, double freq) {
+  if (std::hypot(x, y) <= polar_max_distance) return;
+  throw IntegrationError(at_text(x, y, freq) + ": the polar integration needs a distance from the source of at most "
+                                               "1e6 m");
+}
+
+EstimatedFields unchecked_polar(const Model& model, double x, double y, double freq) {
+  require_polar(x, y, freq);
+  const csamt::Earth earth(to_records(model), freq);
+  return from_polar(csamt::polar::fields(earth, {{x, y}})[0]);
 }
 
 void require_hankel(const Model& model, double x, double y, double freq) {
@@ -196,6 +220,8 @@ Fields chosen_fields(const Model& model, double x, double y, double freq, std::o
       return unchecked_fields(model, x, y, freq, messages);
     case Integration::hankel:
       return unchecked_hankel(model, x, y, freq).fields;
+    case Integration::polar:
+      return unchecked_polar(model, x, y, freq).fields;
     default:
       return unchecked_accurate(model, x, y, freq, messages).fields;
   }
@@ -303,6 +329,8 @@ const char* integration_name(Integration integration) noexcept {
       return "hankel";
     case Integration::grid:
       return "grid";
+    case Integration::polar:
+      return "polar";
   }
   return "unknown";
 }
@@ -318,10 +346,26 @@ bool hankel_applies(const Model& model, double x, double y, double freq) noexcep
   return within(freq, 1e-6, 1e6) && within(std::hypot(x, y), 1e-2, 1e6);
 }
 
+bool polar_preferred(const Model& model, double x, double y, double freq) noexcept {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(freq) || !(freq > 0.0)) return false;
+  const auto& layers = model.layers();
+  if (layers.empty() || !(layers.front().anisotropy <= 1.0)) return false;
+  bool isotropic = true;
+  for (const Layer& l : layers) {
+    if (!(l.anisotropy <= polar_max_anisotropy && l.anisotropy * polar_max_anisotropy >= 1.0)) return false;
+    isotropic = isotropic && l.anisotropy == 1.0;
+  }
+  if (isotropic) return false;
+  const double rho = std::hypot(x, y);
+  const double k0 = 2.0 * pi * freq * std::sqrt(mu0 * eps0);
+  return rho <= polar_max_distance && k0 * rho >= polar_min_k0_rho;
+}
+
 Integration resolve_integration(const Model& model, double x, double y, double freq,
                                 Integration requested) noexcept {
   if (requested != Integration::automatic) return requested;
-  return hankel_applies(model, x, y, freq) ? Integration::hankel : Integration::accurate;
+  if (hankel_applies(model, x, y, freq)) return Integration::hankel;
+  return polar_preferred(model, x, y, freq) ? Integration::polar : Integration::accurate;
 }
 
 namespace {
@@ -356,8 +400,9 @@ Response unchecked_response(const Model& model, double x, double y, double freq,
     r.field_errors = {{nan, nan, nan, nan, nan}, {nan, nan, nan, nan, nan}};
     r.tensor_errors = {nan, nan, nan, nan, nan, nan};
   } else {
-    const EstimatedFields a = r.integration == Integration::hankel ? unchecked_hankel(model, x, y, freq)
-                                                                   : unchecked_accurate(model, x, y, freq, messages);
+    const EstimatedFields a = r.integration == Integration::hankel  ? unchecked_hankel(model, x, y, freq)
+                              : r.integration == Integration::polar ? unchecked_polar(model, x, y, freq)
+                                                                    : unchecked_accurate(model, x, y, freq, messages);
     r.fields = a.fields;
     r.field_errors = a.field_errors;
     r.tensor_errors = a.tensor_errors;
@@ -383,61 +428,89 @@ std::vector<Response> evaluate(const Model& model, const std::vector<Point>& rec
   std::vector<Response> out(receivers.size());
   if (messages != nullptr) messages->assign(receivers.size(), std::string());
 
-  // The receivers on the Hankel path, evaluated in one call.
-  std::vector<std::size_t> shared;
-  std::vector<csamt::hankel::Receiver> points;
+  // The receivers on the Hankel path, and those on the polar path, each set
+  // evaluated in one call that samples the kernels once for all of them.
+  std::vector<std::size_t> on_hankel, on_polar;
   for (std::size_t i = 0; i < receivers.size(); ++i) {
     const Point& p = receivers[i];
     const Integration used = resolve_integration(model, p.x, p.y, freq, integration);
-    if (used == Integration::hankel) require_hankel(model, p.x, p.y, freq);
     if (used == Integration::hankel) {
-      shared.push_back(i);
-      points.push_back({p.x, p.y});
+      require_hankel(model, p.x, p.y, freq);
+      on_hankel.push_back(i);
+      continue;
+    }
+    if (used == Integration::polar) {
+      require_polar(p.x, p.y, freq);
+      on_polar.push_back(i);
       continue;
     }
     std::ostringstream m;
     out[i] = evaluate(model, p.x, p.y, freq, messages != nullptr ? &m : nullptr, used);
     if (messages != nullptr) (*messages)[i] = m.str();
   }
-  if (shared.empty()) return out;
 
-  std::vector<Response> batch;
-  bool failed = false;
-  try {
-    const Point& first = receivers[shared.front()];
-    batch = watched(
-        first.x, first.y, freq,
-        [&] {
-          const auto h = csamt::hankel::fields(hankel_layers(model), freq, points);
-          std::vector<Response> rs(h.size());
-          for (std::size_t n = 0; n < h.size(); ++n) {
-            Response& r = rs[n];
-            r.x = points[n].x;
-            r.y = points[n].y;
-            r.freq = freq;
-            r.integration = Integration::hankel;
-            const EstimatedFields a = from_hankel(h[n]);
-            r.fields = a.fields;
-            r.field_errors = a.field_errors;
-            r.tensor_errors = a.tensor_errors;
-            complete(r);
-          }
-          return rs;
-        },
-        [](const std::vector<Response>& rs) {
-          for (const Response& r : rs)
-            if (!response_finite(r)) return false;
-          return true;
-        });
-  } catch (const NumericalError&) {
-    failed = true;
-  }
-  // A failure of the shared call is found again receiver by receiver, so that
-  // the error names the receiver at fault (the numbers are the same either way).
-  for (std::size_t n = 0; n < shared.size(); ++n) {
-    const Point& p = receivers[shared[n]];
-    out[shared[n]] = failed ? evaluate(model, p.x, p.y, freq, nullptr, Integration::hankel) : batch[n];
-  }
+  // One shared call: `batch(points)` returns the estimated fields of every
+  // point, in order.
+  const auto shared = [&](const std::vector<std::size_t>& which, Integration used, auto&& batch) {
+    if (which.empty()) return;
+    std::vector<Point> points;
+    for (std::size_t i : which) points.push_back(receivers[i]);
+    std::vector<Response> rs;
+    bool failed = false;
+    try {
+      const Point& first = points.front();
+      rs = watched(
+          first.x, first.y, freq,
+          [&] {
+            const std::vector<EstimatedFields> es = batch(points);
+            std::vector<Response> got(es.size());
+            for (std::size_t n = 0; n < es.size(); ++n) {
+              Response& r = got[n];
+              r.x = points[n].x;
+              r.y = points[n].y;
+              r.freq = freq;
+              r.integration = used;
+              r.fields = es[n].fields;
+              r.field_errors = es[n].field_errors;
+              r.tensor_errors = es[n].tensor_errors;
+              complete(r);
+            }
+            return got;
+          },
+          [](const std::vector<Response>& got) {
+            for (const Response& r : got)
+              if (!response_finite(r)) return false;
+            return true;
+          });
+    } catch (const NumericalError&) {
+      failed = true;
+    }
+    // A failure of the shared call is found again receiver by receiver, so
+    // that the error names the receiver at fault (the numbers are the same
+    // either way).
+    for (std::size_t n = 0; n < which.size(); ++n) {
+      const Point& p = points[n];
+      out[which[n]] = failed ? evaluate(model, p.x, p.y, freq, nullptr, used) : rs[n];
+    }
+  };
+
+  shared(on_hankel, Integration::hankel, [&](const std::vector<Point>& points) {
+    std::vector<csamt::hankel::Receiver> rcv;
+    for (const Point& p : points) rcv.push_back({p.x, p.y});
+    const auto h = csamt::hankel::fields(hankel_layers(model), freq, rcv);
+    std::vector<EstimatedFields> es;
+    for (const auto& one : h) es.push_back(from_hankel(one));
+    return es;
+  });
+  shared(on_polar, Integration::polar, [&](const std::vector<Point>& points) {
+    std::vector<csamt::polar::Receiver> rcv;
+    for (const Point& p : points) rcv.push_back({p.x, p.y});
+    const csamt::Earth earth(to_records(model), freq);
+    const auto h = csamt::polar::fields(earth, rcv);
+    std::vector<EstimatedFields> es;
+    for (const auto& one : h) es.push_back(from_polar(one));
+    return es;
+  });
   return out;
 }
 

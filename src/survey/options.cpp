@@ -158,7 +158,7 @@ Options parse_options(const std::vector<std::string>& args) {
                                            {"--csv", "FILE"},
                                            {"--plot", "FILE.svg"},
                                            {"--threads", "N"},
-                                           {"--integration", "auto|hankel|accurate|grid"}};
+                                           {"--integration", "auto|hankel|polar|accurate|grid"}};
     const char* form = nullptr;
     for (const auto& k : known) {
       if (arg == k[0]) form = k[1];
@@ -232,8 +232,10 @@ Options parse_options(const std::vector<std::string>& args) {
         o.integration = csamt1d::Integration::hankel;
       } else if (value == "grid") {
         o.integration = csamt1d::Integration::grid;
+      } else if (value == "polar") {
+        o.integration = csamt1d::Integration::polar;
       } else {
-        throw UsageError("--integration: expected auto, hankel, accurate or grid, found \"" + value + "\"");
+        throw UsageError("--integration: expected auto, hankel, polar, accurate or grid, found \"" + value + "\"");
       }
       have_integration = true;
     } else if (arg == "--threads") {
@@ -258,7 +260,7 @@ std::string usage_text() {
   return R"(Usage: csamt1d-survey --model FILE (--at X,Y | --line X0,Y0,X1,Y1,N)...
                       [--freqs F1,F2,... | --decades FMIN,FMAX,PER_DECADE]...
                       [--csv FILE] [--plot FILE.svg] [--threads N]
-                      [--integration auto|hankel|accurate|grid]
+                      [--integration auto|hankel|polar|accurate|grid]
 
 Surface fields, impedance tensor, tipper, apparent resistivity and phase of the
 x- and y-directed electric dipoles at the origin over the layered, anisotropic
@@ -284,9 +286,14 @@ Options (a value may also be given as --option=VALUE):
   --stop-on-failure   end the survey at the first evaluation that fails, writing
                       nothing (default: go on, and give the failed rows empty
                       numbers and the reason in the status column)
-  --integration auto|hankel|accurate|grid
+  --integration auto|hankel|polar|accurate|grid
                       wavenumber integration: auto (default) takes hankel when
-                      every layer is isotropic and accurate otherwise; hankel
+                      every layer is isotropic, polar on mildly anisotropic
+                      earths at far receivers and high frequencies (where it
+                      was measured the better), and accurate otherwise; polar
+                      (any anisotropy: angular harmonics and order-n Hankel
+                      transforms, kernel samples shared like hankel's; poor
+                      for anisotropy beyond 2 or below 1/2); hankel
                       (isotropic earths only: Hankel transforms, one set of
                       kernel samples per frequency for all receivers) and
                       accurate (2-D filters, any anisotropy) both give fields

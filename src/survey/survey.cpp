@@ -116,7 +116,8 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
   };
 
   // Tasks: (frequency, receivers) with the receivers either one that does
-  // not resolve to the Hankel path or a chunk of consecutive ones that do.
+  // not resolve to a path with shared kernel samples (hankel, polar) or a
+  // chunk of consecutive ones that resolve to the same such path.
   struct Task {
     std::size_t freq;
     std::vector<std::size_t> receivers;
@@ -124,25 +125,30 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
   const unsigned workers = threads == 0 ? default_threads() : threads;
   std::vector<Task> tasks;
   for (std::size_t j = 0; j < nf; ++j) {
-    std::vector<std::size_t> shared;
+    std::vector<std::size_t> on_hankel, on_polar;
     for (std::size_t r = 0; r < receivers.size(); ++r) {
-      if (csamt1d::resolve_integration(model, receivers[r].x, receivers[r].y, freqs[j], integration) ==
-          csamt1d::Integration::hankel) {
-        shared.push_back(r);
+      const csamt1d::Integration used =
+          csamt1d::resolve_integration(model, receivers[r].x, receivers[r].y, freqs[j], integration);
+      if (used == csamt1d::Integration::hankel) {
+        on_hankel.push_back(r);
+      } else if (used == csamt1d::Integration::polar) {
+        on_polar.push_back(r);
       } else {
         tasks.push_back({j, {r}});
       }
     }
-    if (shared.empty()) continue;
-    // Chunks of at least 8 receivers (below that the shared kernel samples
-    // stop paying), and about two per worker over all frequencies.
-    const std::size_t wanted = (2 * static_cast<std::size_t>(workers) + nf - 1) / nf;
-    const std::size_t chunks = std::max<std::size_t>(1, std::min(wanted, (shared.size() + 7) / 8));
-    const std::size_t per = (shared.size() + chunks - 1) / chunks;
-    for (std::size_t b = 0; b < shared.size(); b += per) {
-      const auto first = shared.begin() + static_cast<std::ptrdiff_t>(b);
-      const auto last = shared.begin() + static_cast<std::ptrdiff_t>(std::min(b + per, shared.size()));
-      tasks.push_back({j, std::vector<std::size_t>(first, last)});
+    for (const std::vector<std::size_t>* shared : {&on_hankel, &on_polar}) {
+      if (shared->empty()) continue;
+      // Chunks of at least 8 receivers (below that the shared kernel samples
+      // stop paying), and about two per worker over all frequencies.
+      const std::size_t wanted = (2 * static_cast<std::size_t>(workers) + nf - 1) / nf;
+      const std::size_t chunks = std::max<std::size_t>(1, std::min(wanted, (shared->size() + 7) / 8));
+      const std::size_t per = (shared->size() + chunks - 1) / chunks;
+      for (std::size_t b = 0; b < shared->size(); b += per) {
+        const auto first = shared->begin() + static_cast<std::ptrdiff_t>(b);
+        const auto last = shared->begin() + static_cast<std::ptrdiff_t>(std::min(b + per, shared->size()));
+        tasks.push_back({j, std::vector<std::size_t>(first, last)});
+      }
     }
   }
 
