@@ -159,6 +159,39 @@ double bessel_jn(int n, double x) {
   return std::cyl_bessel_j(static_cast<double>(n), x);
 }
 
+// Products whose value falls below 2^-960 (some 1e-289; no field or kernel
+// sample of interest comes near it) are taken as zero instead of being formed:
+// they would raise the underflow flag, and the evaluation must raise none.
+constexpr double product_floor = 0x1p-960;
+
+// w1 w2 for real factors, zero below the floor.
+double flushed(double w1, double w2) {
+  if (w1 == 0.0 || w2 == 0.0) return 0.0;
+  return std::ilogb(w1) + std::ilogb(w2) < -958 ? 0.0 : w1 * w2;
+}
+
+// A real weight w and the least part |p| of a factor for which |w p| stays
+// above the floor (infinite when w is zero: every product is dropped).
+struct FlushedWeight {
+  double w = 0.0;
+  double least = HUGE_VAL;
+  explicit FlushedWeight(double weight) : w(weight) {
+    if (w != 0.0) least = product_floor / std::fabs(w);  // at most 2^114: no overflow
+  }
+  cplx times(cplx z) const {
+    const double re = std::fabs(z.real()) < least ? 0.0 : w * z.real();
+    const double im = std::fabs(z.imag()) < least ? 0.0 : w * z.imag();
+    return {re, im};
+  }
+};
+
+// The order-n filters' systematic error, which filters a and b share (same
+// transform pairs) and their difference does not see: measured against the
+// isotropic references (the Hankel path and an independent TE/TM solution),
+// up to 9.2e-6 of the largest |E| and 1.0e-5 of the largest |H| of a dipole at
+// 7-20 km (tools/polar/README.md).  Added to both estimates.
+constexpr double filter_floor = 1e-5;
+
 // i^n
 cplx i_pow(int n) {
   switch (n & 3) {
@@ -176,7 +209,7 @@ FieldPair assemble(const std::vector<cplx>& s, std::size_t stride, int orders, d
     cplx acc{};
     for (int n = first_order(fam); n <= orders; n += 2) {
       const double t = is_cos(fam) ? std::cos(n * theta) : std::sin(n * theta);
-      acc += i_pow(n) * t * s[static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(n)];
+      acc += i_pow(n) * FlushedWeight(t).times(s[static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(n)]);
     }
     v[static_cast<std::size_t>(c)] = acc / (2.0 * pi);
   }
@@ -299,6 +332,9 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
         const std::size_t off = static_cast<std::size_t>(w.first - lo);
         std::size_t q0 = 0;
         while (q0 < w.j0.size() && kg[off + q0] * r < b_min) ++q0;
+        std::vector<FlushedWeight> wq;
+        wq.reserve(w.j0.size());
+        for (std::size_t q = 0; q < w.j0.size(); ++q) wq.emplace_back(flushed(w.j0[q], outer[off + q]));
         for (int c = 0; c < kernel_count; ++c) {
           const Family fam = family[static_cast<std::size_t>(c)];
           if ((n - first_order(fam)) % 2 != 0 || n < first_order(fam)) continue;
@@ -306,9 +342,9 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
           cplx acc{};
           for (std::size_t q = q0; q < w.j0.size(); ++q) {
             const std::size_t j = off + q;
-            acc += (w.j0[q] * outer[j]) * hg[j * block + ci];
+            acc += wq[q].times(hg[j * block + ci]);
           }
-          s[ci] = acc * w.inv_r;
+          s[ci] = FlushedWeight(w.inv_r).times(acc);
         }
       }
       if (split) {
@@ -318,11 +354,11 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
           std::vector<cplx>& s = pass == 0 ? sa : sb;
           for (std::size_t t = 0; t < nodes.size(); ++t) {
             if (nodes[t].weight == 0.0 || nodes[t].k * r < b_min || !usable(nodes[t], k_min, k0)) continue;
-            const double wj = nodes[t].weight * bessel_jn(n, nodes[t].k * r);
-            if (wj == 0.0) continue;
+            const FlushedWeight wj(flushed(nodes[t].weight, bessel_jn(n, nodes[t].k * r)));
+            if (wj.w == 0.0) continue;
             for (int c = 0; c < kernel_count; ++c) {
               const std::size_t ci = static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(n);
-              s[ci] += wj * f[t * block + ci];
+              s[ci] += wj.times(f[t * block + ci]);
             }
           }
         }
@@ -334,8 +370,8 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     FieldPair b = assemble(sb, stride, N - 2, theta);
     add_static_fields(earth, receivers[i].x, receivers[i].y, res.fields);
     add_static_fields(earth, receivers[i].x, receivers[i].y, b);
-    res.error_e = 2.0 * std::max(diff_e(res.fields.x, b.x), diff_e(res.fields.y, b.y));
-    res.error_h = 2.0 * std::max(diff_h(res.fields.x, b.x), diff_h(res.fields.y, b.y));
+    res.error_e = 2.0 * std::max(diff_e(res.fields.x, b.x), diff_e(res.fields.y, b.y)) + filter_floor;
+    res.error_h = 2.0 * std::max(diff_h(res.fields.x, b.x), diff_h(res.fields.y, b.y)) + filter_floor;
   }
   return out;
 }

@@ -261,6 +261,54 @@ TEST(SurveyTool, SharedHankelChunksGiveTheNumbersOfOneReceiverAtATime) {
   }
 }
 
+// The polar path in a survey of an anisotropic earth: its receivers of one
+// frequency share kernel samples in chunks like the Hankel path's, every number
+// is bit for bit that of the receiver alone for 1 and 7 workers, and the
+// receivers the automatic choice sends to the accurate integration (near ones
+// at the lower frequency) are evaluated one by one amid them.
+TEST(SurveyTool, SharedPolarChunksGiveTheNumbersOfOneReceiverAtATime) {
+  const csamt1d::Model aniso({{0.01, 1.0, 500.0}, {0.1, 1.5, 300.0}, {0.002, 1.0, 0.0}});
+  std::vector<csamt::survey::Receiver> rcv;
+  for (int i = 0; i < 19; ++i) rcv.push_back({-300.0 + 290.0 * i, 150.0 + 160.0 * i});
+  const std::vector<double> freqs = {3000.0, 300.0};
+  const auto one = csamt::survey::run_survey(aniso, rcv, freqs, 1);
+  const auto many = csamt::survey::run_survey(aniso, rcv, freqs, 7);
+  int on_polar = 0, on_accurate = 0;
+  for (std::size_t r = 0; r < rcv.size(); ++r) {
+    for (std::size_t j = 0; j < freqs.size(); ++j) {
+      SCOPED_TRACE("receiver " + std::to_string(r + 1) + ", " + std::to_string(freqs[j]) + " Hz");
+      ASSERT_TRUE(one.ok(r * freqs.size() + j));
+      ASSERT_TRUE(many.ok(r * freqs.size() + j));
+      const csamt1d::Response& a = one.at(r, j);
+      const csamt1d::Response& b = many.at(r, j);
+      EXPECT_EQ(a.integration,
+                csamt1d::resolve_integration(aniso, rcv[r].x, rcv[r].y, freqs[j], csamt1d::Integration::automatic));
+      (a.integration == csamt1d::Integration::polar ? on_polar : on_accurate) += 1;
+      std::vector<const csamt1d::Response*> others = {&b};
+      // Alone (the costly part: one evaluation each) at every sixth receiver.
+      csamt1d::Response alone;
+      if (r % 6 == 0) {
+        alone = csamt1d::evaluate(aniso, rcv[r].x, rcv[r].y, freqs[j]);
+        others.push_back(&alone);
+      }
+      for (const csamt1d::Response* o : others) {
+        EXPECT_EQ(o->integration, a.integration);
+        const csamt1d::cplx p[] = {a.fields.x.ex, a.fields.x.hy, a.fields.y.ey, a.fields.y.hz,
+                                   a.tensor.zxy,  a.tensor.zyx,  a.tensor.b};
+        const csamt1d::cplx q[] = {o->fields.x.ex, o->fields.x.hy, o->fields.y.ey, o->fields.y.hz,
+                                   o->tensor.zxy,  o->tensor.zyx,  o->tensor.b};
+        for (int k = 0; k < 7; ++k) EXPECT_EQ(p[k], q[k]) << k;
+        EXPECT_EQ(a.field_errors.y.hx, o->field_errors.y.hx);
+        EXPECT_EQ(a.tensor_errors.zyx, o->tensor_errors.zyx);
+      }
+    }
+  }
+  // Both paths are exercised: the whole line at 3 kHz and its far part at
+  // 300 Hz on the polar path, the near part at 300 Hz on the accurate one.
+  EXPECT_GE(on_polar, 19 + 8);
+  EXPECT_GE(on_accurate, 3);
+}
+
 // A chunk of the Hankel path with one receiver that fails (here: within 0.01 m
 // of the source, with the Hankel path forced) is evaluated again receiver by
 // receiver: that one is refused, the others of its chunk keep their numbers.
@@ -310,6 +358,15 @@ TEST(SurveyTool, IntegrationColumnNamesTheOneUsed) {
   const RunResult b = survey({"--model", example, "--at", "700,300", "--freqs", "10", "--csv", "an.csv"}, dir);
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(column_of(csamt_test::read_file(dir.file("an.csv")), "integration"), "accurate");
+  // A far receiver at 3 kHz on the same anisotropic earth: the polar path, by
+  // default and on request.
+  const RunResult p = survey({"--model", example, "--at", "5000,300", "--freqs", "3000", "--csv", "p.csv"}, dir);
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(column_of(csamt_test::read_file(dir.file("p.csv")), "integration"), "polar");
+  const RunResult q = survey(
+      {"--model", example, "--at", "700,300", "--freqs", "10", "--integration", "polar", "--csv", "q.csv"}, dir);
+  ASSERT_EQ(q.status, 0) << q.err;
+  EXPECT_EQ(column_of(csamt_test::read_file(dir.file("q.csv")), "integration"), "polar");
   const RunResult c =
       survey({"--model", example, "--at", "700,300", "--freqs", "10", "--integration", "hankel", "--csv", "x.csv"},
              dir);

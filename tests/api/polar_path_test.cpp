@@ -1,0 +1,186 @@
+// The polar integration through the library API: which path the automatic
+// choice takes for which model, receiver and frequency; the API's numbers are
+// csamt::polar::fields' own, one receiver or many; and its estimates, carried
+// to every field, Z and the tipper, bound the error against an independent
+// isotropic solution and against a refined polar run on anisotropic earths.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "csamt1d/csamt1d.hpp"
+#include "earth/earth.hpp"
+#include "polar/polar.hpp"
+
+namespace {
+
+using csamt1d::cplx;
+using I = csamt1d::Integration;
+
+// The example's structure: 100 ohm m over 500 m, 10 ohm m over 300 m,
+// 500 ohm m; anisotropy of the top and middle layers as given.
+csamt1d::Model three_layers(double top_lamda, double middle_lamda) {
+  return csamt1d::Model({{0.01, top_lamda, 500.0}, {0.1, middle_lamda, 300.0}, {0.002, 1.0, 0.0}});
+}
+
+csamt::LayerModel records(const csamt1d::Model& m) {
+  csamt::LayerModel lm;
+  lm.mcap = static_cast<int>(m.size());
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    const auto& l = m.layers()[i];
+    lm.par(static_cast<int>(3 * i) + 1) = l.sigma;
+    lm.par(static_cast<int>(3 * i) + 2) = l.anisotropy;
+    if (i + 1 < m.size()) lm.par(static_cast<int>(3 * i) + 3) = l.thickness;
+  }
+  return lm;
+}
+
+std::array<cplx, 10> ten(const csamt1d::Fields& f) {
+  return {f.x.ex, f.x.ey, f.x.hx, f.x.hy, f.x.hz, f.y.ex, f.y.ey, f.y.hx, f.y.hy, f.y.hz};
+}
+std::array<cplx, 10> ten(const csamt::FieldPair& f) {
+  return {f.x.ex, f.x.ey, f.x.hx, f.x.hy, f.x.hz, f.y.ex, f.y.ey, f.y.hx, f.y.hy, f.y.hz};
+}
+std::array<double, 10> ten(const csamt1d::FieldErrors& e) {
+  return {e.x.ex, e.x.ey, e.x.hx, e.x.hy, e.x.hz, e.y.ex, e.y.ey, e.y.hx, e.y.hy, e.y.hz};
+}
+std::array<cplx, 6> six(const csamt1d::Tensor& t) { return {t.zxx, t.zxy, t.zyx, t.zyy, t.a, t.b}; }
+std::array<double, 6> six(const csamt1d::TensorErrors& t) { return {t.zxx, t.zxy, t.zyx, t.zyy, t.a, t.b}; }
+
+// Every field and tensor element of r within its estimate of `truth`.
+void expect_bounded(const csamt1d::Response& r, const std::array<cplx, 10>& truth) {
+  const auto got = ten(r.fields);
+  const auto est = ten(r.field_errors);
+  for (std::size_t i = 0; i < 10; ++i) EXPECT_LE(std::abs(got[i] - truth[i]), est[i]) << "field " << i;
+  const csamt1d::Fields tf{{truth[0], truth[1], truth[2], truth[3], truth[4]},
+                           {truth[5], truth[6], truth[7], truth[8], truth[9]}};
+  const auto zt = six(csamt1d::impedance_tensor(tf));
+  const auto z = six(r.tensor);
+  const auto ze = six(r.tensor_errors);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_LE(std::abs(z[i] - zt[i]), ze[i]) << "tensor " << i;
+}
+
+TEST(PolarPath, AutomaticChoiceByAnisotropyAndBranchPointDistance) {
+  // k0 rho = 1e-2 at 1 kHz is rho = 477.1 m.
+  const double k0_1k = 2.0 * csamt1d::pi * 1000.0 * std::sqrt(csamt1d::mu0 * csamt1d::eps0);
+  const double edge = csamt1d::polar_min_k0_rho / k0_1k;
+  struct Case {
+    const char* what;
+    double top, middle, x, y, f;
+    I used;
+  };
+  const Case cases[] = {
+      {"example, far, 1 kHz", 1.0, 1.5, 5000, 0, 1000, I::polar},
+      {"example, 100 m, 10 kHz", 1.0, 1.5, 100, 50, 1e4, I::polar},
+      {"example, 30 m, 10 kHz (k0 rho 6.6e-3)", 1.0, 1.5, 30, 10, 1e4, I::accurate},
+      {"example, 20 km, 1 Hz", 1.0, 1.5, 0, 20000, 1.0, I::accurate},
+      {"just beyond k0 rho = 1e-2", 1.0, 1.5, 0.6 * edge * 1.001, 0.8 * edge * 1.001, 1000, I::polar},
+      {"just within k0 rho = 1e-2", 1.0, 1.5, 0.6 * edge * 0.999, 0.8 * edge * 0.999, 1000, I::accurate},
+      {"middle layer at 2", 1.0, 2.0, 5000, 0, 1000, I::polar},
+      {"middle layer at 0.5", 1.0, 0.5, 5000, 0, 1000, I::polar},
+      {"middle layer at 2.5", 1.0, 2.5, 5000, 0, 1000, I::accurate},
+      {"middle layer at 0.25", 1.0, 0.25, 5000, 0, 1000, I::accurate},
+      {"top layer at 0.5", 0.5, 1.0, 5000, 0, 1000, I::polar},
+      {"top layer at 1.25", 1.25, 1.0, 5000, 0, 1000, I::accurate},
+      {"isotropic", 1.0, 1.0, 5000, 0, 1000, I::hankel},
+      {"beyond 1000 km", 1.0, 1.5, 2e6, 0, 1000, I::accurate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const csamt1d::Model m = three_layers(c.top, c.middle);
+    EXPECT_EQ(csamt1d::resolve_integration(m, c.x, c.y, c.f, I::automatic), c.used);
+    EXPECT_EQ(csamt1d::polar_preferred(m, c.x, c.y, c.f), c.used == I::polar);
+  }
+  // The evaluation says what it used; an explicit polar is taken anywhere it
+  // can go, isotropic earths and near receivers included, and refused beyond
+  // 1000 km.
+  EXPECT_EQ(csamt1d::evaluate(three_layers(1.0, 1.5), 5000, 0, 1000).integration, I::polar);
+  EXPECT_EQ(csamt1d::evaluate(three_layers(1.0, 1.0), 30, 10, 10, nullptr, I::polar).integration, I::polar);
+  EXPECT_THROW(csamt1d::evaluate(three_layers(1.0, 1.5), 2e6, 0, 10, nullptr, I::polar), csamt1d::IntegrationError);
+  EXPECT_STREQ(csamt1d::integration_name(I::polar), "polar");
+}
+
+TEST(PolarPath, ApiNumbersAreThoseOfThePolarIntegrationBitForBit) {
+  const csamt1d::Model m = three_layers(1.0, 1.5);
+  const double f = 3000.0;
+  const std::vector<csamt1d::Point> pts = {{5000, 0}, {-300, 400}, {30, 10}, {0, -12000}, {6928, 4000}};
+  std::vector<csamt::polar::Receiver> rcv;
+  for (const auto& p : pts) rcv.push_back({p.x, p.y});
+  const csamt::Earth earth(records(m), f);
+  const auto direct = csamt::polar::fields(earth, rcv);
+  const auto many = csamt1d::evaluate(m, pts, f, nullptr, I::polar);
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    SCOPED_TRACE("receiver " + std::to_string(i));
+    const auto one = csamt1d::evaluate(m, pts[i].x, pts[i].y, f, nullptr, I::polar);
+    const auto want = ten(direct[i].fields);
+    for (const csamt1d::Response* r : {&one, &many[i]}) {
+      EXPECT_EQ(r->integration, I::polar);
+      const auto got = ten(r->fields);
+      for (std::size_t k = 0; k < 10; ++k) EXPECT_EQ(got[k], want[k]) << k;
+      // The scaled estimates become bounds of every component of the dipole.
+      const auto est = ten(r->field_errors);
+      const double se = std::max(std::abs(want[0]), std::abs(want[1]));
+      const double sh = std::max({std::abs(want[7]), std::abs(want[8]), std::abs(want[9])});
+      EXPECT_EQ(est[0], direct[i].error_e * se);
+      EXPECT_EQ(est[1], direct[i].error_e * se);
+      EXPECT_EQ(est[9], direct[i].error_h * sh);
+      EXPECT_EQ(r->tensor_errors.zxy, one.tensor_errors.zxy);
+      EXPECT_EQ(r->tensor.zyx, one.tensor.zyx);
+    }
+  }
+}
+
+// The reference fields of tests/accurate/fixtures/isotropic_reference.txt (an
+// independent TE/TM solution) for the three-layer model.
+bool reference(double x, double y, double f, std::array<cplx, 10>& out) {
+  std::ifstream in(CSAMT_SOURCE_DIR "/tests/accurate/fixtures/isotropic_reference.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string name;
+    double rx, ry, rf;
+    ls >> name >> rx >> ry >> rf;
+    if (name != "three_layer" || rx != x || ry != y || rf != f) continue;
+    for (auto& v : out) {
+      double re, im;
+      ls >> re >> im;
+      v = {re, im};
+    }
+    return true;
+  }
+  return false;
+}
+
+TEST(PolarPath, EstimatesBoundTheErrorOfFieldsZAndTipper) {
+  // Isotropic: against the independent solution, where the accurate
+  // integration misses (k0 rho 0.03 .. 0.5) and near the source.
+  for (const auto& c : {std::array<double, 3>{1000, 1000, 1000}, {8000, 300, 3000}, {5000, 0, 10000}, {30, 10, 10}}) {
+    SCOPED_TRACE("isotropic at (" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ") m, " +
+                 std::to_string(c[2]) + " Hz");
+    std::array<cplx, 10> ref{};
+    ASSERT_TRUE(reference(c[0], c[1], c[2], ref));
+    expect_bounded(csamt1d::evaluate(three_layers(1.0, 1.0), c[0], c[1], c[2], nullptr, I::polar), ref);
+  }
+  // Anisotropic, where automatic takes the polar path: against twice the
+  // directions and orders 64 (the angular rule's self-convergence).
+  struct Case {
+    double top, middle, x, y, f;
+  };
+  for (const Case& c : {Case{1.0, 1.5, 5000, 0, 1000}, Case{1.0, 2.0, 6928, 4000, 3000},
+                        Case{0.5, 1.0, 300, 300, 10000}, Case{1.0, 0.5, 0, 20000, 100}}) {
+    SCOPED_TRACE("lamda " + std::to_string(c.top) + " / " + std::to_string(c.middle) + " at (" +
+                 std::to_string(c.x) + ", " + std::to_string(c.y) + ") m, " + std::to_string(c.f) + " Hz");
+    const csamt1d::Model m = three_layers(c.top, c.middle);
+    const csamt1d::Response r = csamt1d::evaluate(m, c.x, c.y, c.f);
+    ASSERT_EQ(r.integration, I::polar);
+    const csamt::Earth earth(records(m), c.f);
+    const auto fine = csamt::polar::fields(earth, {{c.x, c.y}}, {64, 64});
+    expect_bounded(r, ten(fine[0].fields));
+  }
+}
+
+}  // namespace
