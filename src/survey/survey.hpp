@@ -19,6 +19,8 @@ struct SurveyResult {
   std::vector<csamt1d::Response> responses;
   // The linear solver's message lines of each evaluation (usually empty), same order.
   std::vector<std::string> messages;
+  // The sources in words for the plot ("" for the unit dipoles at the origin).
+  std::string sources_text;
 
   const csamt1d::Response& at(std::size_t r, std::size_t j) const { return responses[r * freqs.size() + j]; }
 };
