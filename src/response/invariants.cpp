@@ -14,7 +14,12 @@ double half_turn(double a) {
   return a;
 }
 
-double azimuth(double x, double y) { return (x == 0.0 && y == 0.0) ? 0.0 : std::atan2(y, x) * deg; }
+// In (-180, 180]: a component -0 (the reversal of an exact 0) gives 180, not -180.
+double azimuth(double x, double y) {
+  if (x == 0.0 && y == 0.0) return 0.0;
+  const double a = std::atan2(y, x) * deg;
+  return a <= -180.0 ? a + 360.0 : a;
+}
 
 }  // namespace
 
