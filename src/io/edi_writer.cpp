@@ -33,9 +33,7 @@ void block(std::string& out, const std::string& head, const std::vector<double>&
 
 }  // namespace
 
-csamt1d::cplx edi_impedance(csamt1d::cplx z_ohm) {
-  return std::conj(z_ohm) / (1e3 * csamt1d::mu0);
-}
+csamt1d::cplx edi_impedance(csamt1d::cplx z_ohm) { return std::conj(z_ohm) / (1e3 * csamt1d::mu0); }
 
 std::string edi_text(const EdiStation& st, const EdiOptions& opt) {
   const std::size_t n = st.records.size();
@@ -79,8 +77,7 @@ std::string edi_text(const EdiStation& st, const EdiOptions& opt) {
   out += ">HMEAS ID=1003.001 CHTYPE=HZ X=0.0 Y=0.0 Z=0.0 AZM=0.0\n";
   std::snprintf(buf, sizeof buf, ">EMEAS ID=1004.001 CHTYPE=EX X=0.0 Y=0.0 Z=0.0 X2=0.0 Y2=0.0 AZM=%.4f\n", az);
   out += buf;
-  std::snprintf(buf, sizeof buf, ">EMEAS ID=1005.001 CHTYPE=EY X=0.0 Y=0.0 Z=0.0 X2=0.0 Y2=0.0 AZM=%.4f\n",
-                az + 90.0);
+  std::snprintf(buf, sizeof buf, ">EMEAS ID=1005.001 CHTYPE=EY X=0.0 Y=0.0 Z=0.0 X2=0.0 Y2=0.0 AZM=%.4f\n", az + 90.0);
   out += buf;
   out += "\n";
 
@@ -110,16 +107,12 @@ std::string edi_text(const EdiStation& st, const EdiOptions& opt) {
   };
   const char* names[4] = {"ZXX", "ZXY", "ZYX", "ZYY"};
   for (int e = 0; e < 4; ++e) {
-    auto elem = [e](const csamt1d::Tensor& t) {
-      return e == 0 ? t.zxx : e == 1 ? t.zxy : e == 2 ? t.zyx : t.zyy;
-    };
+    auto elem = [e](const csamt1d::Tensor& t) { return e == 0 ? t.zxx : e == 1 ? t.zxy : e == 2 ? t.zyx : t.zyy; };
     const std::string name = names[e];
-    block(out, name + "R ROT=ZROT", fill([&](const EdiRecord& r) {
-            return r.tensor ? edi_impedance(elem(*r.tensor)).real() : edi_empty;
-          }));
-    block(out, name + "I ROT=ZROT", fill([&](const EdiRecord& r) {
-            return r.tensor ? edi_impedance(elem(*r.tensor)).imag() : edi_empty;
-          }));
+    block(out, name + "R ROT=ZROT",
+          fill([&](const EdiRecord& r) { return r.tensor ? edi_impedance(elem(*r.tensor)).real() : edi_empty; }));
+    block(out, name + "I ROT=ZROT",
+          fill([&](const EdiRecord& r) { return r.tensor ? edi_impedance(elem(*r.tensor)).imag() : edi_empty; }));
     block(out, name + ".VAR ROT=ZROT", fill([&](const EdiRecord& r) {
             if (!r.tensor) return edi_empty;
             const double s = z_sigma(r);
@@ -131,12 +124,10 @@ std::string edi_text(const EdiStation& st, const EdiOptions& opt) {
   for (int e = 0; e < 2; ++e) {
     auto elem = [e](const csamt1d::Tensor& t) { return std::conj(e == 0 ? t.a : t.b); };
     const std::string name = tnames[e];
-    block(out, name + "R.EXP ROT=TROT", fill([&](const EdiRecord& r) {
-            return r.tensor ? elem(*r.tensor).real() : edi_empty;
-          }));
-    block(out, name + "I.EXP ROT=TROT", fill([&](const EdiRecord& r) {
-            return r.tensor ? elem(*r.tensor).imag() : edi_empty;
-          }));
+    block(out, name + "R.EXP ROT=TROT",
+          fill([&](const EdiRecord& r) { return r.tensor ? elem(*r.tensor).real() : edi_empty; }));
+    block(out, name + "I.EXP ROT=TROT",
+          fill([&](const EdiRecord& r) { return r.tensor ? elem(*r.tensor).imag() : edi_empty; }));
     block(out, name + "VAR.EXP ROT=TROT", fill([&](const EdiRecord& r) {
             if (!r.tensor) return edi_empty;
             const double s = t_sigma(r);

@@ -39,9 +39,9 @@ struct EdiRecord {
 };
 
 struct EdiStation {
-  std::string name;            // DATAID, e.g. "R007"
-  double x = 0.0, y = 0.0;     // m, survey frame
-  double rotation_deg = 0.0;   // azimuth of the tensor's x axis (ZROT / TROT)
+  std::string name;           // DATAID, e.g. "R007"
+  double x = 0.0, y = 0.0;    // m, survey frame
+  double rotation_deg = 0.0;  // azimuth of the tensor's x axis (ZROT / TROT)
   std::vector<EdiRecord> records;
   std::vector<std::string> info;  // free lines for the INFO block (model, sources, program)
   std::string date;               // ACQDATE / FILEDATE text

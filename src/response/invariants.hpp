@@ -40,7 +40,7 @@ struct PhaseTensor {
   double phi_max_deg = 0.0, phi_min_deg = 0.0;  // atan(phi_max), atan(phi_min) in degrees
   double beta_deg = 0.0;                        // skew
   double alpha_deg = 0.0;
-  double strike_deg = 0.0;                      // alpha - beta, in (-90, 90]
+  double strike_deg = 0.0;  // alpha - beta, in (-90, 90]
 };
 PhaseTensor phase_tensor(const csamt1d::Tensor& t);
 

@@ -14,8 +14,8 @@
 namespace csamt::response {
 
 struct ScalarCsamt {
-  csamt1d::cplx z{};    // ohm
-  double rho_a = 0.0;   // ohm m
+  csamt1d::cplx z{};   // ohm
+  double rho_a = 0.0;  // ohm m
   double phase_deg = 0.0;
 };
 

@@ -13,8 +13,7 @@ double source_sine(const csamt1d::DipoleFields& s1, const csamt1d::DipoleFields&
   return std::abs(det) / n1 / n2;
 }
 
-SourceTensor tensor_from_sources(const csamt1d::DipoleFields& s1, const csamt1d::DipoleFields& s2,
-                                 double min_sine) {
+SourceTensor tensor_from_sources(const csamt1d::DipoleFields& s1, const csamt1d::DipoleFields& s2, double min_sine) {
   const double s = source_sine(s1, s2);
   if (!(s >= min_sine)) {
     char buf[200];

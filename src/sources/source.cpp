@@ -42,30 +42,29 @@ void cos_sin_deg(double deg, double& c, double& s) {
 }
 
 void validate(const Source& src) {
-  std::visit(Overload{[](const PointDipole& d) {
-                        if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.azimuth_deg)) {
-                          throw std::invalid_argument("point dipole: position and azimuth must be finite");
-                        }
-                        if (!std::isfinite(d.moment) || d.moment == 0.0) {
-                          throw std::invalid_argument("point dipole: the moment must be finite and not 0 A m");
-                        }
-                      },
-                      [](const GroundedWire& w) {
-                        if (!std::isfinite(w.x0) || !std::isfinite(w.y0) || !std::isfinite(w.x1) ||
-                            !std::isfinite(w.y1)) {
-                          throw std::invalid_argument("grounded wire: the electrode positions must be finite");
-                        }
-                        const double len = std::hypot(w.x1 - w.x0, w.y1 - w.y0);
-                        if (!std::isfinite(len) || !(len > 0.0)) {
-                          throw std::invalid_argument("grounded wire from (" + num(w.x0) + ", " + num(w.y0) +
-                                                      ") to (" + num(w.x1) + ", " + num(w.y1) +
-                                                      ") m: the electrodes must be apart");
-                        }
-                        if (!std::isfinite(w.current) || w.current == 0.0) {
-                          throw std::invalid_argument("grounded wire: the current must be finite and not 0 A");
-                        }
-                      }},
-             src);
+  std::visit(
+      Overload{[](const PointDipole& d) {
+                 if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.azimuth_deg)) {
+                   throw std::invalid_argument("point dipole: position and azimuth must be finite");
+                 }
+                 if (!std::isfinite(d.moment) || d.moment == 0.0) {
+                   throw std::invalid_argument("point dipole: the moment must be finite and not 0 A m");
+                 }
+               },
+               [](const GroundedWire& w) {
+                 if (!std::isfinite(w.x0) || !std::isfinite(w.y0) || !std::isfinite(w.x1) || !std::isfinite(w.y1)) {
+                   throw std::invalid_argument("grounded wire: the electrode positions must be finite");
+                 }
+                 const double len = std::hypot(w.x1 - w.x0, w.y1 - w.y0);
+                 if (!std::isfinite(len) || !(len > 0.0)) {
+                   throw std::invalid_argument("grounded wire from (" + num(w.x0) + ", " + num(w.y0) + ") to (" +
+                                               num(w.x1) + ", " + num(w.y1) + ") m: the electrodes must be apart");
+                 }
+                 if (!std::isfinite(w.current) || w.current == 0.0) {
+                   throw std::invalid_argument("grounded wire: the current must be finite and not 0 A");
+                 }
+               }},
+      src);
 }
 
 double azimuth_deg(const Source& src) {
@@ -88,8 +87,8 @@ std::string describe(const Source& src) {
                                       num(d.azimuth_deg) + " deg, " + num(d.moment) + " A m";
                              },
                              [](const GroundedWire& w) {
-                               return "grounded wire (" + num(w.x0) + ", " + num(w.y0) + ") m to (" + num(w.x1) +
-                                      ", " + num(w.y1) + ") m, " + num(w.current) + " A";
+                               return "grounded wire (" + num(w.x0) + ", " + num(w.y0) + ") m to (" + num(w.x1) + ", " +
+                                      num(w.y1) + ") m, " + num(w.current) + " A";
                              }},
                     src);
 }

@@ -47,7 +47,7 @@ using UnitDipoleFields = std::function<csamt1d::Fields(double dx, double dy)>;
 // The field of one source at one receiver and what it cost.
 struct SourceField {
   csamt1d::DipoleFields f{};
-  std::size_t evaluations = 0;  // calls of the unit-dipole callable
+  std::size_t evaluations = 0;    // calls of the unit-dipole callable
   double quadrature_error = 0.0;  // predicted relative error of the wire quadrature (0 for a dipole)
   double cancellation = 1.0;      // integral of |f| over |integral of f|, E or H, the larger (1 for a dipole)
 };

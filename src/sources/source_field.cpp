@@ -1,10 +1,10 @@
 #include "sources/source_field.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <complex>
 #include <stdexcept>
-#include <charconv>
 
 #include "sources/gauss_legendre.hpp"
 
@@ -18,10 +18,10 @@ std::string num(double v) {
 }
 
 struct WireFrame {
-  double ax, ay;    // first electrode
-  double tx, ty;    // unit vector along the wire
-  double length;    // m
-  double p, d;      // receiver: parameter of the foot, distance from the line
+  double ax, ay;  // first electrode
+  double tx, ty;  // unit vector along the wire
+  double length;  // m
+  double p, d;    // receiver: parameter of the foot, distance from the line
 };
 
 WireFrame frame(const GroundedWire& w, double rx, double ry) {
@@ -54,9 +54,10 @@ double bernstein_rho(double t0, double t1, double p, double d) {
 // receiver lies on the wire's line), so on an ellipse a little inside the
 // singular points M is of order (rho / (rho - 1))^3.  The margin below is that
 // growth times a constant set from the wire-quadrature table
-// (tools/wire_quadrature.md): over 56 receivers and frequencies, from 1 m to
-// 10 km from a 2 km wire and skin depths from 16 m to 16 km, the actual error
-// stays below the prediction.
+// (tools/wire_quadrature.md): over 56 receivers and frequencies, from 0.5 m
+// to 10 km from a 2 km wire and skin depths from 50 m to 16 km, the actual
+// error stays below the requested tolerance (at most 0.84 of it for 1e-5) and
+// within a factor of 2 of the prediction.
 double error_margin(double rho) {
   const double g = rho / (rho - 1.0);
   return 64.0 * g * g * g;
@@ -74,8 +75,8 @@ std::vector<WirePanel> wire_panels(const GroundedWire& w, double rx, double ry, 
   validate(w);
   const WireFrame f = frame(w, rx, ry);
   if (distance_to_wire(w, rx, ry) < q.min_distance) {
-    throw csamt1d::ReceiverError("receiver at (" + num(rx) + ", " + num(ry) + ") m lies within " +
-                                 num(q.min_distance) + " m of the " + describe(w));
+    throw csamt1d::ReceiverError("receiver at (" + num(rx) + ", " + num(ry) + ") m lies within " + num(q.min_distance) +
+                                 " m of the " + describe(w));
   }
   std::vector<WirePanel> done;
   // Work list of panels; the foot of the perpendicular splits the wire first
@@ -93,8 +94,8 @@ std::vector<WirePanel> wire_panels(const GroundedWire& w, double rx, double ry, 
     const double rho = bernstein_rho(t0, t1, f.p, f.d);
     const double h = t1 - t0;
     const double near = std::hypot(f.p - std::clamp(f.p, t0, t1), f.d);
-    const bool skin = q.skin_depth > 0.0 && h > 2.0 * q.skin_depth &&
-                      near < q.skin_depth * std::log(1.0 / std::min(q.rel_tol, 0.5));
+    const bool skin =
+        q.skin_depth > 0.0 && h > 2.0 * q.skin_depth && near < q.skin_depth * std::log(1.0 / std::min(q.rel_tol, 0.5));
     if ((rho < q.panel_min_rho || skin) && h > 1e-9 * f.length) {
       const double mid = 0.5 * (t0 + t1);
       todo.push_back({mid, t1});

@@ -36,12 +36,12 @@
 namespace csamt::sources {
 
 struct WireQuadrature {
-  double rel_tol = 1e-5;         // requested relative accuracy of the wire integral (a tenth of
-                                 // the grid integration's few parts in 1e4)
-  double panel_min_rho = 3.0;    // bisect panels whose Bernstein parameter is below this
-  int min_points = 2;            // per panel
-  double min_distance = 0.01;    // m: a receiver closer to a wire than this is refused
-  double skin_depth = 0.0;       // m, smallest skin depth of the earth; 0: not known, no refinement
+  double rel_tol = 1e-5;       // requested relative accuracy of the wire integral (a tenth of
+                               // the grid integration's few parts in 1e4)
+  double panel_min_rho = 3.0;  // bisect panels whose Bernstein parameter is below this
+  int min_points = 2;          // per panel
+  double min_distance = 0.01;  // m: a receiver closer to a wire than this is refused
+  double skin_depth = 0.0;     // m, smallest skin depth of the earth; 0: not known, no refinement
 };
 
 // Throws csamt1d::ReceiverError when the receiver lies within

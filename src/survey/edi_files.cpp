@@ -32,8 +32,8 @@ io::EdiStation edi_station(const SourceSurveyResult& res, std::size_t r, const c
   st.info.push_back("Model file: " + model_name + " (" + std::to_string(model.size()) + " layers)");
   for (std::size_t l = 0; l < model.size(); ++l) {
     const auto& L = model.layers()[l];
-    std::string line = "  layer " + std::to_string(l + 1) + ": sigma " + format_real(L.sigma) + " S/m, lamda " +
-                       format_real(L.lamda);
+    std::string line =
+        "  layer " + std::to_string(l + 1) + ": sigma " + format_real(L.sigma) + " S/m, lamda " + format_real(L.lamda);
     line += l + 1 < model.size() ? ", thickness " + format_real(L.thickness) + " m" : " (basement)";
     st.info.push_back(line);
   }

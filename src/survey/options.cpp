@@ -162,10 +162,14 @@ void check_source_options(const Options& o) {
                      std::to_string(o.sources.size()));
   }
   if (o.sources.size() == 1) {
-    const char* needs = !o.edi_dir.empty() ? "--edi"
-                        : o.have_rotate    ? "--rotate"
-                        : (o.det_columns || o.phase_tensor_columns || o.tipper_columns) ? "--columns"
-                                                                                         : nullptr;
+    const char* needs = nullptr;
+    if (!o.edi_dir.empty()) {
+      needs = "--edi";
+    } else if (o.have_rotate) {
+      needs = "--rotate";
+    } else if (o.det_columns || o.phase_tensor_columns || o.tipper_columns) {
+      needs = "--columns";
+    }
     if (needs != nullptr) {
       throw UsageError(std::string(needs) +
                        " needs the impedance tensor, which needs two sources; only one --source/--dipole given");

@@ -27,22 +27,21 @@ struct Options {
   // Transmitters (--source, --dipole, in command-line order); none: the x- and
   // y-directed unit dipoles at the origin.
   std::vector<sources::Source> sources;
-  std::string edi_dir;              // "" for no EDI files
-  double edi_floor_z = 0.01;        // relative error floor of Z in the EDI variances
-  double edi_floor_t = 0.01;        // absolute error floor of the tipper
+  std::string edi_dir;        // "" for no EDI files
+  double edi_floor_z = 0.01;  // relative error floor of Z in the EDI variances
+  double edi_floor_t = 0.01;  // absolute error floor of the tipper
   bool have_rotate = false;
-  double rotate_deg = 0.0;          // measurement axes of the tensor, degrees from x towards y
-  bool det_columns = false;         // --columns det
+  double rotate_deg = 0.0;            // measurement axes of the tensor, degrees from x towards y
+  bool det_columns = false;           // --columns det
   bool phase_tensor_columns = false;  // --columns pt
-  bool tipper_columns = false;      // --columns tipper
-  bool section_period = false;      // pseudo-sections against period instead of frequency
+  bool tipper_columns = false;        // --columns tipper
+  bool section_period = false;        // pseudo-sections against period instead of frequency
 
   // True when the survey runs on its own sources (or asks for anything only
   // that path gives: EDI files, rotation, extra columns); false for the plain
   // survey of the unit dipoles at the origin with its fixed table.
   bool source_survey() const {
-    return !sources.empty() || !edi_dir.empty() || have_rotate || det_columns || phase_tensor_columns ||
-           tipper_columns;
+    return !sources.empty() || !edi_dir.empty() || have_rotate || det_columns || phase_tensor_columns || tipper_columns;
   }
 };
 

@@ -21,12 +21,23 @@ std::string xml_escape(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') ? '?' : c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') ? '?' : c;
     }
   }
   return out;
@@ -41,9 +52,8 @@ std::string decade_label(int k) {
 // Colour scale from conductive (red) to resistive (blue), as MT sections are
 // usually drawn; the same ramp serves the phase, low to high.
 std::string colour(double u) {
-  static const double stops[][3] = {{165, 0, 38},   {215, 48, 39},   {244, 109, 67}, {253, 174, 97},
-                                    {254, 224, 144}, {224, 243, 248}, {171, 217, 233}, {116, 173, 209},
-                                    {69, 117, 180},  {49, 54, 149}};
+  static const double stops[][3] = {{165, 0, 38},    {215, 48, 39},   {244, 109, 67},  {253, 174, 97}, {254, 224, 144},
+                                    {224, 243, 248}, {171, 217, 233}, {116, 173, 209}, {69, 117, 180}, {49, 54, 149}};
   constexpr int n = 10;
   u = std::clamp(u, 0.0, 1.0);
   const double p = u * (n - 1);
@@ -131,9 +141,8 @@ SvgPart pseudo_sections(const SectionData& d) {
   std::vector<std::size_t> order(nf);
   for (std::size_t j = 0; j < nf; ++j) order[j] = j;
   // Top of the panel first: highest frequency (or shortest period).
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return d.period_axis ? lv[a] < lv[b] : lv[a] > lv[b];
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return d.period_axis ? lv[a] < lv[b] : lv[a] > lv[b]; });
   std::vector<double> sorted_lv;
   for (std::size_t j : order) sorted_lv.push_back(lv[j]);
   // Cell edges in log units: halfway between frequencies, the ends half a step out.
@@ -217,8 +226,8 @@ SvgPart pseudo_sections(const SectionData& d) {
                "\" height=\"" + px(yb - ya + 0.3) + "\" fill=\"" + fill + "\"/>\n";
         }
       }
-      s += "<rect x=\"" + px(x0) + "\" y=\"" + px(top) + "\" width=\"" + px(panel_w) + "\" height=\"" +
-           px(panel_h) + "\" fill=\"none\" stroke=\"black\"/>\n";
+      s += "<rect x=\"" + px(x0) + "\" y=\"" + px(top) + "\" width=\"" + px(panel_w) + "\" height=\"" + px(panel_h) +
+           "\" fill=\"none\" stroke=\"black\"/>\n";
       // Station ticks along the top, distance labels under the panel.
       double last_label = -1e300;
       for (std::size_t i = 0; i < ns; ++i) {
@@ -234,16 +243,15 @@ SvgPart pseudo_sections(const SectionData& d) {
         }
       }
       s += "<text class=\"axis-label\" x=\"" + px(x0 + panel_w / 2) + "\" y=\"" + px(top + panel_h + 34) +
-           "\" text-anchor=\"middle\">Distance along the profile (" + (km ? "km" : "m") +
-           ") from receiver 1</text>\n";
+           "\" text-anchor=\"middle\">Distance along the profile (" + (km ? "km" : "m") + ") from receiver 1</text>\n";
       // Vertical axis: decades.
       const double dlo = std::min(y_lo, y_hi), dhi = std::max(y_lo, y_hi);
       for (int k = static_cast<int>(std::ceil(dlo - 1e-9)); k <= static_cast<int>(std::floor(dhi + 1e-9)); ++k) {
         const double y = ypos(static_cast<double>(k), top);
         s += "<line x1=\"" + px(x0 - 5) + "\" y1=\"" + px(y) + "\" x2=\"" + px(x0) + "\" y2=\"" + px(y) +
              "\" stroke=\"black\"/>\n";
-        s += "<text x=\"" + px(x0 - 8) + "\" y=\"" + px(y + 4) + "\" text-anchor=\"end\">" +
-             decade_label(k) + "</text>\n";
+        s += "<text x=\"" + px(x0 - 8) + "\" y=\"" + px(y + 4) + "\" text-anchor=\"end\">" + decade_label(k) +
+             "</text>\n";
       }
       {
         const double x = x0 - 50.0, y = top + panel_h / 2;

@@ -14,18 +14,18 @@ namespace csamt::survey {
 struct SurveyResult;
 
 struct SectionQuantity {
-  std::string label;           // "Zxy", "scalar, source 1"
-  std::vector<double> rho;     // [station * nfreq + j], ohm m; <= 0 or not finite: no value
-  std::vector<double> phase;   // degrees, as drawn (see phase_range_deg)
+  std::string label;          // "Zxy", "scalar, source 1"
+  std::vector<double> rho;    // [station * nfreq + j], ohm m; <= 0 or not finite: no value
+  std::vector<double> phase;  // degrees, as drawn (see phase_range_deg)
 };
 
 struct SectionData {
   std::vector<double> distance;  // m along the profile, one per station, non-decreasing
   std::vector<double> freqs;     // Hz, any order
   std::vector<SectionQuantity> quantities;
-  bool period_axis = false;      // vertical axis in period (s) instead of frequency (Hz)
+  bool period_axis = false;  // vertical axis in period (s) instead of frequency (Hz)
   std::string title;
-  std::string phase_note;        // how the phase is drawn, for the colour bar's note
+  std::string phase_note;  // how the phase is drawn, for the colour bar's note
 };
 
 // Phase colour scale, degrees: the exp(-i omega t) quadrant of Zxy, in which

@@ -220,8 +220,8 @@ void write_source_csv(std::ostream& out, const SourceSurveyResult& res, const Co
       if (g.phase_tensor) {
         const response::PhaseTensor p = r.has_tensor ? response::phase_tensor(r.tensor) : response::PhaseTensor{};
         if (p.defined) {
-          for (double v : {p.p11, p.p12, p.p21, p.p22, p.phi_max_deg, p.phi_min_deg, p.beta_deg, p.alpha_deg,
-                           p.strike_deg}) {
+          for (double v :
+               {p.p11, p.p12, p.p21, p.p22, p.phi_max_deg, p.phi_min_deg, p.beta_deg, p.alpha_deg, p.strike_deg}) {
             put(v);
           }
         } else {
@@ -288,8 +288,8 @@ SurveyResult as_survey_result(const SourceSurveyResult& res) {
   s.freqs = res.freqs;
   s.messages = res.messages;
   for (std::size_t k = 0; k < res.sources.size(); ++k) {
-    s.sources_text += (k ? "; " : "") + std::string("source ") + std::to_string(k + 1) + ": " +
-                      sources::describe(res.sources[k]);
+    s.sources_text +=
+        (k ? "; " : "") + std::string("source ") + std::to_string(k + 1) + ": " + sources::describe(res.sources[k]);
   }
   const std::size_t nf = res.freqs.size();
   s.responses.resize(res.rows.size());

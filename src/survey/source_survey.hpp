@@ -28,9 +28,9 @@ struct SourceRow {
   double quadrature_error = 0.0;              // largest predicted relative error of the wire integrals
   double cancellation = 1.0;                  // largest cancellation factor of the wire integrals
   bool has_tensor = false;
-  csamt1d::Tensor tensor{};                   // rotated to the measurement axes
-  double source_sine = 0.0;                   // conditioning of the two-source solve
-  std::string tensor_error;                   // why there is no tensor (two sources given)
+  csamt1d::Tensor tensor{};  // rotated to the measurement axes
+  double source_sine = 0.0;  // conditioning of the two-source solve
+  std::string tensor_error;  // why there is no tensor (two sources given)
 };
 
 struct SourceSurveyResult {
@@ -64,7 +64,7 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
 
 // Optional groups of CSV columns.
 struct ColumnGroups {
-  bool det = false;     // determinant impedance
+  bool det = false;  // determinant impedance
   bool phase_tensor = false;
   bool tipper = false;  // magnitude and induction arrows
 };

@@ -2,6 +2,8 @@
 // example, and a round trip through an independent reader of the format's
 // blocks (written here from the format: ">NAME options //count" headers, free
 // numbers after data headers, KEY=VALUE lines in the header blocks).
+#include "io/edi_writer.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,13 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "io/edi_writer.hpp"
-
 namespace {
 
-using csamt1d::cplx;
 using csamt::io::EdiRecord;
 using csamt::io::EdiStation;
+using csamt1d::cplx;
 using ::testing::HasSubstr;
 
 struct EdiBlock {
@@ -26,8 +26,8 @@ struct EdiBlock {
   std::map<std::string, std::string> options;  // "ROT" -> "ZROT"
   long count = -1;                             // the //N of a data block
   std::vector<double> values;
-  std::map<std::string, std::string> keys;     // KEY=VALUE lines of option blocks
-  std::vector<std::string> lines;              // every line of the block's body
+  std::map<std::string, std::string> keys;  // KEY=VALUE lines of option blocks
+  std::vector<std::string> lines;           // every line of the block's body
 };
 
 std::vector<EdiBlock> read_edi(const std::string& text) {
@@ -100,8 +100,8 @@ TEST(EdiFile, RoundTripThroughAnIndependentReader) {
     r.freq = freqs[j];
     const double k = static_cast<double>(j + 1);
     if (j != 1) {
-      r.tensor = csamt1d::Tensor{{0.001 * k, -0.002}, {0.3 * k, -0.25 * k}, {-0.2 * k, 0.21}, {-0.004, 0.003 * k},
-                                 {0.05, -0.01 * k}, {-0.02 * k, 0.07}};
+      r.tensor = csamt1d::Tensor{{0.001 * k, -0.002}, {0.3 * k, -0.25 * k}, {-0.2 * k, 0.21},
+                                 {-0.004, 0.003 * k}, {0.05, -0.01 * k},    {-0.02 * k, 0.07}};
     }
     if (j == 2) r.rel_error = 0.05;  // above the floor: it sets the variance
     st.records.push_back(r);

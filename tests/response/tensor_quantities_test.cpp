@@ -28,8 +28,8 @@ using ::testing::HasSubstr;
 constexpr double deg = csamt1d::pi / 180.0;
 
 double tensor_diff(const Tensor& a, const Tensor& b) {
-  return std::max({std::abs(a.zxx - b.zxx), std::abs(a.zxy - b.zxy), std::abs(a.zyx - b.zyx),
-                   std::abs(a.zyy - b.zyy)}) /
+  return std::max(
+             {std::abs(a.zxx - b.zxx), std::abs(a.zxy - b.zxy), std::abs(a.zyx - b.zyx), std::abs(a.zyy - b.zyy)}) /
          (std::abs(b.zxy) + std::abs(b.zyx));
 }
 double tipper_diff(const Tensor& a, const Tensor& b) {
@@ -77,9 +77,7 @@ TEST(SourceTensor, IndependentOfThePolarisationOfTheTwoSources) {
 TEST(SourceTensor, TwoShortPerpendicularWiresGiveTheUnitDipolesTensor) {
   const csamt1d::Model model({{0.01, 1.0, 500.0}, {0.1, 1.5, 300.0}, {0.002, 1.0, 0.0}});
   const double x = 1800.0, y = 2600.0, f = 10.0;
-  const csamt::sources::UnitDipoleFields unit = [&](double dx, double dy) {
-    return csamt1d::fields(model, dx, dy, f);
-  };
+  const csamt::sources::UnitDipoleFields unit = [&](double dx, double dy) { return csamt1d::fields(model, dx, dy, f); };
   const auto w1 = csamt::sources::source_field(csamt::sources::GroundedWire{-1.0, 0.0, 1.0, 0.0, 5.0}, x, y, unit);
   const auto w2 = csamt::sources::source_field(csamt::sources::GroundedWire{0.0, -1.0, 0.0, 1.0, 5.0}, x, y, unit);
   const Tensor wires = tensor_from_sources(w1.f, w2.f).tensor;
@@ -204,8 +202,8 @@ TEST(PhaseTensor, AnisotropicLayerGivesTheStrikeOfItsAxes) {
   const PhaseTensor p = phase_tensor(rotate(t, 30.0));
   ASSERT_TRUE(p.defined);
   EXPECT_NEAR(std::remainder(p.strike_deg + 30.0, 90.0), 0.0, 1.0);
-  const double phase_xy = -csamt1d::phase_degrees(t.zxy);          // exp(+i omega t)
-  const double phase_yx = 180.0 - csamt1d::phase_degrees(t.zyx);   // exp(+i omega t), plus 180
+  const double phase_xy = -csamt1d::phase_degrees(t.zxy);         // exp(+i omega t)
+  const double phase_yx = 180.0 - csamt1d::phase_degrees(t.zyx);  // exp(+i omega t), plus 180
   EXPECT_NEAR(p.phi_max_deg, std::max(phase_xy, phase_yx), 0.5);
   EXPECT_NEAR(p.phi_min_deg, std::min(phase_xy, phase_yx), 0.5);
   EXPECT_GT(std::fabs(phase_xy - phase_yx), 3.0);  // the anisotropy shows

@@ -132,10 +132,9 @@ TEST(WireSource, HalvesSumToTheWholeWire) {
     double x, y;
   };
   const auto unit = analytic(0.01, 3.0);
-  for (const Case& c : {Case{{-1000.0, 0.0, 1000.0, 0.0, 2.0}, 0.0, 3000.0},
-                        Case{{-1000.0, 0.0, 1000.0, 0.0, 2.0}, 200.0, 50.0},
-                        Case{{300.0, -700.0, 1300.0, 1000.0, -5.0}, 4000.0, 1000.0},
-                        Case{{0.0, 0.0, 0.0, 2000.0, 1.0}, 0.0, 2500.0}}) {
+  for (const Case& c :
+       {Case{{-1000.0, 0.0, 1000.0, 0.0, 2.0}, 0.0, 3000.0}, Case{{-1000.0, 0.0, 1000.0, 0.0, 2.0}, 200.0, 50.0},
+        Case{{300.0, -700.0, 1300.0, 1000.0, -5.0}, 4000.0, 1000.0}, Case{{0.0, 0.0, 0.0, 2000.0, 1.0}, 0.0, 2500.0}}) {
     const GroundedWire& w = c.whole;
     const double mx = 0.5 * (w.x0 + w.x1), my = 0.5 * (w.y0 + w.y1);
     const GroundedWire a{w.x0, w.y0, mx, my, w.current}, b{mx, my, w.x1, w.y1, w.current};

@@ -3,6 +3,8 @@
 // station and frequency in every panel, labelled colour bars, stations
 // labelled by distance, the period axis; and the picture renders (rsvg-convert,
 // skipped where it is not installed).
+#include "survey/pseudo_section.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <set>
 
-#include "survey/pseudo_section.hpp"
 #include "survey/run_program.hpp"
 #include "survey/survey.hpp"
 #include "survey/svg_plot.hpp"
@@ -34,8 +35,8 @@ SurveyResult profile() {
       resp.y = rc.y;
       resp.freq = f;
       const double rho = 100.0 * (1.0 + 9.0 / (1.0 + f)) * (1.0 + rc.x / 10000.0);
-      const csamt1d::cplx z = std::polar(std::sqrt(2.0 * csamt1d::pi * f * csamt1d::mu0 * rho),
-                                         -csamt1d::pi / 4.0 + 0.05 * std::log10(f));
+      const csamt1d::cplx z =
+          std::polar(std::sqrt(2.0 * csamt1d::pi * f * csamt1d::mu0 * rho), -csamt1d::pi / 4.0 + 0.05 * std::log10(f));
       resp.tensor = {0.0, z, -0.8 * z, 0.0, 0.0, 0.0};
       for (int e = 0; e < 4; ++e) {
         const csamt1d::cplx ze = e == 1 ? z : e == 2 ? -0.8 * z : 0.0;

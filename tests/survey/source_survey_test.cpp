@@ -65,9 +65,9 @@ double num(const std::map<std::string, std::string>& row, const std::string& key
 }
 
 TEST(SourceOptions, WiresDipolesAndWhatTheyEnable) {
-  const auto o = parse_options(words(
-      "--model m --at 1,2 --source -1000,0,1000,0,12.5 --dipole 5,6,30 --rotate 15 --columns det,tipper "
-      "--edi out --edi-floor 0.05,0.02 --section-axis period --plot p.SVG"));
+  const auto o = parse_options(
+      words("--model m --at 1,2 --source -1000,0,1000,0,12.5 --dipole 5,6,30 --rotate 15 --columns det,tipper "
+            "--edi out --edi-floor 0.05,0.02 --section-axis period --plot p.SVG"));
   ASSERT_EQ(o.sources.size(), 2u);
   const auto& w = std::get<csamt::sources::GroundedWire>(o.sources[0]);
   EXPECT_EQ(w.x0, -1000.0);
@@ -92,10 +92,12 @@ TEST(SourceOptions, WiresDipolesAndWhatTheyEnable) {
     const char* message;
   };
   for (const Case& c : {
-           Case{"--model m --at 1,2 --plot out.png", "--plot out.png: the plot is an SVG picture; give a file name "
-                                                     "ending in .svg"},
-           Case{"--model m --at 1,2 --source 0,0,0,0", "--source 0,0,0,0: grounded wire from (0, 0) to (0, 0) m: "
-                                                       "the electrodes must be apart"},
+           Case{"--model m --at 1,2 --plot out.png",
+                "--plot out.png: the plot is an SVG picture; give a file name "
+                "ending in .svg"},
+           Case{"--model m --at 1,2 --source 0,0,0,0",
+                "--source 0,0,0,0: grounded wire from (0, 0) to (0, 0) m: "
+                "the electrodes must be apart"},
            Case{"--model m --at 1,2 --source 0,0,1", "--source: expected X0,Y0,X1,Y1[,CURRENT], got '0,0,1'"},
            Case{"--model m --at 1,2 --source 0,0,1,1,0", "the current must be finite and not 0 A"},
            Case{"--model m --at 1,2 --dipole 0,0", "--dipole: expected X,Y,AZIMUTH_DEG[,MOMENT], got '0,0'"},
@@ -113,12 +115,18 @@ TEST(SourceOptions, WiresDipolesAndWhatTheyEnable) {
 
 TEST(SourceSurveyTool, TwoWiresWriteCsvEdiFilesAndThePicture) {
   ScratchDir dir;
-  const RunResult r = run_program(
-      CSAMT_SURVEY_EXE,
-      {"--model", example, "--source", "-250,0,250,0,10", "--source", "0,-250,0,250,10", "--line",
-       "2000,1500,2600,2300,2", "--freqs", "30", "--rotate", "20", "--columns", "all", "--csv", "s.csv", "--edi",
-       "edi", "--plot", "s.svg", "--threads", "2"},
-      dir);
+  const RunResult r = run_program(CSAMT_SURVEY_EXE, {"--model",   example,
+                                                     "--source",  "-250,0,250,0,10",
+                                                     "--source",  "0,-250,0,250,10",
+                                                     "--line",    "2000,1500,2600,2300,2",
+                                                     "--freqs",   "30",
+                                                     "--rotate",  "20",
+                                                     "--columns", "all",
+                                                     "--csv",     "s.csv",
+                                                     "--edi",     "edi",
+                                                     "--plot",    "s.svg",
+                                                     "--threads", "2"},
+                                  dir);
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = read_csv(csamt_test::read_file(dir.file("s.csv")));
   ASSERT_EQ(rows.size(), 2u);
@@ -146,8 +154,10 @@ TEST(SourceSurveyTool, TwoWiresWriteCsvEdiFilesAndThePicture) {
       return std::strtod(edi.c_str() + line_end + 1, nullptr);
     };
     const double to_edi = 1.0 / (1e3 * 4e-7 * 3.14159265358979);
-    EXPECT_NEAR(value_after("ZXYR ROT=ZROT"), num(rows[k], "zxy_re") * to_edi, 1e-7 * std::fabs(num(rows[k], "zxy_re") * to_edi));
-    EXPECT_NEAR(value_after("ZXYI ROT=ZROT"), -num(rows[k], "zxy_im") * to_edi, 1e-7 * std::fabs(num(rows[k], "zxy_im") * to_edi));
+    EXPECT_NEAR(value_after("ZXYR ROT=ZROT"), num(rows[k], "zxy_re") * to_edi,
+                1e-7 * std::fabs(num(rows[k], "zxy_re") * to_edi));
+    EXPECT_NEAR(value_after("ZXYI ROT=ZROT"), -num(rows[k], "zxy_im") * to_edi,
+                1e-7 * std::fabs(num(rows[k], "zxy_im") * to_edi));
     EXPECT_NEAR(value_after("ZROT"), 20.0, 1e-12);
   }
   const std::string svg = csamt_test::read_file(dir.file("s.svg"));
@@ -188,8 +198,8 @@ TEST(SourceSurveyTool, DefaultDipolesThroughTheSourcePathGiveThePlainTensor) {
 TEST(SourceSurveyTool, ParallelSourcesAreReportedPerReceiverAndNotWritten) {
   ScratchDir dir;
   const RunResult r = run_program(CSAMT_SURVEY_EXE,
-                                  {"--model", example, "--dipole", "0,0,30", "--dipole", "0,0,30,2", "--at",
-                                   "1200,900", "--freqs", "10", "--csv", "p.csv", "--edi", "edi"},
+                                  {"--model", example, "--dipole", "0,0,30", "--dipole", "0,0,30,2", "--at", "1200,900",
+                                   "--freqs", "10", "--csv", "p.csv", "--edi", "edi"},
                                   dir);
   EXPECT_EQ(r.status, 4);
   EXPECT_THAT(r.err, HasSubstr("receiver 1 at (1200, 900) m, 10 Hz: the two sources' magnetic fields are parallel"));
@@ -202,11 +212,10 @@ TEST(SourceSurveyTool, ParallelSourcesAreReportedPerReceiverAndNotWritten) {
 
 TEST(SourceSurveyTool, ReceiverOnAWireIsRefusedBeforeAnyEvaluation) {
   ScratchDir dir;
-  const RunResult r = run_program(
-      CSAMT_SURVEY_EXE,
-      {"--model", example, "--source", "0,0,1000,0", "--source", "0,0,0,1000", "--at", "3000,3000", "--at",
-       "500,0.005", "--freqs", "10", "--csv", "x.csv"},
-      dir);
+  const RunResult r = run_program(CSAMT_SURVEY_EXE,
+                                  {"--model", example, "--source", "0,0,1000,0", "--source", "0,0,0,1000", "--at",
+                                   "3000,3000", "--at", "500,0.005", "--freqs", "10", "--csv", "x.csv"},
+                                  dir);
   EXPECT_EQ(r.status, 4);
   EXPECT_THAT(r.err, HasSubstr("receiver 2 at (500, 0.005) m lies within 0.02 m of source 1 (grounded wire"));
 }
