@@ -345,10 +345,13 @@ std::string usage_text() {
   return R"(Usage: csamt1d-survey --model FILE (--at X,Y | --line X0,Y0,X1,Y1,N)...
                       [--freqs F1,F2,... | --decades FMIN,FMAX,PER_DECADE]...
                       [--csv FILE] [--plot FILE.svg] [--threads N]
+                      [--source X0,Y0,X1,Y1[,CURRENT] | --dipole X,Y,AZIMUTH_DEG[,MOMENT]]...
+                      [--rotate DEG] [--columns GROUP,...] [--edi DIR]
 
 Surface fields, impedance tensor, tipper, apparent resistivity and phase of the
-x- and y-directed electric dipoles at the origin over the layered, anisotropic
-earth of FILE (the parame.in format of csamt1d), at every receiver and frequency.
+x- and y-directed electric dipoles at the origin (or of the grounded wires and
+dipoles of --source and --dipole) over the layered, anisotropic earth of FILE
+(the parame.in format of csamt1d), at every receiver and frequency.
 
 Options (a value may also be given as --option=VALUE):
   --model FILE        earth model: layer count, then sigmat lamda thickness per
@@ -365,7 +368,9 @@ Options (a value may also be given as --option=VALUE):
   --csv FILE          one row per receiver and frequency ("-": standard output;
                       the default when neither --csv nor --plot is given)
   --plot FILE.svg     sounding curves: apparent resistivity and phase against
-                      frequency, one panel pair for each of up to 4 receivers
+                      frequency, one panel pair for each of up to 4 receivers;
+                      below them, for two or more receivers, pseudo-sections
+                      of the scalar readings, Zxy and Zyx along the profile
   --threads N         worker threads (default: one per core)
   --source X0,Y0,X1,Y1[,CURRENT]
                       a grounded wire from electrode (X0, Y0) to (X1, Y1) m,
@@ -390,7 +395,9 @@ Apparent resistivity |Z|^2/(omega mu0) in ohm m, phase arg(Z) in degrees under
 exp(-i omega t) (uniform half-space: Zxy -45, Zyx 135 degrees).
 
 Exit status: 0 success, 2 bad command line, 3 bad model file or model,
-4 receiver within 0.01 m of the source, 5 floating-point trap,
+4 receiver within 0.01 m of the source (0.02 m of a wire) or, after writing
+everything else, receivers where two parallel sources give no tensor,
+5 floating-point trap,
 6 singular matrix (STOP 4444), 7 output file not writable.
 With sources of its own the tool also writes the scalar CSAMT reading of each
 source (E along it over H perpendicular), the number of dipole-field
