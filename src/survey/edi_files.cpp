@@ -33,7 +33,7 @@ io::EdiStation edi_station(const SourceSurveyResult& res, std::size_t r, const c
   for (std::size_t l = 0; l < model.size(); ++l) {
     const auto& L = model.layers()[l];
     std::string line =
-        "  layer " + std::to_string(l + 1) + ": sigma " + format_real(L.sigma) + " S/m, lamda " + format_real(L.lamda);
+        "  layer " + std::to_string(l + 1) + ": sigma " + format_real(L.sigma) + " S/m, lamda " + format_real(L.anisotropy);
     line += l + 1 < model.size() ? ", thickness " + format_real(L.thickness) + " m" : " (basement)";
     st.info.push_back(line);
   }

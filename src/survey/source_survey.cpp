@@ -46,7 +46,7 @@ void check_source_receivers(const std::vector<Receiver>& receivers, const std::v
 
 double smallest_skin_depth(const csamt1d::Model& model, double freq) {
   double smax = 0.0;
-  for (const auto& l : model.layers()) smax = std::max({smax, l.sigma, l.sigma / (l.lamda * l.lamda)});
+  for (const auto& l : model.layers()) smax = std::max({smax, l.sigma, l.sigma / (l.anisotropy * l.anisotropy)});
   return std::sqrt(2.0 / (2.0 * csamt1d::pi * freq * csamt1d::mu0 * smax));
 }
 
@@ -75,7 +75,12 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
     fatal::set_where(where_text(r + 1, receivers[r], f).c_str());
     std::ostringstream messages;
     const sources::UnitDipoleFields unit = [&](double dx, double dy) {
-      return csamt1d::fields(model, dx, dy, f, &messages);
+      try {
+        return csamt1d::fields(model, dx, dy, f, &messages);
+      } catch (const csamt1d::SingularMatrixError&) {
+        // The stop code of the inversion, with this receiver and frequency.
+        fatal::stop_code(4444, exit_singular_pivot);
+      }
     };
     sources::WireQuadrature q;
     q.min_distance = wire_min_distance;
