@@ -1,12 +1,12 @@
 #include "response/rotation.hpp"
 
-#include "sources/source.hpp"
+#include "common/angles.hpp"
 
 namespace csamt::response {
 
 csamt1d::Tensor rotate(const csamt1d::Tensor& t, double theta_deg) {
   double c = 0.0, s = 0.0;
-  sources::cos_sin_deg(theta_deg, c, s);
+  cos_sin_deg(theta_deg, c, s);
   // Z R^T first, then R (Z R^T).
   const csamt1d::cplx m11 = t.zxx * c + t.zxy * s, m12 = -t.zxx * s + t.zxy * c;
   const csamt1d::cplx m21 = t.zyx * c + t.zyy * s, m22 = -t.zyx * s + t.zyy * c;

@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
-#include "sources/source.hpp"
+#include "common/angles.hpp"
 
 namespace csamt::response {
 
 ScalarCsamt scalar_csamt(const csamt1d::DipoleFields& f, double source_azimuth_deg, double freq) {
   double c = 0.0, s = 0.0;
-  sources::cos_sin_deg(source_azimuth_deg, c, s);
+  cos_sin_deg(source_azimuth_deg, c, s);
   const csamt1d::cplx e_par = c * f.ex + s * f.ey;
   const csamt1d::cplx h_perp = -s * f.hx + c * f.hy;
   if (h_perp == csamt1d::cplx(0.0, 0.0)) {

@@ -22,25 +22,6 @@ Overload(F...) -> Overload<F...>;
 
 }  // namespace
 
-void cos_sin_deg(double deg, double& c, double& s) {
-  // Reduce to [0, 360) first so that multiples of 90 are recognised exactly.
-  double r = std::fmod(deg, 360.0);
-  if (r < 0.0) r += 360.0;
-  if (r == 0.0) {
-    c = 1.0, s = 0.0;
-  } else if (r == 90.0) {
-    c = 0.0, s = 1.0;
-  } else if (r == 180.0) {
-    c = -1.0, s = 0.0;
-  } else if (r == 270.0) {
-    c = 0.0, s = -1.0;
-  } else {
-    const double a = r * (3.141592653589793 / 180.0);
-    c = std::cos(a);
-    s = std::sin(a);
-  }
-}
-
 void validate(const Source& src) {
   std::visit(
       Overload{[](const PointDipole& d) {

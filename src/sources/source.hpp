@@ -17,6 +17,7 @@
 #include <string>
 #include <variant>
 
+#include "common/angles.hpp"
 #include "csamt1d/csamt1d.hpp"
 
 namespace csamt::sources {
@@ -66,8 +67,7 @@ double moment(const Source& s);
 // "point dipole at (0, 0) m, azimuth 90 deg, 1 A m".
 std::string describe(const Source& s);
 
-// cos and sin of an angle in degrees, exact (0, +-1) at multiples of 90.
-void cos_sin_deg(double deg, double& c, double& s);
+using csamt::cos_sin_deg;
 
 // The unit-dipole fields combined for a dipole of unit moment along the
 // azimuth with cosine c and sine s: c * x-dipole + s * y-dipole.
