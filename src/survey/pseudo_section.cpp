@@ -202,7 +202,7 @@ SvgPart pseudo_sections(const SectionData& d) {
       const bool rho_panel = panel == 0;
       const double x0 = 20.0 + left + col_w * panel;
       s += "<g class=\"pseudo-section\" data-quantity=\"" + xml_escape(q.label) + "\" data-panel=\"" +
-           (rho_panel ? "rho" : "phase") + "\">\n";
+           (rho_panel ? "rho" : "phase") + "\" shape-rendering=\"crispEdges\">\n";
       s += "<text x=\"" + px(x0 + panel_w / 2) + "\" y=\"" + px(top - 22) +
            "\" text-anchor=\"middle\" font-weight=\"bold\">" + xml_escape(q.label) + ": " +
            (rho_panel ? "apparent resistivity" : "phase") + "</text>\n";
