@@ -6,8 +6,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "common/fatal.hpp"
-#include "driver/traps.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 #include "response/rotation.hpp"
 #include "response/source_tensor.hpp"
 #include "survey/csv.hpp"
