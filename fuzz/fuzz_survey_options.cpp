@@ -60,12 +60,6 @@ void check_options(const csamt::survey::Options& o) {
           "EDI error floor outside (0, 1)");
   require(o.sources.size() != 1 || (o.edi_dir.empty() && !o.have_rotate), "a tensor option with one source");
   require(std::isfinite(o.rotate_deg), "rotation not finite");
-  if (!o.plot_path.empty() && o.plot_path != "-") {
-    const std::string ext = o.plot_path.size() >= 4 ? o.plot_path.substr(o.plot_path.size() - 4) : "";
-    require(ext.size() == 4 && (ext[1] == 's' || ext[1] == 'S') && (ext[2] == 'v' || ext[2] == 'V') &&
-                (ext[3] == 'g' || ext[3] == 'G') && ext[0] == '.',
-            "plot file name not ending in .svg", o.plot_path);
-  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ struct Options {
   std::string plot_path;            // "" for no plot
   unsigned threads = 0;             // 0: one per core
   bool help = false;
+  bool stop_on_failure = false;     // end at the first failed evaluation, write nothing
 
   // Transmitters (--source, --dipole, in command-line order); none: the x- and
   // y-directed unit dipoles at the origin.
@@ -44,6 +45,11 @@ struct Options {
     return !sources.empty() || !edi_dir.empty() || have_rotate || det_columns || phase_tensor_columns || tipper_columns;
   }
 };
+
+// Refuses a plot file name that does not end in .svg (any case): the plot is
+// an SVG picture, and a name like out.png would hide that.  Checked after the
+// outputs' collisions with the model and each other.  Throws UsageError.
+void check_plot_name(const Options& o);
 
 // The sources of a source survey: those given, or the x- and y-directed unit
 // dipoles at the origin.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "runtime/fatal.hpp"
+#include "runtime/trap_recovery.hpp"
 #include "runtime/traps.hpp"
 #include "response/rotation.hpp"
 #include "response/source_tensor.hpp"
@@ -19,6 +20,8 @@ namespace {
 // Beyond the integration's guard square of 0.01 m (whose corners lie 0.0142 m
 // out) so that no quadrature point of a wire falls inside it.
 constexpr double wire_min_distance = 0.02;
+
+struct StopAtFailure {};
 
 }  // namespace
 
@@ -52,7 +55,8 @@ double smallest_skin_depth(const csamt1d::Model& model, double freq) {
 
 SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
                                      const std::vector<double>& freqs, const std::vector<sources::Source>& srcs,
-                                     double rotate_deg, unsigned threads, const ProgressFn& progress) {
+                                     double rotate_deg, unsigned threads, const ProgressFn& progress,
+                                     bool stop_on_failure) {
   if (srcs.empty() || srcs.size() > 2) {
     throw UsageError("give one or two sources (a tensor is formed from two), not " + std::to_string(srcs.size()));
   }
@@ -67,6 +71,7 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
   const std::size_t total = receivers.size() * nf;
   out.rows.resize(total);
   out.messages.resize(total);
+  out.status.resize(total);
 
   auto task = [&](std::size_t i) {
     const std::size_t r = i / nf;
@@ -75,50 +80,81 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
     fatal::set_where(where_text(r + 1, receivers[r], f).c_str());
     std::ostringstream messages;
     const sources::UnitDipoleFields unit = [&](double dx, double dy) {
-      try {
-        return csamt1d::fields(model, dx, dy, f, &messages);
-      } catch (const csamt1d::SingularMatrixError&) {
-        // The stop code of the inversion, with this receiver and frequency.
-        fatal::stop_code(4444, exit_singular_pivot);
-      }
+      return csamt1d::fields(model, dx, dy, f, &messages);
     };
     sources::WireQuadrature q;
     q.min_distance = wire_min_distance;
     q.skin_depth = smallest_skin_depth(model, f);
     SourceRow row;
-    for (const auto& s : srcs) {
-      const sources::SourceField sf = sources::source_field(s, receivers[r].x, receivers[r].y, unit, q);
-      row.fields.push_back(sf.f);
-      row.evaluations += sf.evaluations;
-      row.quadrature_error = std::max(row.quadrature_error, sf.quadrature_error);
-      row.cancellation = std::max(row.cancellation, sf.cancellation);
-      try {
-        row.scalar.push_back(response::scalar_csamt(sf.f, sources::azimuth_deg(s), f));
-        row.scalar_defined.push_back(true);
-      } catch (const std::domain_error&) {
-        row.scalar.push_back({});
-        row.scalar_defined.push_back(false);
+    EvaluationStatus st;
+    try {
+      for (const auto& s : srcs) {
+        const sources::SourceField sf = sources::source_field(s, receivers[r].x, receivers[r].y, unit, q);
+        row.fields.push_back(sf.f);
+        row.evaluations += sf.evaluations;
+        row.quadrature_error = std::max(row.quadrature_error, sf.quadrature_error);
+        row.cancellation = std::max(row.cancellation, sf.cancellation);
+        try {
+          row.scalar.push_back(response::scalar_csamt(sf.f, sources::azimuth_deg(s), f));
+          row.scalar_defined.push_back(true);
+        } catch (const std::domain_error&) {
+          row.scalar.push_back({});
+          row.scalar_defined.push_back(false);
+        }
       }
-    }
-    if (srcs.size() == 2) {
-      row.source_sine = response::source_sine(row.fields[0], row.fields[1]);
-      try {
-        const response::SourceTensor st = response::tensor_from_sources(row.fields[0], row.fields[1]);
-        row.tensor = response::rotate(st.tensor, rotate_deg);
-        row.has_tensor = true;
-      } catch (const response::SingularSourcesError& e) {
-        row.tensor_error = e.what();
+      if (srcs.size() == 2) {
+        row.source_sine = response::source_sine(row.fields[0], row.fields[1]);
+        try {
+          const response::SourceTensor two = response::tensor_from_sources(row.fields[0], row.fields[1]);
+          row.tensor = response::rotate(two.tensor, rotate_deg);
+          row.has_tensor = true;
+        } catch (const response::SingularSourcesError& e) {
+          row.tensor_error = e.what();
+        }
       }
+    } catch (const csamt1d::ReceiverError& e) {
+      st.outcome = Outcome::refused_receiver;
+      st.message = e.what();
+    } catch (const csamt1d::IntegrationError& e) {
+      st.outcome = Outcome::refused_point;
+      st.message = e.what();
+    } catch (const csamt1d::SingularMatrixError& e) {
+      st.outcome = Outcome::singular_matrix;
+      st.message = e.what();
+    } catch (const csamt1d::NumericalError& e) {
+      st.outcome = Outcome::numerical_error;
+      st.message = e.what();
     }
+    // A trap comes before anything that followed it in the same row (the
+    // numbers after it are the masked trap's inf and nan).
+    const RecordedTrap trap = take_recorded_trap();
+    if (trap.code != 0) {
+      st = EvaluationStatus{};
+      st.outcome = Outcome::trap;
+      st.trap_code = trap.code;
+      st.trap_pc = trap.pc;
+    }
+    if (!st.ok()) row = SourceRow{};
+    out.status[i] = std::move(st);
     out.rows[i] = std::move(row);
     out.messages[i] = messages.str();
     fatal::set_where(nullptr);
+    if (stop_on_failure && !out.status[i].ok()) throw StopAtFailure{};
   };
-  ParallelRun run(total, threads == 0 ? default_threads() : threads, task, [] { arm_traps_on_this_thread(); });
+  const auto init = [] {
+    arm_traps_on_this_thread();
+    set_trap_recovery(true);
+  };
+  ParallelRun run(total, threads == 0 ? default_threads() : threads, task, init);
   if (progress) {
     while (!run.wait_for(std::chrono::milliseconds(250))) progress(run.done(), total);
   }
-  run.wait();
+  try {
+    run.wait();
+  } catch (const StopAtFailure&) {
+    out.complete = false;
+  }
+  out.evaluated = run.done();
   if (progress) progress(run.done(), total);
   for (const auto& row : out.rows) out.evaluations += row.evaluations;
   return out;
@@ -165,12 +201,15 @@ std::string source_csv_header(const SourceSurveyResult& res, const ColumnGroups&
            "imag_arrow_len,imag_arrow_azimuth";
     }
   }
-  h += ",evaluations,quadrature_error,cancellation";
+  h += ",evaluations,quadrature_error,cancellation,status";
   return h;
 }
 
 void write_source_csv(std::ostream& out, const SourceSurveyResult& res, const ColumnGroups& g) {
-  out << source_csv_header(res, g) << '\n';
+  const std::string header = source_csv_header(res, g);
+  out << header << '\n';
+  // Cells between freq and status, left empty in a failed row.
+  const std::size_t numbers = static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')) - 3;
   std::string row;
   auto put = [&row](double v) {
     row += ',';
@@ -189,6 +228,14 @@ void write_source_csv(std::ostream& out, const SourceSurveyResult& res, const Co
     row = format_real(rcv.x);
     put(rcv.y);
     put(f);
+    if (!res.ok(i)) {
+      blank(numbers);
+      row += ',';
+      row += status_text(res.status[i]);
+      row += '\n';
+      out << row;
+      continue;
+    }
     for (const auto& d : r.fields) {
       for (const auto& z : {d.ex, d.ey, d.hx, d.hy, d.hz}) put_c(z);
     }
@@ -248,7 +295,7 @@ void write_source_csv(std::ostream& out, const SourceSurveyResult& res, const Co
     put(static_cast<double>(r.evaluations));
     put(r.quadrature_error);
     put(r.cancellation);
-    row += '\n';
+    row += ",ok\n";
     out << row;
   }
 }
@@ -259,8 +306,9 @@ std::vector<SectionQuantity> scalar_sections(const SourceSurveyResult& res) {
     SectionQuantity q;
     q.label = "Scalar, source " + std::to_string(k + 1);
     for (const auto& row : res.rows) {
-      q.rho.push_back(row.scalar_defined[k] ? row.scalar[k].rho_a : 0.0);
-      q.phase.push_back(row.scalar_defined[k] ? row.scalar[k].phase_deg : 0.0);
+      const bool defined = k < row.scalar_defined.size() && row.scalar_defined[k];
+      q.rho.push_back(defined ? row.scalar[k].rho_a : 0.0);
+      q.phase.push_back(defined ? row.scalar[k].phase_deg : 0.0);
     }
     out.push_back(std::move(q));
   }
@@ -292,6 +340,9 @@ SurveyResult as_survey_result(const SourceSurveyResult& res) {
   s.receivers = res.receivers;
   s.freqs = res.freqs;
   s.messages = res.messages;
+  s.status = res.status;
+  s.complete = res.complete;
+  s.evaluated = res.evaluated;
   for (std::size_t k = 0; k < res.sources.size(); ++k) {
     s.sources_text +=
         (k ? "; " : "") + std::string("source ") + std::to_string(k + 1) + ": " + sources::describe(res.sources[k]);
@@ -304,7 +355,7 @@ SurveyResult as_survey_result(const SourceSurveyResult& res) {
     o.x = res.receivers[i / nf].x;
     o.y = res.receivers[i / nf].y;
     o.freq = res.freqs[i % nf];
-    o.fields.x = r.fields[0];
+    if (!r.fields.empty()) o.fields.x = r.fields[0];
     if (r.fields.size() > 1) o.fields.y = r.fields[1];
     if (r.has_tensor) {
       o.tensor = r.tensor;

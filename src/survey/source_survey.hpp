@@ -14,6 +14,7 @@
 #include "response/invariants.hpp"
 #include "response/scalar_csamt.hpp"
 #include "sources/source_field.hpp"
+#include "survey/evaluation_status.hpp"
 #include "survey/options.hpp"
 #include "survey/pseudo_section.hpp"
 #include "survey/survey.hpp"
@@ -40,7 +41,19 @@ struct SourceSurveyResult {
   double rotate_deg = 0.0;
   std::vector<SourceRow> rows;        // rows[r * freqs.size() + j]
   std::vector<std::string> messages;  // the linear solver's message lines, same order
-  std::size_t evaluations = 0;        // all rows
+  // How each row's evaluation ended, same order.  A failed row holds no
+  // numbers (no fields, no readings, no tensor).
+  std::vector<EvaluationStatus> status;
+  bool complete = true;               // false when the survey stopped at a failure
+  std::size_t evaluated = 0;          // rows that ran
+  std::size_t evaluations = 0;        // unit-dipole evaluations, all rows
+
+  bool ok(std::size_t i) const { return status.empty() || status[i].ok(); }
+  std::size_t failures() const {
+    std::size_t n = 0;
+    for (const auto& s : status) n += !s.ok();
+    return n;
+  }
 
   const SourceRow& at(std::size_t r, std::size_t j) const { return rows[r * freqs.size() + j]; }
   bool tensor() const { return sources.size() == 2; }
@@ -56,11 +69,15 @@ void check_source_receivers(const std::vector<Receiver>& receivers, const std::v
 double smallest_skin_depth(const csamt1d::Model& model, double freq);
 
 // Evaluates every receiver at every frequency on `threads` workers.  One or two
-// sources (UsageError otherwise).  A receiver where the two sources give no
-// tensor keeps its fields and scalar readings; its row says why.
+// sources (UsageError otherwise).  As in the plain survey, a trap, a singular
+// matrix, a refused point or a numerical error fails that row alone (recorded
+// in status; with `stop_on_failure` no row starts after the first failure).  A
+// receiver where the two sources give no tensor keeps its fields and scalar
+// readings; its row says why.
 SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
                                      const std::vector<double>& freqs, const std::vector<sources::Source>& sources,
-                                     double rotate_deg, unsigned threads, const ProgressFn& progress = {});
+                                     double rotate_deg, unsigned threads, const ProgressFn& progress = {},
+                                     bool stop_on_failure = false);
 
 // Optional groups of CSV columns.
 struct ColumnGroups {

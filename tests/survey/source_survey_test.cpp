@@ -92,9 +92,6 @@ TEST(SourceOptions, WiresDipolesAndWhatTheyEnable) {
     const char* message;
   };
   for (const Case& c : {
-           Case{"--model m --at 1,2 --plot out.png",
-                "--plot out.png: the plot is an SVG picture; give a file name "
-                "ending in .svg"},
            Case{"--model m --at 1,2 --source 0,0,0,0",
                 "--source 0,0,0,0: grounded wire from (0, 0) to (0, 0) m: "
                 "the electrodes must be apart"},
@@ -111,6 +108,28 @@ TEST(SourceOptions, WiresDipolesAndWhatTheyEnable) {
        }) {
     EXPECT_THAT(usage_error(c.line), HasSubstr(c.message)) << c.line;
   }
+}
+
+TEST(SourceOptions, APlotFileNameNotEndingInSvgIsRefused) {
+  for (const char* ok : {"p.svg", "dir.x/P.SVG", "-"}) {
+    EXPECT_NO_THROW(csamt::survey::check_plot_name(parse_options(words(std::string("--model m --at 1,2 --plot ") + ok))))
+        << ok;
+  }
+  for (const char* bad : {"out.png", "svg", "out.svg.pdf"}) {
+    try {
+      csamt::survey::check_plot_name(parse_options(words(std::string("--model m --at 1,2 --plot ") + bad)));
+      ADD_FAILURE() << bad << " accepted";
+    } catch (const UsageError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("--plot ") + bad + ": the plot is an SVG picture; give a file name ending in .svg");
+    }
+  }
+  // The tool refuses it before anything is computed or written.
+  ScratchDir dir;
+  const RunResult r = run_program(CSAMT_SURVEY_EXE, {"--model", example, "--at", "1,2", "--plot", "out.png"}, dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("give a file name ending in .svg"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.png")));
 }
 
 TEST(SourceSurveyTool, TwoWiresWriteCsvEdiFilesAndThePicture) {
