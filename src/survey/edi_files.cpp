@@ -1,14 +1,12 @@
 #include "survey/edi_files.hpp"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "survey/csv.hpp"
+#include "survey/output_file.hpp"
 
 namespace csamt::survey {
 
@@ -65,13 +63,8 @@ void prepare_edi_directory(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw std::runtime_error("cannot write " + dir + ": " + ec.message());
-  const std::string probe = (std::filesystem::path(dir) / ".csamt1d-survey-probe").string();
-  errno = 0;
-  {
-    std::ofstream f(probe, std::ios::out | std::ios::trunc);
-    if (!f) throw std::runtime_error("cannot write " + dir + ": " + std::strerror(errno ? errno : EIO));
-  }
-  std::filesystem::remove(probe, ec);
+  // The directory must take a new file; nothing is created by the check.
+  const OutputFile probe((std::filesystem::path(dir) / "R001.edi").string());
 }
 
 void write_edi_files(const std::string& dir, const SourceSurveyResult& res, const csamt1d::Model& model,
@@ -79,12 +72,10 @@ void write_edi_files(const std::string& dir, const SourceSurveyResult& res, cons
   const std::string date = edi_date_today();
   for (std::size_t r = 0; r < res.receivers.size(); ++r) {
     const io::EdiStation st = edi_station(res, r, model, model_name, date);
-    const std::string path = (std::filesystem::path(dir) / (st.name + ".edi")).string();
-    errno = 0;
-    std::ofstream f(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (f) f << io::edi_text(st, options);
-    if (f) f.close();
-    if (!f) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno ? errno : EIO));
+    // Each file replaced whole, as the table and the plot are.
+    OutputFile file((std::filesystem::path(dir) / (st.name + ".edi")).string());
+    file.begin() << io::edi_text(st, options);
+    file.commit();
   }
 }
 

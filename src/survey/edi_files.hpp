@@ -19,11 +19,11 @@ io::EdiStation edi_station(const SourceSurveyResult& result, std::size_t r, cons
                            const std::string& model_name, const std::string& date);
 
 // Creates the directory when missing and checks that a file can be written
-// in it; throws std::runtime_error "cannot write DIR: reason" otherwise.
+// in it; throws std::runtime_error "cannot write ...: reason" otherwise.
 void prepare_edi_directory(const std::string& dir);
 
-// Writes every receiver's file; throws std::runtime_error "cannot write FILE:
-// reason" at the first failure.
+// Writes every receiver's file, each replaced whole (OutputFile); throws
+// OutputError "cannot write FILE: reason" at the first failure.
 void write_edi_files(const std::string& dir, const SourceSurveyResult& result, const csamt1d::Model& model,
                      const std::string& model_name, const io::EdiOptions& options);
 
