@@ -38,6 +38,10 @@ io::EdiStation edi_station(const SourceSurveyResult& res, std::size_t r, const c
   for (std::size_t k = 0; k < res.sources.size(); ++k) {
     st.info.push_back("Source " + std::to_string(k + 1) + ": " + sources::describe(res.sources[k]));
   }
+  st.info.push_back(res.integration == csamt1d::Integration::accurate
+                        ? "Integration: accurate (error estimates in the variances)"
+                        : "Integration: grid (no error estimate of its own; the variances are the floors and the "
+                          "wire quadrature's estimate)");
   std::size_t evaluations = 0;
   double quad = 0.0;
   for (std::size_t j = 0; j < res.freqs.size(); ++j) {
@@ -48,9 +52,9 @@ io::EdiStation edi_station(const SourceSurveyResult& res, std::size_t r, const c
     rec.freq = res.freqs[j];
     if (row.has_tensor) {
       rec.tensor = row.tensor;
-      // The wire quadrature's predicted error, amplified by the two-source
-      // solve; the grid integration gives no estimate of its own.
-      rec.rel_error = row.quadrature_error / row.source_sine;
+      // The source fields' estimate (quadrature and integration), amplified
+      // by the two-source solve.
+      rec.rel_error = source_field_error(row) / row.source_sine;
     }
     st.records.push_back(rec);
   }

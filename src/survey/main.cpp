@@ -116,7 +116,7 @@ int source_survey(const sv::Options& opt, const csamt1d::Model& model) {
         model, opt.receivers, opt.freqs, srcs, opt.rotate_deg, opt.threads,
         progress.enabled() ? sv::ProgressFn([&progress](std::size_t done, std::size_t) { progress.update(done); })
                            : sv::ProgressFn(),
-        opt.stop_on_failure);
+        opt.stop_on_failure, opt.integration);
   } catch (const std::exception& e) {
     const sv::RunFailure f = sv::run_failure(e);
     fail(f.message, f.status);

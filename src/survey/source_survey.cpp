@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
@@ -23,7 +24,30 @@ constexpr double wire_min_distance = 0.02;
 
 struct StopAtFailure {};
 
+// Relative error estimate of one evaluation of the unit dipoles: the larger of
+// |dE|/|E| and |dH|/|H| over both dipoles; NaN without estimates.
+double relative_estimate(const csamt1d::Response& r) {
+  double worst = 0.0;
+  for (int k = 0; k < 2; ++k) {
+    const csamt1d::DipoleFields& f = k == 0 ? r.fields.x : r.fields.y;
+    const csamt1d::DipoleErrors& e = k == 0 ? r.field_errors.x : r.field_errors.y;
+    const double ee = std::sqrt(e.ex * e.ex + e.ey * e.ey);
+    const double eh = std::sqrt(e.hx * e.hx + e.hy * e.hy + e.hz * e.hz);
+    if (std::isnan(ee) || std::isnan(eh)) return std::numeric_limits<double>::quiet_NaN();
+    const double ne = std::sqrt(std::norm(f.ex) + std::norm(f.ey));
+    const double nh = std::sqrt(std::norm(f.hx) + std::norm(f.hy) + std::norm(f.hz));
+    if (ne > 0.0) worst = std::max(worst, ee / ne);
+    if (nh > 0.0) worst = std::max(worst, eh / nh);
+  }
+  return worst;
+}
+
 }  // namespace
+
+double source_field_error(const SourceRow& row) {
+  if (std::isnan(row.field_error)) return row.quadrature_error;
+  return row.quadrature_error + row.cancellation * row.field_error;
+}
 
 void check_source_receivers(const std::vector<Receiver>& receivers, const std::vector<sources::Source>& srcs) {
   for (std::size_t r = 0; r < receivers.size(); ++r) {
@@ -56,7 +80,7 @@ double smallest_skin_depth(const csamt1d::Model& model, double freq) {
 SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
                                      const std::vector<double>& freqs, const std::vector<sources::Source>& srcs,
                                      double rotate_deg, unsigned threads, const ProgressFn& progress,
-                                     bool stop_on_failure) {
+                                     bool stop_on_failure, csamt1d::Integration integration) {
   if (srcs.empty() || srcs.size() > 2) {
     throw UsageError("give one or two sources (a tensor is formed from two), not " + std::to_string(srcs.size()));
   }
@@ -67,6 +91,7 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
   out.freqs = freqs;
   out.sources = srcs;
   out.rotate_deg = rotate_deg;
+  out.integration = integration;
   const std::size_t nf = freqs.size();
   const std::size_t total = receivers.size() * nf;
   out.rows.resize(total);
@@ -79,8 +104,15 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
     const double f = freqs[j];
     fatal::set_where(where_text(r + 1, receivers[r], f).c_str());
     std::ostringstream messages;
+    // The unit dipoles' fields with the integration's error estimate: the
+    // largest relative estimate of the row is kept (NaN stays NaN: no estimate).
+    double field_error = 0.0;
     const sources::UnitDipoleFields unit = [&](double dx, double dy) {
-      return csamt1d::fields(model, dx, dy, f, &messages);
+      const csamt1d::Response resp = csamt1d::evaluate(model, dx, dy, f, &messages, integration);
+      const double e = relative_estimate(resp);
+      field_error = std::isnan(e) || std::isnan(field_error) ? std::numeric_limits<double>::quiet_NaN()
+                                                              : std::max(field_error, e);
+      return resp.fields;
     };
     sources::WireQuadrature q;
     q.min_distance = wire_min_distance;
@@ -102,6 +134,7 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
           row.scalar_defined.push_back(false);
         }
       }
+      row.field_error = field_error;
       if (srcs.size() == 2) {
         row.source_sine = response::source_sine(row.fields[0], row.fields[1]);
         try {
@@ -201,7 +234,7 @@ std::string source_csv_header(const SourceSurveyResult& res, const ColumnGroups&
            "imag_arrow_len,imag_arrow_azimuth";
     }
   }
-  h += ",evaluations,quadrature_error,cancellation,status";
+  h += ",evaluations,quadrature_error,cancellation,field_error,status";
   return h;
 }
 
@@ -295,6 +328,11 @@ void write_source_csv(std::ostream& out, const SourceSurveyResult& res, const Co
     put(static_cast<double>(r.evaluations));
     put(r.quadrature_error);
     put(r.cancellation);
+    if (std::isnan(r.field_error)) {
+      blank(1);
+    } else {
+      put(r.field_error);
+    }
     row += ",ok\n";
     out << row;
   }

@@ -28,6 +28,10 @@ struct SourceRow {
   std::size_t evaluations = 0;                // unit-dipole evaluations of this row, all sources
   double quadrature_error = 0.0;              // largest predicted relative error of the wire integrals
   double cancellation = 1.0;                  // largest cancellation factor of the wire integrals
+  // Largest relative error estimate of the unit-dipole fields the row used
+  // (the integration's own, E and H as vectors); NaN when the integration
+  // gives none (grid).
+  double field_error = 0.0;
   bool has_tensor = false;
   csamt1d::Tensor tensor{};  // rotated to the measurement axes
   double source_sine = 0.0;  // conditioning of the two-source solve
@@ -39,6 +43,7 @@ struct SourceSurveyResult {
   std::vector<double> freqs;
   std::vector<sources::Source> sources;
   double rotate_deg = 0.0;
+  csamt1d::Integration integration = csamt1d::Integration::accurate;
   std::vector<SourceRow> rows;        // rows[r * freqs.size() + j]
   std::vector<std::string> messages;  // the linear solver's message lines, same order
   // How each row's evaluation ended, same order.  A failed row holds no
@@ -77,7 +82,14 @@ double smallest_skin_depth(const csamt1d::Model& model, double freq);
 SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
                                      const std::vector<double>& freqs, const std::vector<sources::Source>& sources,
                                      double rotate_deg, unsigned threads, const ProgressFn& progress = {},
-                                     bool stop_on_failure = false);
+                                     bool stop_on_failure = false,
+                                     csamt1d::Integration integration = csamt1d::Integration::accurate);
+
+// Relative error estimate of a row's source fields: the wire quadrature's
+// predicted error plus the unit-dipole fields' estimate times the
+// cancellation factor; the quadrature's alone when the integration gives no
+// estimate.
+double source_field_error(const SourceRow& row);
 
 // Optional groups of CSV columns.
 struct ColumnGroups {
