@@ -1,0 +1,167 @@
+#include "batch.hpp"
+
+#include <cfenv>
+#include <cmath>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace csamt1d::python {
+namespace {
+
+constexpr int trapped_flags = FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID;
+
+bool finite(const std::complex<double>& v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); }
+
+bool all_finite(const Response& r) {
+  for (const DipoleFields* d : {&r.fields.x, &r.fields.y}) {
+    for (const auto& v : {d->ex, d->ey, d->hx, d->hy, d->hz}) {
+      if (!finite(v)) return false;
+    }
+  }
+  const Tensor& t = r.tensor;
+  for (const auto& v : {t.zxx, t.zxy, t.zyx, t.zyy, t.a, t.b}) {
+    if (!finite(v)) return false;
+  }
+  for (const Sounding& s : r.sounding) {
+    // An apparent resistivity may be +inf only where |Z|^2 leaves the range,
+    // which the flags would have reported; any non-finite value is a failure.
+    if (!std::isfinite(s.rho_a) || !std::isfinite(s.phase_deg)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string flag_names(int flags) {
+  std::string s;
+  auto add = [&s](const char* name) {
+    if (!s.empty()) s += ", ";
+    s += name;
+  };
+  if (flags & FE_DIVBYZERO) add("division by zero");
+  if (flags & FE_OVERFLOW) add("overflow");
+  if (flags & FE_UNDERFLOW) add("underflow");
+  if (flags & FE_INVALID) add("invalid operation");
+  return s;
+}
+
+Batch::Batch(const Model& model, const double* receivers, std::size_t nr, const double* freqs, std::size_t nf,
+             unsigned threads, BatchArrays out)
+    : model_(model), receivers_(receivers), freqs_(freqs), nf_(nf), total_(nr * nf), out_(out), messages_(total_) {
+  if (total_ == 0) return;
+  std::size_t n = threads == 0 ? 1 : threads;
+  if (n > total_) n = total_;
+  workers_.reserve(n);
+  running_ = static_cast<unsigned>(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // The system refused another thread: go on with the workers running, or
+      // report the refusal when there are none.
+      std::lock_guard<std::mutex> lock(mutex_);
+      running_ -= static_cast<unsigned>(n - k);
+      if (k == 0) throw;
+      if (running_ == 0) finished_cv_.notify_all();
+      break;
+    }
+  }
+}
+
+Batch::~Batch() {
+  cancel();
+  for (auto& t : workers_) {
+    if (t.joinable()) t.join();
+  }
+}
+
+void Batch::cancel() noexcept { stop_.store(true, std::memory_order_relaxed); }
+
+bool Batch::wait_for(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return finished_cv_.wait_for(lock, timeout, [this] { return running_ == 0; });
+}
+
+void Batch::wait() {
+  for (auto& t : workers_) {
+    if (t.joinable()) t.join();
+  }
+}
+
+void Batch::fail(std::size_t i, FailureKind kind, std::string message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!failure_ || i < failure_->index) failure_ = Failure{i, kind, std::move(message)};
+  stop_.store(true, std::memory_order_relaxed);
+}
+
+void Batch::work() {
+  // A known environment whatever the calling thread uses: the results do not
+  // depend on a flush-to-zero mode or a rounding direction set elsewhere in
+  // the process.
+  std::fesetenv(FE_DFL_ENV);
+  for (;;) {
+    if (stop_.load(std::memory_order_relaxed)) break;
+    const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+    if (i >= total_) break;
+    evaluate_one(i);
+    done_.fetch_add(1, std::memory_order_relaxed);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (--running_ == 0) finished_cv_.notify_all();
+}
+
+void Batch::evaluate_one(std::size_t i) {
+  const std::size_t r = i / nf_;
+  const std::size_t j = i % nf_;
+  const double x = receivers_[2 * r];
+  const double y = receivers_[2 * r + 1];
+  const double f = freqs_[j];
+  try {
+    std::ostringstream messages;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const Response res = evaluate(model_, x, y, f, &messages);
+    const int raised = std::fetestexcept(trapped_flags);
+    messages_[i] = messages.str();
+    if (raised != 0) {
+      fail(i, FailureKind::numerical, "floating-point " + flag_names(raised) + " in the evaluation");
+      return;
+    }
+    if (!all_finite(res)) {
+      fail(i, FailureKind::numerical, "the evaluation gave a value that is not finite");
+      return;
+    }
+    std::complex<double>* fo = out_.fields + i * 10;
+    for (const DipoleFields* d : {&res.fields.x, &res.fields.y}) {
+      *fo++ = d->ex;
+      *fo++ = d->ey;
+      *fo++ = d->hx;
+      *fo++ = d->hy;
+      *fo++ = d->hz;
+    }
+    const Tensor& t = res.tensor;
+    std::complex<double>* zo = out_.z + i * 4;
+    zo[0] = t.zxx;
+    zo[1] = t.zxy;
+    zo[2] = t.zyx;
+    zo[3] = t.zyy;
+    out_.tipper[i * 2] = t.a;
+    out_.tipper[i * 2 + 1] = t.b;
+    for (int e = 0; e < 4; ++e) {
+      out_.rho_a[i * 4 + e] = res.sounding[e].rho_a;
+      out_.phase[i * 4 + e] = res.sounding[e].phase_deg;
+    }
+  } catch (const std::bad_alloc&) {
+    fail(i, FailureKind::memory, "out of memory");
+  } catch (const std::invalid_argument& e) {
+    fail(i, FailureKind::refused, e.what());
+  } catch (const std::exception& e) {
+    fail(i, FailureKind::other, e.what());
+  } catch (...) {
+    fail(i, FailureKind::other, "unknown exception");
+  }
+}
+
+}  // namespace csamt1d::python
