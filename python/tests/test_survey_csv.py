@@ -1,0 +1,64 @@
+"""The package against the C++ survey tool: the same numbers, bit for bit."""
+
+import csv
+import subprocess
+
+import numpy as np
+import pytest
+
+import csamt1d
+
+# Receivers on both integration paths of the core: off the axes (direct), and
+# on or near an axis or with offsets differing by more than ten (turned frame).
+RECEIVERS = [(1000.0, 1000.0), (1000.0, 500.0), (3000.0, 0.5), (-700.0, 2500.0), (20.0, -15000.0),
+             (0.0, -800.0)]
+FREQUENCIES = [1e4, 37.5, 3.3, 1e-4]
+
+MODELS = {
+    "example": None,  # examples/parame.in
+    "anisotropic stack": csamt1d.Model(resistivity=[30.0, 1 / 0.3, 2000.0, 7.0],
+                                       anisotropy=[2.0, 0.6, 1.0, 1.3], thickness=[120.0, 45.5, 900.0]),
+}
+
+
+def csv_rows(path):
+    with open(path, newline="") as f:
+        rows = list(csv.reader(f))
+    return rows[0], np.array([[float(v) for v in row] for row in rows[1:]])
+
+
+def python_rows(result):
+    """The package's arrays laid out as the survey CSV's columns."""
+    nr, nf = result.shape
+    cols = [np.repeat(result.receivers[:, 0], nf), np.repeat(result.receivers[:, 1], nf),
+            np.tile(result.frequencies, nr)]
+    flat = lambda a: a.reshape(nr * nf, -1)  # noqa: E731
+    for block in (flat(result.fields), flat(result.z), flat(result.tipper)):
+        for k in range(block.shape[1]):
+            cols += [block[:, k].real, block[:, k].imag]
+    rho, phase = flat(result.rho_a), flat(result.phase)
+    for k in range(4):
+        cols += [rho[:, k], phase[:, k]]
+    return np.column_stack(cols)
+
+
+@pytest.mark.parametrize("name", MODELS)
+def test_arrays_equal_the_survey_csv_bit_for_bit(name, example_model, survey_exe, tmp_path):
+    model = MODELS[name] or example_model
+    model_file = tmp_path / "model.in"
+    model.to_file(model_file)  # the survey tool reads what the package writes
+    table = tmp_path / "survey.csv"
+    args = [str(survey_exe), "--model", str(model_file), "--csv", str(table), "--threads", "3",
+            "--freqs", ",".join(repr(f) for f in FREQUENCIES)]
+    for x, y in RECEIVERS:
+        args += ["--at", f"{x!r},{y!r}"]
+    subprocess.run(args, check=True, capture_output=True, timeout=300)
+    header, expected = csv_rows(table)
+
+    result = csamt1d.evaluate(model, RECEIVERS, FREQUENCIES, threads=2)
+    got = python_rows(result)
+    assert len(header) == got.shape[1] == 3 + 20 + 12 + 8
+    assert got.shape == expected.shape
+    for k, column in enumerate(header):
+        # Exact equality of the 64-bit values (the CSV holds shortest round-trip decimals).
+        assert np.array_equal(got[:, k], expected[:, k]), f"column {column} differs"
