@@ -17,6 +17,11 @@ ROOT = Path(__file__).resolve().parents[2]
 
 
 @pytest.fixture(scope="session")
+def source_root():
+    return ROOT
+
+
+@pytest.fixture(scope="session")
 def example_model():
     """examples/parame.in: 100 ohm m, 500 m over an anisotropic (1.5) 10 ohm m, 300 m, over 500 ohm m."""
     return csamt1d.Model.from_file(ROOT / "examples" / "parame.in")

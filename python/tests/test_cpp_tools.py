@@ -1,6 +1,7 @@
-"""The package against the C++ survey tool: the same numbers, bit for bit."""
+"""The package against the C++ programs: the same numbers, bit for bit."""
 
 import csv
+import shutil
 import subprocess
 
 import numpy as np
@@ -62,3 +63,27 @@ def test_arrays_equal_the_survey_csv_bit_for_bit(name, example_model, survey_exe
     for k, column in enumerate(header):
         # Exact equality of the 64-bit values (the CSV holds shortest round-trip decimals).
         assert np.array_equal(got[:, k], expected[:, k]), f"column {column} differs"
+
+
+def parse_complex(text):
+    re, im = text.strip().strip("()").split(",")
+    return complex(float(re), float(im))
+
+
+def test_impedances_equal_csamt1d_imped_out_bit_for_bit(example_model, survey_exe, source_root, tmp_path):
+    # csamt1d itself: the example model at (1000, 1000) m, its nine frequencies,
+    # imped.out records in shortest round-trip form.
+    program = survey_exe.with_name("csamt1d")
+    if not program.is_file():
+        pytest.fail(f"no csamt1d beside {survey_exe}")
+    shutil.copy(source_root / "examples" / "parame.in", tmp_path / "parame.in")
+    subprocess.run([str(program)], cwd=tmp_path, check=True, capture_output=True, timeout=300)
+    records = (tmp_path / "imped.out").read_text().split()
+    assert len(records) == 63
+    passes = [records[k:k + 7] for k in range(0, 63, 7)]
+    freqs = [float(p[0]) for p in passes]
+    expected = np.array([[parse_complex(v) for v in p[1:]] for p in passes])  # Zxx Zxy Zyx Zyy A B
+
+    r = csamt1d.evaluate(example_model, [(1000.0, 1000.0)], freqs)
+    got = np.concatenate([r.z[0].reshape(9, 4), r.tipper[0]], axis=1)
+    assert got.tobytes() == expected.tobytes()
