@@ -137,3 +137,29 @@ def test_other_python_threads_run_while_it_evaluates(example_model):
     during = [s for s in ticks if start < s < end]
     gaps = np.diff([start] + during + [end])
     assert gaps.max() < 0.5 * (end - start), f"longest gap {gaps.max():.3f} s of {end - start:.3f} s"
+
+
+def test_the_calling_threads_rounding_mode_does_not_reach_the_evaluations(example_model):
+    # Threads inherit the creating thread's floating-point environment; the
+    # workers reset theirs, so a rounding mode set by other code in the
+    # process changes nothing (and the caller's own mode is left as it was).
+    import ctypes
+    import ctypes.util
+
+    name = ctypes.util.find_library("m")
+    if name is None:
+        pytest.skip("no C maths library")
+    libm = ctypes.CDLL(name)
+    fe_upward = 0x800  # x86-64 glibc
+    args = (example_model, [(1000.0, 1000.0), (300.0, -2000.0)], [100.0, 0.01])
+    plain = csamt1d.evaluate(*args, threads=2)
+    before = libm.fegetround()
+    if libm.fesetround(fe_upward) != 0:
+        pytest.skip("fesetround(FE_UPWARD) refused")
+    try:
+        upward = csamt1d.evaluate(*args, threads=2)
+        assert libm.fegetround() == fe_upward
+    finally:
+        libm.fesetround(before)
+    assert upward.fields.tobytes() == plain.fields.tobytes()
+    assert upward.rho_a.tobytes() == plain.rho_a.tobytes()
