@@ -145,6 +145,10 @@ def test_the_calling_threads_rounding_mode_does_not_reach_the_evaluations(exampl
     # process changes nothing (and the caller's own mode is left as it was).
     import ctypes
     import ctypes.util
+    import platform
+
+    if platform.machine() not in ("x86_64", "AMD64"):
+        pytest.skip("FE_UPWARD's value is the x86-64 one")
 
     name = ctypes.util.find_library("m")
     if name is None:
