@@ -229,7 +229,12 @@ def _failure(failure, rcv, freqs) -> Exception:
         return FrequencyError(f"frequencies[{index}] = {f!r} Hz: {message}", frequency=index, freq=f)
     r, j = divmod(index, freqs.size)
     where = dict(receiver=r, frequency=j, x=float(rcv[r, 0]), y=float(rcv[r, 1]), freq=float(freqs[j]))
-    text = f"{message} at {_where(rcv, freqs, r, j)}"
+    # The library names the point as "receiver at (x, y) m, f Hz: ..."; the
+    # indices into the arguments name it here instead.
+    head, sep, cause = message.partition(" Hz: ")
+    if sep and head.startswith("receiver at ("):
+        message = cause
+    text = f"{_where(rcv, freqs, r, j)}: {message}"
     if kind == "numerical":
         return NumericalError(text, **where)
     if kind == "singular":

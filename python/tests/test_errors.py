@@ -71,9 +71,11 @@ def test_numerical_failure_is_reported_at_the_same_point_for_any_thread_count():
             csamt1d.evaluate(model, [(1000.0, 1000.0), (500.0, 200.0)], freqs, threads=threads)
         e = err.value
         found.add((e.receiver, e.frequency, e.x, e.y, e.freq, str(e)))
-    assert found == {(0, 4, 1000.0, 1000.0, 1.0,
-                      "floating-point underflow in the evaluation at receivers[0] = (1000.0, 1000.0) m, "
-                      "frequencies[4] = 1.0 Hz")}
+    assert len(found) == 1
+    (receiver, frequency, x, y, freq, text), = found
+    assert (receiver, frequency, x, y, freq) == (0, 4, 1000.0, 1000.0, 1.0)
+    assert text.startswith("receivers[0] = (1000.0, 1000.0) m, frequencies[4] = 1.0 Hz: ")
+    assert text.count("1000") == 2  # the point named once
 
 
 def run_python(code, timeout=120):
