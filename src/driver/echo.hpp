@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "common/records.hpp"
+#include "earth/layer_model.hpp"
 
 namespace csamt {
 

@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/records.hpp"
+#include "earth/layer_model.hpp"
 
 namespace csamt {
 

@@ -46,7 +46,12 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
     const std::size_t j = i % nf;
     fatal::set_where(where_text(r + 1, receivers[r], freqs[j]).c_str());
     std::ostringstream messages;
-    out.responses[i] = csamt1d::evaluate(model, receivers[r].x, receivers[r].y, freqs[j], &messages);
+    try {
+      out.responses[i] = csamt1d::evaluate(model, receivers[r].x, receivers[r].y, freqs[j], &messages);
+    } catch (const csamt1d::SingularMatrixError&) {
+      // The stop code of the inversion, with this receiver and frequency.
+      fatal::stop_code(4444, exit_singular_pivot);
+    }
     out.messages[i] = messages.str();
     fatal::set_where(nullptr);
   };

@@ -7,15 +7,16 @@
 // one of u, v (layer) or u0 (air).  Every element is assigned explicitly on
 // each call: no general matrix algebra, nothing allocated.
 
-#include "earth/propagator.hpp"
+#include "earth/mode_matrices.hpp"
 
 #include <cmath>
 
+#include "common/constants.hpp"
 #include "linalg/complex_division.hpp"
 
 namespace csamt {
 
-cplx cdexpc(cplx z) {
+cplx clamped_exp(cplx z) {
   cplx z1 = z;
   const double x1 = z1.real();
   // |Re z| above 100 would give factors (and reciprocals) near the ends of the
@@ -24,8 +25,8 @@ cplx cdexpc(cplx z) {
   return std::exp(z1);
 }
 
-cplx air_vertical_wavenumber(double kr2, cplx k0s1) {
-  const cplx arg(kr2 - k0s1.real(), 0.0 - k0s1.imag());
+cplx air_vertical_wavenumber(double kr2, cplx k0_squared) {
+  const cplx arg(kr2 - k0_squared.real(), 0.0 - k0_squared.imag());
   // Above the air's wavenumber the argument is on the cut of the principal
   // root, which would give +i*sqrt(k0^2 - kr^2): the incoming wave under
   // exp(-i omega t).  The outgoing (radiating) root is the other one, the limit
@@ -34,16 +35,20 @@ cplx air_vertical_wavenumber(double kr2, cplx k0s1) {
   return std::sqrt(arg);
 }
 
-void yproma(const Records& rec, CMat<4>& t, CVec<4>& cinv, CMat<6>& x_t, CVec<6>& x_cinv, int m, int iexp) {
-  const Blockk& bk = rec.blockk;
+ModeMatrices mode_matrices(const Earth& earth, const WavenumberPair& bk, int m, bool with_factors) {
+  ModeMatrices out;
+  CMat<4>& t = out.y_modes;
+  CVec<4>& cinv = out.y_factors;
+  CMat<6>& x_t = out.x_modes;
+  CVec<6>& x_cinv = out.x_factors;
   const cplx ikx(0.0, bk.kx);
   const cplx iky(0.0, bk.ky);
 
   if (m == 0) {
     // Air: kappa^2 = k0^2.
-    const cplx k0s1 = rec.k0s[0];
-    const cplx u0 = air_vertical_wavenumber(bk.kr2, k0s1);
-    cplx ccc = division::reciprocal(k0s1);
+    const cplx k0_squared = earth.k0_squared();
+    const cplx u0 = air_vertical_wavenumber(bk.kr2, k0_squared);
+    cplx ccc = division::reciprocal(k0_squared);
     const cplx cccx = ikx * ccc;
     const cplx cccy = iky * ccc;
     ccc = u0 * ccc;
@@ -59,17 +64,15 @@ void yproma(const Records& rec, CMat<4>& t, CVec<4>& cinv, CMat<6>& x_t, CVec<6>
     x_t(4, 1) = -u0;  x_t(4, 2) = 0.0; x_t(4, 3) = 0.0; x_t(4, 4) = u0;   x_t(4, 5) = 0.0;  x_t(4, 6) = 0.0;
     x_t(5, 1) = 0.0;  x_t(5, 2) = 0.0; x_t(5, 3) = 0.0; x_t(5, 4) = 0.0;  x_t(5, 5) = u0;   x_t(5, 6) = 0.0;
     x_t(6, 1) = cccx; x_t(6, 2) = 0.0; x_t(6, 3) = 0.0; x_t(6, 4) = cccx; x_t(6, 5) = cccy; x_t(6, 6) = ccc;
-    return;
+    return out;
   }
 
   // Layer m: conductivity sigmat along x and z, sigmat/lamda^2 along y.
-  const int ibefor = 3 * (m - 1);
-  const double sigmat = rec.model.par(ibefor + 1);
-  const double clam = rec.model.par(ibefor + 2);
-  const double h = rec.model.par(ibefor + 3);
+  const EarthLayer& layer = earth.layer(m);
+  const double clam = layer.anisotropy;
+  const double h = layer.thickness;
 
-  // ks = i omega mu0 sigmat, formed left to right.
-  const cplx ks = cplx(0.0, 8.0) * pi * pi * 1.0e-7 * rec.freq * sigmat;
+  const cplx ks = earth.layer_wavenumber_squared(m);
   const cplx u = std::sqrt(cplx(bk.kr2 - ks.real(), 0.0 - ks.imag()));
   const cplx ky2ks(bk.ky2 - ks.real(), 0.0 - ks.imag());
   const cplx v = std::sqrt(bk.kx2 + ky2ks / (clam * clam));
@@ -95,16 +98,17 @@ void yproma(const Records& rec, CMat<4>& t, CVec<4>& cinv, CMat<6>& x_t, CVec<6>
   x_t(5, 1) = -cccxyu; x_t(5, 2) = -v;    x_t(5, 3) = cccyuu; x_t(5, 4) = cccxyu; x_t(5, 5) = v;     x_t(5, 6) = cccyuu;
   x_t(6, 1) = cccx;    x_t(6, 2) = ikyks; x_t(6, 3) = cccu;   x_t(6, 4) = cccx;   x_t(6, 5) = ikyks; x_t(6, 6) = -cccu;
 
-  if (iexp != 0) {
+  if (with_factors) {
     // A decaying mode exp(-gamma z) of column c is carried from the bottom of
     // the layer to its top by exp(+gamma h), its growing partner by exp(-gamma h).
-    const cplx ev = cdexpc(v * h);
+    const cplx ev = clamped_exp(v * h);
     const cplx emv = division::reciprocal(ev);
-    const cplx eu = cdexpc(u * h);
+    const cplx eu = clamped_exp(u * h);
     const cplx emu = division::reciprocal(eu);
     cinv(1) = ev;  cinv(2) = eu;  cinv(3) = emv;  cinv(4) = emu;
     x_cinv(1) = eu;  x_cinv(2) = ev;  x_cinv(3) = eu;  x_cinv(4) = emu;  x_cinv(5) = emv;  x_cinv(6) = emu;
   }
+  return out;
 }
 
 }  // namespace csamt

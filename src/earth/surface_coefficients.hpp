@@ -1,13 +1,15 @@
 // Surface coefficients of the layered earth at one wavenumber pair.
 #pragma once
 
+#include <iosfwd>
+
 #include "common/complex.hpp"
-#include "common/records.hpp"
+#include "earth/earth.hpp"
 
 namespace csamt {
 
 // The six surface coefficients and the two earth-side divergences.
-struct Coefficients {
+struct SurfaceCoefficients {
   cplx ap;     // incident amplitude 1 / (2 u0), both dipoles
   cplx x_axn;  // reflected air modes of the x-dipole system
   cplx x_ayn;
@@ -18,13 +20,11 @@ struct Coefficients {
   cplx y_div;  // the same, y-dipole
 };
 
-// product = first * second for n x n matrices (column by column, leading
-// dimension n); product must be distinct from both factors.
-void mulmat(const cplx* first, const cplx* second, cplx* product, int n);
-
-// Response of the layered earth at the pair in rec.blockk.  Uses rec.model,
-// rec.freq, rec.k0s and the LU records; writes the solver's messages through
-// message_stream(rec).
-void coeffi(Records& rec, Coefficients& out);
+// Response of the layered earth at wavenumber pair k.  A pure function: all
+// working storage (mode matrices, LU factors) is local to the call.  The LU
+// solver's message lines go to `*messages` (none when null).  A numerically
+// singular mode matrix throws csamt1d::SingularMatrixError.
+SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPair& k,
+                                         std::ostream* messages = nullptr);
 
 }  // namespace csamt

@@ -27,7 +27,7 @@
 // of the field vector seen from the earth side, which carries none of the
 // cancellation that the air-side values show at low frequency.
 
-#include "earth/coefficients.hpp"
+#include "earth/surface_coefficients.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -35,24 +35,13 @@
 #include <cmath>
 #include <ostream>
 
-#include "earth/propagator.hpp"
+#include "earth/mode_matrices.hpp"
 #include "linalg/complex_division.hpp"
 #include "linalg/complex_pair.hpp"
-#include "linalg/lu.hpp"
-#include "linalg/minv.hpp"
+#include "linalg/lu_factorisation.hpp"
+#include "linalg/gauss_jordan_inverse.hpp"
 
 namespace csamt {
-
-void mulmat(const cplx* first, const cplx* second, cplx* product, int n) {
-  // product(i, j) = sum over isum, ascending, of first(i, isum) second(isum, j),
-  // each sum started from (0, 0).
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      cplx acc(0.0, 0.0);
-      for (int isum = 0; isum < n; ++isum) acc = acc + first[i + n * isum] * second[isum + n * j];
-      product[i + n * j] = acc;
-    }
-}
 
 namespace {
 
@@ -92,18 +81,17 @@ CMat<N, H> product_with_columns(const CMat<N>& a, const CMat<N, H>& w) {
   return out;
 }
 
-// One layer up: W := t [I ; R] with R as above.  lu is the scratch for the
-// H x H solve M_top^T X^T = M_bot^T.
+// One layer up: W := t [I ; R] with R as above, R from the H x H solve
+// M_top^T X^T = M_bot^T.
 template <int N>
-void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<N>& cinv, LuRecords& lu,
-           std::ostream& messages) {
+void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<N>& cinv, std::ostream* messages) {
   constexpr int H = N / 2;
   const CMat<N, H> m = product_with_columns(tinv, w);
 
   CMat<H> mtop_t;  // M_top transposed
   for (int i = 1; i <= H; ++i)
     for (int j = 1; j <= H; ++j) mtop_t(i, j) = m(j, i);
-  decomp(lu, H, mtop_t.data(), messages);
+  const LuFactors<H> lu = lu_factor(mtop_t, messages);
 
   // Binary exponents of the sizes that decide whether an entry of R can still
   // be seen in W' = t [I ; R]: the attenuation factors and the largest
@@ -119,9 +107,9 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<
 
   CMat<H> r;
   for (int row = 1; row <= H; ++row) {
-    CVec<H> rhs, x;
+    CVec<H> rhs;
     for (int j = 1; j <= H; ++j) rhs(j) = m(H + row, j);
-    solve(lu, H, rhs.data(), x.data());
+    const CVec<H> x = lu_solve(lu, rhs);
     for (int j = 1; j <= H; ++j) {
       // The reflection from below the layer, attenuated twice across it, adds
       // to column j at the size 2^e relative to that column.  Below 2^-60 it is
@@ -161,20 +149,20 @@ CMat<N, N / 2> air_amplitudes(const CMat<N>& tair_inv, const CMat<N, N / 2>& w) 
 
 }  // namespace
 
-void coeffi(Records& rec, Coefficients& out) {
-  const LayerModel& model = rec.model;
-  const double kr = rec.blockk.kr;
-  std::ostream& messages = message_stream(rec);
+SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages) {
+  SurfaceCoefficients out;
+  const int layers = earth.layer_count();
+  const double kr = k.kr;
 
   // Depth of the layering followed at this wavenumber: below 12/kr the modes
   // have decayed by e^-12 or more at the surface, so the first layer whose
   // bottom lies deeper becomes the basement.  The last layer's thickness is
   // never read.
-  int mlayer = model.mcap;
-  if (model.mcap > 1) {
+  int mlayer = layers;
+  if (layers > 1) {
     double zbottm = 0.0;
-    for (int i = 1; i <= model.mcap - 1; ++i) {
-      zbottm = zbottm + model.thickness(i);
+    for (int i = 1; i <= layers - 1; ++i) {
+      zbottm = zbottm + earth.layer(i).thickness;
       if (kr * zbottm > 12.0) {
         mlayer = i;
         break;
@@ -182,18 +170,15 @@ void coeffi(Records& rec, Coefficients& out) {
     }
   }
 
-  CMat<4> t, tinv, tair_inv;
-  CVec<4> cinv;
-  CMat<6> x_t, x_tinv, x_tair_inv;
-  CVec<6> x_cinv;
-
   // Air.
-  yproma(rec, t, cinv, x_t, x_cinv, 0, 0);
-  minv_inverse(t.data(), tair_inv.data(), 4);
-  minv_inverse(x_t.data(), x_tair_inv.data(), 6);
+  const ModeMatrices air = mode_matrices(earth, k, 0, false);
+  const CMat<4> tair_inv = gauss_jordan_inverse(air.y_modes);
+  const CMat<6> x_tair_inv = gauss_jordan_inverse(air.x_modes);
 
   // Basement: its decaying modes at its top.
-  yproma(rec, t, cinv, x_t, x_cinv, mlayer, 0);
+  const ModeMatrices basement = mode_matrices(earth, k, mlayer, false);
+  const CMat<4>& t = basement.y_modes;
+  const CMat<6>& x_t = basement.x_modes;
   CMat<4, 2> w;
   CMat<6, 3> x_w;
   for (int j = 1; j <= 2; ++j)
@@ -203,11 +188,11 @@ void coeffi(Records& rec, Coefficients& out) {
 
   // Layers mlayer-1 .. 1, from the bottom up.
   for (int m = mlayer - 1; m >= 1; --m) {
-    yproma(rec, t, cinv, x_t, x_cinv, m, 1);
-    minv_inverse(t.data(), tinv.data(), 4);
-    minv_inverse(x_t.data(), x_tinv.data(), 6);
-    climb(w, t, tinv, cinv, rec.lu, messages);
-    climb(x_w, x_t, x_tinv, x_cinv, rec.lu, messages);
+    const ModeMatrices layer = mode_matrices(earth, k, m, true);
+    const CMat<4> tinv = gauss_jordan_inverse(layer.y_modes);
+    const CMat<6> x_tinv = gauss_jordan_inverse(layer.x_modes);
+    climb(w, layer.y_modes, tinv, layer.y_factors, messages);
+    climb(x_w, layer.x_modes, x_tinv, layer.x_factors, messages);
   }
 
   // Air-mode amplitudes of the basement's modes at the surface.
@@ -215,7 +200,7 @@ void coeffi(Records& rec, Coefficients& out) {
   const CMat<6, 3> x_tfin = air_amplitudes(x_tair_inv, x_w);
 
   // Incident amplitude, the same for both dipoles.
-  const cplx u0 = air_vertical_wavenumber(rec.blockk.kr2, rec.k0s[0]);
+  const cplx u0 = air_vertical_wavenumber(k.kr2, earth.k0_squared());
   const cplx ayp = division::divide(cplx(0.5, 0.0), u0);
   const cplx axp = ayp;
   out.ap = ayp;
@@ -239,9 +224,7 @@ void coeffi(Records& rec, Coefficients& out) {
   ap0x(1) = axp;
   ap0x(2) = 0.0;
   ap0x(3) = 0.0;
-  CVec<3> am;
-  decomp(rec.lu, 3, x_tsub.data(), messages);
-  solve(rec.lu, 3, ap0x.data(), am.data());
+  const CVec<3> am = lu_solve(lu_factor(x_tsub, messages), ap0x);
 
   cplx reflected[3];
   for (int i = 1; i <= 3; ++i) {
@@ -256,6 +239,7 @@ void coeffi(Records& rec, Coefficients& out) {
   cplx div(0.0, 0.0);
   for (int j = 1; j <= 3; ++j) div = div + x_w(6, j) * am(j);
   out.x_div = div;
+  return out;
 }
 
 }  // namespace csamt

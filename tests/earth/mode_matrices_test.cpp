@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "earth/propagator.hpp"
+#include "earth/mode_matrices.hpp"
 #include "earth_cases.hpp"
 
 namespace csamt {
@@ -15,9 +15,12 @@ namespace {
 using earth_test::Layer;
 using earth_test::same;
 using earth_test::set_model;
+using earth_test::set_frequency;
 using earth_test::set_pair;
+using earth_test::EarthSample;
+using earth_test::fill_modes;
 
-TEST(Cdexpc, ClampsOnlyBeyondOneHundred) {
+TEST(ClampedExp, ClampsOnlyBeyondOneHundred) {
   struct Case {
     cplx z;
     double modulus;  // of the expected result
@@ -31,7 +34,7 @@ TEST(Cdexpc, ClampsOnlyBeyondOneHundred) {
       {cplx(3.0, -1.0), std::exp(3.0), -1.0},
   };
   for (const Case& c : cases) {
-    const cplx got = cdexpc(c.z);
+    const cplx got = clamped_exp(c.z);
     EXPECT_NEAR(std::abs(got) / c.modulus, 1.0, 1e-15) << c.z << " -> " << got;
     EXPECT_NEAR(std::arg(got), c.phase, 1e-15) << c.z << " -> " << got;
     if (c.phase == 0.0) {
@@ -40,31 +43,31 @@ TEST(Cdexpc, ClampsOnlyBeyondOneHundred) {
   }
 }
 
-TEST(Cdexpc, FarNegativeArgumentRaisesNoUnderflow) {
+TEST(ClampedExp, FarNegativeArgumentRaisesNoUnderflow) {
   std::feclearexcept(FE_ALL_EXCEPT);
-  volatile cplx r = cdexpc(cplx(-250.0, 1.3));
+  volatile cplx r = clamped_exp(cplx(-250.0, 1.3));
   (void)r;
   EXPECT_FALSE(std::fetestexcept(FE_UNDERFLOW | FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO));
 }
 
-class Yproma : public ::testing::Test {
+class ModeMatrixTest : public ::testing::Test {
  protected:
   void SetUp() override {
     set_model(rec, {{0.02, 1.7, 300.0}, {0.5, 0.6, 40.0}, {0.001, 1.0, 0.0}});
     set_frequency(rec, 10.0);
     set_pair(rec, 3.0e-3, -1.2e-3);
   }
-  Records rec;
+  EarthSample rec;
   CMat<4> t;
   CVec<4> cinv;
   CMat<6> x_t;
   CVec<6> x_cinv;
 };
 
-TEST_F(Yproma, FourByFourIsTheYSubsystemOfTheSixBySix) {
+TEST_F(ModeMatrixTest, FourByFourIsTheYSubsystemOfTheSixBySix) {
   const int sub[4] = {2, 3, 5, 6};
   for (int m = 1; m <= 3; ++m) {
-    yproma(rec, t, cinv, x_t, x_cinv, m, 1);
+    fill_modes(rec, t, cinv, x_t, x_cinv, m, 1);
     for (int i = 0; i < 4; ++i)
       for (int j = 0; j < 4; ++j)
         EXPECT_TRUE(same(t(i + 1, j + 1), x_t(sub[i], sub[j]))) << "layer " << m << " (" << i + 1 << "," << j + 1 << ")";
@@ -94,11 +97,11 @@ struct ModeCheck {
   }
 };
 
-TEST_F(Yproma, ColumnsAreModesOfTheLayer) {
-  const Blockk& k = rec.blockk;
+TEST_F(ModeMatrixTest, ColumnsAreModesOfTheLayer) {
+  const WavenumberPair& k = rec.pair;
   const cplx ikx(0.0, k.kx), iky(0.0, k.ky);
   for (int m = 1; m <= 3; ++m) {
-    yproma(rec, t, cinv, x_t, x_cinv, m, 0);
+    fill_modes(rec, t, cinv, x_t, x_cinv, m, 0);
     const cplx ks = earth_test::layer_ks(rec.freq, rec.model.sigmat(m));
     const double lam = rec.model.lamda(m);
     const cplx u = std::sqrt(k.kr2 - ks);
@@ -110,34 +113,34 @@ TEST_F(Yproma, ColumnsAreModesOfTheLayer) {
   }
 }
 
-TEST_F(Yproma, ColumnsAreModesOfTheAir) {
-  const Blockk& k = rec.blockk;
+TEST_F(ModeMatrixTest, ColumnsAreModesOfTheAir) {
+  const WavenumberPair& k = rec.pair;
   const cplx ikx(0.0, k.kx), iky(0.0, k.ky);
-  yproma(rec, t, cinv, x_t, x_cinv, 0, 0);
-  const cplx u0 = earth_test::radiating_u0(k.kr2, rec.k0s[0].real());
+  fill_modes(rec, t, cinv, x_t, x_cinv, 0, 0);
+  const cplx u0 = earth_test::radiating_u0(k.kr2, rec.k0_squared().real());
   // Columns 2 and 3 of x_t and 2 of t are placeholders for incident modes of zero amplitude.
-  for (int c : {1, 4, 5, 6}) ModeCheck::six(x_t, c, u0, c <= 3 ? -1.0 : 1.0, ikx, iky, rec.k0s[0]);
-  for (int c : {1, 3, 4}) ModeCheck::four(t, c, u0, c <= 2 ? -1.0 : 1.0, iky, rec.k0s[0]);
+  for (int c : {1, 4, 5, 6}) ModeCheck::six(x_t, c, u0, c <= 3 ? -1.0 : 1.0, ikx, iky, rec.k0_squared());
+  for (int c : {1, 3, 4}) ModeCheck::four(t, c, u0, c <= 2 ? -1.0 : 1.0, iky, rec.k0_squared());
 }
 
-TEST_F(Yproma, ExponentialFactorsWrittenOnlyForAPropagatedLayer) {
-  const cplx sentinel(123.0, -456.0);
+TEST_F(ModeMatrixTest, ExponentialFactorsFormedOnlyForAPropagatedLayer) {
   struct Case {
     int m;
-    int iexp;
+    bool with_factors;
   };
-  for (const Case c : {Case{0, 1}, Case{0, 0}, Case{2, 0}, Case{3, 0}}) {
-    for (int i = 1; i <= 4; ++i) cinv(i) = sentinel;
-    for (int i = 1; i <= 6; ++i) x_cinv(i) = sentinel;
-    yproma(rec, t, cinv, x_t, x_cinv, c.m, c.iexp);
-    for (int i = 1; i <= 4; ++i) EXPECT_TRUE(same(cinv(i), sentinel)) << "m=" << c.m << " iexp=" << c.iexp;
-    for (int i = 1; i <= 6; ++i) EXPECT_TRUE(same(x_cinv(i), sentinel)) << "m=" << c.m << " iexp=" << c.iexp;
+  const Earth earth = rec.earth();
+  for (const Case c : {Case{0, true}, Case{0, false}, Case{2, false}, Case{3, false}}) {
+    const ModeMatrices mm = mode_matrices(earth, rec.pair, c.m, c.with_factors);
+    for (int i = 1; i <= 4; ++i) EXPECT_TRUE(same(mm.y_factors(i), cplx(0.0, 0.0))) << "m=" << c.m;
+    for (int i = 1; i <= 6; ++i) EXPECT_TRUE(same(mm.x_factors(i), cplx(0.0, 0.0))) << "m=" << c.m;
   }
+  const ModeMatrices layer = mode_matrices(earth, rec.pair, 2, true);
+  for (int i = 1; i <= 4; ++i) EXPECT_NE(std::abs(layer.y_factors(i)), 0.0);
 }
 
-TEST_F(Yproma, ExponentialFactorsCarryTheModesAcrossTheLayer) {
-  yproma(rec, t, cinv, x_t, x_cinv, 1, 1);
-  const Blockk& k = rec.blockk;
+TEST_F(ModeMatrixTest, ExponentialFactorsCarryTheModesAcrossTheLayer) {
+  fill_modes(rec, t, cinv, x_t, x_cinv, 1, 1);
+  const WavenumberPair& k = rec.pair;
   const cplx ks = earth_test::layer_ks(rec.freq, 0.02);
   const cplx u = std::sqrt(k.kr2 - ks);
   const cplx v = std::sqrt(k.kx2 + (k.ky2 - ks) / (1.7 * 1.7));
@@ -148,19 +151,19 @@ TEST_F(Yproma, ExponentialFactorsCarryTheModesAcrossTheLayer) {
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(same(x_cinv(i + 1), cinv(from4[i])));
 }
 
-TEST_F(Yproma, ThickConductiveLayerClampsTheFactorsAndDropsTheirPhase) {
+TEST_F(ModeMatrixTest, ThickConductiveLayerClampsTheFactorsAndDropsTheirPhase) {
   set_model(rec, {{5.0, 2.0, 5000.0}, {0.01, 1.0, 0.0}});
   set_frequency(rec, 1000.0);  // |u h| ~ 1e4
-  yproma(rec, t, cinv, x_t, x_cinv, 1, 1);
+  fill_modes(rec, t, cinv, x_t, x_cinv, 1, 1);
   const double big = std::exp(100.0);
   for (int i : {1, 2}) EXPECT_TRUE(same(cinv(i), cplx(big, 0.0)));
   for (int i : {3, 4}) EXPECT_TRUE(same(cinv(i), cplx(1.0, 0.0) / cplx(big, 0.0)));
 }
 
-TEST_F(Yproma, ZeroWavenumberComponentsZeroTheirCouplings) {
+TEST_F(ModeMatrixTest, ZeroWavenumberComponentsZeroTheirCouplings) {
   const cplx zero(0.0, 0.0);
   set_pair(rec, 0.0, 2.0e-3);
-  yproma(rec, t, cinv, x_t, x_cinv, 1, 0);
+  fill_modes(rec, t, cinv, x_t, x_cinv, 1, 0);
   const cplx u = x_t(4, 4);
   for (int c : {1, 4}) {
     const double s = c == 1 ? -1.0 : 1.0;
@@ -173,7 +176,7 @@ TEST_F(Yproma, ZeroWavenumberComponentsZeroTheirCouplings) {
   }
 
   set_pair(rec, 2.0e-3, 0.0);
-  yproma(rec, t, cinv, x_t, x_cinv, 2, 0);
+  fill_modes(rec, t, cinv, x_t, x_cinv, 2, 0);
   // i ky/ks, cccyu, cccyuu, cccxy, cccxyu vanish; cccx and cccu stay.
   for (auto [i, j] : {std::pair{6, 2}, {6, 5}, {2, 3}, {2, 6}, {5, 3}, {5, 6}, {2, 1}, {2, 4}, {5, 1}, {5, 4}})
     EXPECT_EQ(x_t(i, j), zero) << "x_t(" << i << "," << j << ")";
@@ -183,22 +186,22 @@ TEST_F(Yproma, ZeroWavenumberComponentsZeroTheirCouplings) {
   EXPECT_NE(x_t(6, 3), zero);
 }
 
-TEST_F(Yproma, IsotropicLayerHasEqualVerticalWavenumbers) {
-  yproma(rec, t, cinv, x_t, x_cinv, 3, 1);  // lamda = 1
+TEST_F(ModeMatrixTest, IsotropicLayerHasEqualVerticalWavenumbers) {
+  fill_modes(rec, t, cinv, x_t, x_cinv, 3, 1);  // lamda = 1
   EXPECT_TRUE(same(x_t(5, 5), x_t(4, 4)));  // v == u
   EXPECT_TRUE(same(cinv(1), cinv(2)));
-  yproma(rec, t, cinv, x_t, x_cinv, 1, 1);  // lamda = 1.7
+  fill_modes(rec, t, cinv, x_t, x_cinv, 1, 1);  // lamda = 1.7
   EXPECT_NE(x_t(5, 5), x_t(4, 4));
 }
 
 TEST(AirVerticalWavenumber, RadiatingBranchOnBothSidesOfK0) {
-  Records rec;
+  EarthSample rec;
   set_frequency(rec, 1.0e4);
-  const double k0sq = rec.k0s[0].real();
+  const double k0sq = rec.k0_squared().real();
   const double k0 = std::sqrt(k0sq);
   for (double ratio : {1e-6, 0.3, 0.999, 1.001, 2.0, 1e4}) {
     const double kr = ratio * k0;
-    const cplx u0 = air_vertical_wavenumber(kr * kr, rec.k0s[0]);
+    const cplx u0 = air_vertical_wavenumber(kr * kr, rec.k0_squared());
     if (ratio < 1.0) {
       EXPECT_EQ(u0.real(), 0.0);
       EXPECT_LT(u0.imag(), 0.0);
@@ -221,12 +224,12 @@ TEST(AirVerticalWavenumber, RadiatingBranchOnBothSidesOfK0) {
   CMat<6> x_t;
   CVec<6> x_cinv;
   set_model(rec, {{0.01, 1.0, 0.0}});
-  yproma(rec, t, cinv, x_t, x_cinv, 0, 0);
-  const cplx u0 = air_vertical_wavenumber(rec.blockk.kr2, rec.k0s[0]);
+  fill_modes(rec, t, cinv, x_t, x_cinv, 0, 0);
+  const cplx u0 = air_vertical_wavenumber(rec.pair.kr2, rec.k0_squared());
   EXPECT_LT(u0.imag(), 0.0);
   EXPECT_TRUE(same(x_t(4, 4), u0));
   EXPECT_TRUE(same(t(3, 3), u0));
-  EXPECT_TRUE(same(x_t(6, 6), u0 * (1.0 / rec.k0s[0])));
+  EXPECT_TRUE(same(x_t(6, 6), u0 * (1.0 / rec.k0_squared())));
 }
 
 }  // namespace

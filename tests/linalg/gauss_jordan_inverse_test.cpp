@@ -1,6 +1,6 @@
 // Gauss-Jordan inverse: exact small cases (pivot choice, ties, interchanges
 // undone with the determinant's sign), accuracy on random complex matrices
-// against the LU determinant, the stop code 4444 on a small pivot, and orders
+// against the LU determinant, SingularMatrixError on a small pivot, and orders
 // outside capacity.
 
 #include <gmock/gmock.h>
@@ -19,10 +19,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/fatal.hpp"
 #include "linalg/linalg_helpers.hpp"
-#include "linalg/lu.hpp"
-#include "linalg/minv.hpp"
+#include "linalg/lu_factorisation.hpp"
+#include "csamt1d/errors.hpp"
+#include "linalg/gauss_jordan_inverse.hpp"
 
 namespace csamt {
 namespace {
@@ -30,14 +30,14 @@ namespace {
 using testing_linalg::el;
 using testing_linalg::from_rows;
 
-struct MinvCase {
+struct GaussJordanCase {
   const char* name;
   std::vector<cplx> a;
   std::vector<cplx> inverse;
   cplx det;
 };
 
-std::vector<MinvCase> minv_cases() {
+std::vector<GaussJordanCase> gauss_jordan_cases() {
   return {
       // First pivot in column 2 (modulus 2 against 1): one interchange undone.
       {"pivot_in_second_column", from_rows({{1.0, 2.0}, {3.0, 4.0}}),
@@ -63,18 +63,18 @@ std::vector<MinvCase> minv_cases() {
   };
 }
 
-void PrintTo(const MinvCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GaussJordanCase& c, std::ostream* os) { *os << c.name; }
 
-class MinvTable : public ::testing::TestWithParam<MinvCase> {};
+class GaussJordanTable : public ::testing::TestWithParam<GaussJordanCase> {};
 
 // Values compared with ==, so that -0 and 0 agree but any rounding shows.
-TEST_P(MinvTable, InverseDeterminantAndInputUnchanged) {
-  const MinvCase& c = GetParam();
+TEST_P(GaussJordanTable, InverseDeterminantAndInputUnchanged) {
+  const GaussJordanCase& c = GetParam();
   const int n = static_cast<int>(std::lround(std::sqrt(static_cast<double>(c.a.size()))));
   const std::vector<cplx> a = c.a;
   std::vector<cplx> ainv(a.size(), cplx(-7.0, 7.0));
   cplx d(-7.0, 7.0);
-  minv(a.data(), ainv.data(), n, d);
+  gauss_jordan_inverse(a.data(), ainv.data(), n, d);
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) {
       EXPECT_EQ(el(ainv, n, i, j), el(c.inverse, n, i, j)) << "ainv(" << i << ", " << j << ")";
@@ -84,13 +84,13 @@ TEST_P(MinvTable, InverseDeterminantAndInputUnchanged) {
   EXPECT_EQ(std::memcmp(a.data(), c.a.data(), a.size() * sizeof(cplx)), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Minv, MinvTable, ::testing::ValuesIn(minv_cases()),
+INSTANTIATE_TEST_SUITE_P(GaussJordanInverse, GaussJordanTable, ::testing::ValuesIn(gauss_jordan_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Random well-conditioned complex matrices of the orders the propagation
 // uses: A inv(A) = I to rounding, and d agrees with the determinant formed
 // from the LU factors.
-TEST(Minv, RandomComplexMatricesInverseAndDeterminant) {
+TEST(GaussJordanInverse, RandomComplexMatricesInverseAndDeterminant) {
   std::mt19937_64 gen(2024);
   for (int n : {4, 6, 10}) {
     for (int trial = 0; trial < 40; ++trial) {
@@ -98,7 +98,7 @@ TEST(Minv, RandomComplexMatricesInverseAndDeterminant) {
       const std::vector<cplx> copy = a;
       std::vector<cplx> ainv(a.size());
       cplx d;
-      minv(a.data(), ainv.data(), n, d);
+      gauss_jordan_inverse(a.data(), ainv.data(), n, d);
       ASSERT_EQ(std::memcmp(a.data(), copy.data(), a.size() * sizeof(cplx)), 0);
 
       double worst = 0.0;
@@ -111,9 +111,9 @@ TEST(Minv, RandomComplexMatricesInverseAndDeterminant) {
       }
       EXPECT_LT(worst, 64.0 * 2.2e-16 * n) << "n " << n << " trial " << trial;
 
-      LuRecords lu;
+      LuFactors<30> lu;
       std::ostringstream out;
-      decomp(lu, n, a.data(), out);
+      lu_factor(lu, n, a.data(), &out);
       const cplx det_lu = testing_linalg::lu_determinant(lu, n);
       EXPECT_LT(std::abs(d - det_lu), 1e-13 * n * std::abs(det_lu)) << "n " << n << " trial " << trial;
       EXPECT_EQ(out.str(), "");
@@ -122,12 +122,12 @@ TEST(Minv, RandomComplexMatricesInverseAndDeterminant) {
 }
 
 // The layered-earth response inverts its mode matrices without forming the
-// determinant; the inverse must be the same bits as minv's, for the table
+// determinant; the inverse must be the same bits as the inverse with the determinant, for the table
 // cases and for random matrices that are sparse the way mode matrices are
 // (exact zeros and ones among the entries).
-TEST(Minv, InverseWithoutDeterminantIsBitIdentical) {
+TEST(GaussJordanInverse, InverseWithoutDeterminantIsBitIdentical) {
   std::vector<std::vector<cplx>> cases;
-  for (const MinvCase& c : minv_cases()) cases.push_back(c.a);
+  for (const GaussJordanCase& c : gauss_jordan_cases()) cases.push_back(c.a);
   std::mt19937_64 gen(77);
   std::uniform_int_distribution<int> kind(0, 3);
   for (int n : {4, 6}) {
@@ -146,75 +146,64 @@ TEST(Minv, InverseWithoutDeterminantIsBitIdentical) {
     const int n = static_cast<int>(std::lround(std::sqrt(static_cast<double>(a.size()))));
     std::vector<cplx> with_d(a.size()), without_d(a.size());
     cplx d;
-    minv(a.data(), with_d.data(), n, d);
-    minv_inverse(a.data(), without_d.data(), n);
+    gauss_jordan_inverse(a.data(), with_d.data(), n, d);
+    gauss_jordan_inverse(a.data(), without_d.data(), n);
     ASSERT_EQ(std::memcmp(with_d.data(), without_d.data(), a.size() * sizeof(cplx)), 0) << "order " << n;
   }
 }
 
-// A pivot below 1e-15 ends the run with "STOP 4444" on standard error and
-// status 6.  Output buffered before the stop (standard error text and a
-// registered file that was never flushed) is on record afterwards.
-struct StopCase {
-  const char* name;
-  std::vector<cplx> a;
-};
-
-void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
-
-class MinvStopDeathTest : public ::testing::TestWithParam<StopCase> {};
-
-TEST_P(MinvStopDeathTest, StopCode4444AfterFlushingEarlierOutput) {
-  const StopCase& c = GetParam();
-  const int n = c.a.size() == 1 ? 1 : 2;
-  const std::string path = ::testing::TempDir() + "minv_stop_" + c.name + "_" + std::to_string(::getpid()) + ".out";
-  std::remove(path.c_str());
-  EXPECT_EXIT(
-      {
-        std::ofstream file(path);
-        fatal::register_stream(file);
-        file << "written before the stop\n";  // left in the stream's buffer
-        std::cout << "stdout before the stop\n";
-        std::cerr << "stderr before the stop\n";
-        std::vector<cplx> ainv(c.a.size());
-        cplx d;
-        minv(c.a.data(), ainv.data(), n, d);
-        std::cerr << "minv returned\n";
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(exit_singular_pivot), ::testing::HasSubstr("stderr before the stop\nSTOP 4444\n"));
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "written before the stop\n");
-  std::remove(path.c_str());
+// A pivot of modulus below 1e-15 (absolute) throws SingularMatrixError, a
+// NumericalError: the library reports it and the caller goes on.  A pivot of
+// exactly 1e-15 is accepted.
+TEST(GaussJordanInverse, PivotBelowTheToleranceThrowsSingularMatrixError) {
+  const struct {
+    const char* name;
+    std::vector<cplx> a;
+    bool singular;
+  } cases[] = {
+      {"tiny_scalar", from_rows({{1.0e-16}}), true},
+      // Diagonal and invertible, but the second pivot is below the absolute tolerance.
+      {"tiny_second_pivot", from_rows({{1.0, 0.0}, {0.0, 1.0e-16}}), true},
+      {"singular", from_rows({{1.0, 2.0}, {2.0, 4.0}}), true},
+      {"zero_row", from_rows({{1.0, 2.0}, {0.0, 0.0}}), true},
+      // |(6e-16, 8e-16)| = 1e-15: the bounds leave it open, the formed modulus decides.
+      {"pivot_at_tolerance", from_rows({{1.0, 0.0}, {0.0, cplx(6.0e-16, 8.0e-16)}}), false},
+      {"pivot_at_tolerance_real", from_rows({{1.0e-15}}), false},
+  };
+  for (const auto& c : cases) {
+    const int n = c.a.size() == 1 ? 1 : 2;
+    std::vector<cplx> ainv(c.a.size());
+    cplx d;
+    if (c.singular) {
+      EXPECT_THROW(gauss_jordan_inverse(c.a.data(), ainv.data(), n, d), csamt1d::SingularMatrixError) << c.name;
+      try {
+        gauss_jordan_inverse(c.a.data(), ainv.data(), n);
+        ADD_FAILURE() << c.name << ": no error";
+      } catch (const csamt1d::NumericalError& e) {
+        EXPECT_NE(std::string(e.what()).find("singular"), std::string::npos) << e.what();
+      }
+    } else {
+      EXPECT_NO_THROW(gauss_jordan_inverse(c.a.data(), ainv.data(), n, d)) << c.name;
+    }
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Minv, MinvStopDeathTest,
-    ::testing::Values(StopCase{"tiny_scalar", from_rows({{1.0e-16}})},
-                      // Diagonal and invertible, but the second pivot is below the
-                      // absolute tolerance.
-                      StopCase{"tiny_second_pivot", from_rows({{1.0, 0.0}, {0.0, 1.0e-16}})},
-                      StopCase{"singular", from_rows({{1.0, 2.0}, {2.0, 4.0}})}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 // Exactly at the tolerance the pivot is accepted (the test is strict).
-TEST(Minv, PivotAtToleranceIsAccepted) {
+TEST(GaussJordanInverse, PivotAtToleranceIsAccepted) {
   const std::vector<cplx> a = {1.0e-15};
   std::vector<cplx> ainv(1);
   cplx d;
-  minv(a.data(), ainv.data(), 1, d);
+  gauss_jordan_inverse(a.data(), ainv.data(), 1, d);
   EXPECT_EQ(d, cplx(1.0e-15, 0.0));
   EXPECT_EQ(ainv[0], cplx(1.0, 0.0) / cplx(1.0e-15, 0.0));
 }
 
-TEST(Minv, OrdersOutsideCapacityThrowBeforeTouchingOutput) {
+TEST(GaussJordanInverse, OrdersOutsideCapacityThrowBeforeTouchingOutput) {
   const std::vector<cplx> a(121, cplx(1.0, 0.0));
   for (int n : {0, -3, 11}) {
     std::vector<cplx> ainv(121, cplx(-7.0, 7.0));
     cplx d(-7.0, 7.0);
-    EXPECT_THROW(minv(a.data(), ainv.data(), n, d), std::invalid_argument) << n;
+    EXPECT_THROW(gauss_jordan_inverse(a.data(), ainv.data(), n, d), std::invalid_argument) << n;
     for (const cplx& v : ainv) ASSERT_EQ(v, cplx(-7.0, 7.0));
     EXPECT_EQ(d, cplx(-7.0, 7.0));
   }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "earth/coefficients.hpp"
-#include "earth/propagator.hpp"
+#include "earth/surface_coefficients.hpp"
+#include "earth/mode_matrices.hpp"
 #include "earth_cases.hpp"
 
 namespace csamt {
@@ -20,14 +20,17 @@ namespace {
 using earth_test::Layer;
 using earth_test::layer_ks;
 using earth_test::radiating_u0;
-using earth_test::run_coeffi;
+using earth_test::run_surface_coefficients;
 using earth_test::same;
 using earth_test::set_model;
+using earth_test::set_frequency;
 using earth_test::set_pair;
+using earth_test::EarthSample;
+using earth_test::fill_modes;
 
 constexpr double kFrequencies[] = {1e-4, 1e-3, 1e-2, 1e-1, 1.0, 10.0, 100.0, 1e3, 1e4};
 
-bool all_same(const Coefficients& a, const Coefficients& b) {
+bool all_same(const SurfaceCoefficients& a, const SurfaceCoefficients& b) {
   return same(a.ap, b.ap) && same(a.x_axn, b.x_axn) && same(a.x_ayn, b.x_ayn) && same(a.x_azn, b.x_azn) &&
          same(a.y_ayn, b.y_ayn) && same(a.y_azn, b.y_azn) && same(a.x_div, b.x_div) && same(a.y_div, b.y_div);
 }
@@ -41,42 +44,24 @@ std::string sci(double v) {
   return buf;
 }
 
-TEST(Mulmat, ProductOfRectangularlyFilledMatrices) {
-  // A 3 x 3 product against a hand-worked one, with complex entries.
-  const cplx a[9] = {{1, 1}, {0, 2}, {3, 0}, {-1, 0}, {2, -1}, {0, 0}, {0, 1}, {1, 0}, {2, 2}};
-  const cplx b[9] = {{2, 0}, {0, -1}, {1, 1}, {0, 0}, {1, 0}, {0, 3}, {1, 2}, {-2, 0}, {0, 0}};
-  cplx p[9];
-  mulmat(a, b, p, 3);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      cplx want(0.0, 0.0);
-      for (int k = 0; k < 3; ++k) want += a[i + 3 * k] * b[k + 3 * j];
-      EXPECT_TRUE(same(p[i + 3 * j], want)) << i << "," << j;
-    }
-  // n <= 0 touches nothing.
-  cplx untouched[1] = {{7.0, 7.0}};
-  mulmat(a, b, untouched, 0);
-  EXPECT_TRUE(same(untouched[0], cplx(7.0, 7.0)));
-}
-
 // ---------------------------------------------------------------------------
 // Depth truncation.
 
 class Truncation : public ::testing::Test {
  protected:
   void SetUp() override { set_frequency(rec, 100.0); }
-  Coefficients at(double kx, double ky) {
+  SurfaceCoefficients at(double kx, double ky) {
     set_pair(rec, kx, ky);
-    return run_coeffi(rec);
+    return run_surface_coefficients(rec);
   }
-  Records rec;
+  EarthSample rec;
 };
 
 TEST_F(Truncation, DeepLayersBelowTwelveOverKrAreNeverRead) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   // kr = 0.05 and 300 m: kr * zbottm = 15 > 12 in the first layer.
   set_model(rec, {{0.01, 1.5, 300.0}, {1.0, 0.7, 50.0}, {0.1, 1.0, 0.0}});
-  const Coefficients base = at(0.03, 0.04);
+  const SurfaceCoefficients base = at(0.03, 0.04);
   set_model(rec, {{0.01, 1.5, 300.0}, {nan, nan, nan}, {nan, nan, nan}});
   EXPECT_TRUE(all_same(at(0.03, 0.04), base));
   // The same as a half-space of the first layer.
@@ -87,9 +72,9 @@ TEST_F(Truncation, DeepLayersBelowTwelveOverKrAreNeverRead) {
 TEST_F(Truncation, LastThicknessIsNeverRead) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   set_model(rec, {{0.01, 1.5, 30.0}, {1.0, 0.7, 50.0}, {0.1, 2.0, 0.0}});
-  const Coefficients base = at(1e-3, 2e-3);
+  const SurfaceCoefficients base = at(1e-3, 2e-3);
   set_model(rec, {{0.01, 1.5, 30.0}, {1.0, 0.7, 50.0}, {0.1, 2.0, nan}});
-  const Coefficients with_nan = at(1e-3, 2e-3);
+  const SurfaceCoefficients with_nan = at(1e-3, 2e-3);
   EXPECT_TRUE(all_same(with_nan, base));
   EXPECT_TRUE(std::isfinite(with_nan.x_axn.real()));
 }
@@ -99,11 +84,11 @@ TEST_F(Truncation, BottomAtExactlyTwelveOverKrIsFollowed) {
   // 24 m first layer: kr * zbottm = 12 exactly, so layer 1 is propagated and
   // layer 2 (bottom at 34 m, 17 > 12) becomes the basement.
   set_pair(rec, 0.3, 0.4);
-  ASSERT_EQ(rec.blockk.kr, 0.5);
-  ASSERT_EQ(rec.blockk.kr * 24.0, 12.0);
+  ASSERT_EQ(rec.pair.kr, 0.5);
+  ASSERT_EQ(rec.pair.kr * 24.0, 12.0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   set_model(rec, {{0.01, 1.5, 24.0}, {2.0, 0.8, 10.0}, {nan, nan, nan}});
-  const Coefficients three = at(0.3, 0.4);
+  const SurfaceCoefficients three = at(0.3, 0.4);
   set_model(rec, {{0.01, 1.5, 24.0}, {2.0, 0.8, 0.0}});
   EXPECT_TRUE(all_same(at(0.3, 0.4), three));
   set_model(rec, {{0.01, 1.5, 24.0}, {0.02, 0.8, 0.0}});
@@ -114,8 +99,8 @@ TEST_F(Truncation, BottomAtExactlyTwelveOverKrIsFollowed) {
 // Isotropic half-space: closed forms of the six coefficients and the two
 // earth-side divergences, in forms that do not cancel.
 
-TEST(HalfSpace, CoefficientsMatchClosedForms) {
-  Records rec;
+TEST(HalfSpace, SurfaceCoefficientsMatchClosedForms) {
+  EarthSample rec;
   double worst[8] = {};
   const char* names[8] = {"ap", "x_axn", "y_ayn", "x_ayn", "x_azn", "y_azn", "x_div", "y_div"};
   for (double f : kFrequencies)
@@ -125,13 +110,13 @@ TEST(HalfSpace, CoefficientsMatchClosedForms) {
         set_model(rec, {{sigma, 1.0, 0.0}});
         set_frequency(rec, f);
         set_pair(rec, kr * std::cos(0.3), kr * std::sin(0.3));
-        const Coefficients c = run_coeffi(rec);
+        const SurfaceCoefficients c = run_surface_coefficients(rec);
 
-        const double k0 = rec.k0s[0].real();
+        const double k0 = rec.k0_squared().real();
         const cplx ks = layer_ks(f, sigma);
-        const cplx u = std::sqrt(rec.blockk.kr2 - ks);
-        const cplx u0 = radiating_u0(rec.blockk.kr2, k0);
-        const cplx ikx(0.0, rec.blockk.kx), iky(0.0, rec.blockk.ky);
+        const cplx u = std::sqrt(rec.pair.kr2 - ks);
+        const cplx u0 = radiating_u0(rec.pair.kr2, k0);
+        const cplx ikx(0.0, rec.pair.kx), iky(0.0, rec.pair.ky);
         const cplx ap = 0.5 / u0;
         const cplx refl = ap * (ks - k0) / ((u0 + u) * (u0 + u));
         const cplx denom = u0 * ks + u * k0;
@@ -156,7 +141,7 @@ TEST(HalfSpace, CoefficientsMatchClosedForms) {
 // At 1e-4 Hz the air-side divergence (i kx (ap + x_axn) + u0 x_azn)/k0^2
 // cancels to omega eps0 / sigma of its terms; the earth-side one must not.
 TEST(HalfSpace, EarthSideDivergenceKeepsItsDigitsAtLowFrequency) {
-  Records rec;
+  EarthSample rec;
   double worst_air = 0.0;
   for (double sigma : {1e-3, 0.1, 3.0})
     for (double lkr = -8.0; lkr <= 1.0001; lkr += 0.5) {
@@ -164,12 +149,12 @@ TEST(HalfSpace, EarthSideDivergenceKeepsItsDigitsAtLowFrequency) {
       set_model(rec, {{sigma, 1.0, 0.0}});
       set_frequency(rec, 1e-4);
       set_pair(rec, kr * std::cos(1.1), kr * std::sin(1.1));
-      const Coefficients c = run_coeffi(rec);
-      const double k0 = rec.k0s[0].real();
+      const SurfaceCoefficients c = run_surface_coefficients(rec);
+      const double k0 = rec.k0_squared().real();
       const cplx ks = layer_ks(1e-4, sigma);
-      const cplx u = std::sqrt(rec.blockk.kr2 - ks);
-      const cplx u0 = radiating_u0(rec.blockk.kr2, k0);
-      const cplx ikx(0.0, rec.blockk.kx), iky(0.0, rec.blockk.ky);
+      const cplx u = std::sqrt(rec.pair.kr2 - ks);
+      const cplx u0 = radiating_u0(rec.pair.kr2, k0);
+      const cplx ikx(0.0, rec.pair.kx), iky(0.0, rec.pair.ky);
       const cplx want = ikx / (u0 * ks + u * k0);
       EXPECT_LE(rel(c.x_div, want), 1e-12) << "sigma=" << sigma << " kr=" << kr;
       EXPECT_LE(rel(c.y_div, iky / (u0 * ks + u * k0)), 1e-12) << "sigma=" << sigma << " kr=" << kr;
@@ -188,21 +173,21 @@ TEST(HalfSpace, EarthSideDivergenceKeepsItsDigitsAtLowFrequency) {
 //   basement Y = u_N;  top of layer m: Y = u (Y_below + u tanh(u h)) / (u + Y_below tanh(u h));
 //   reflection R = (u0 - Y_1) / (u0 + Y_1).
 
-cplx te_reflection(const Records& rec) {
+cplx te_reflection(const EarthSample& rec) {
   const LayerModel& md = rec.model;
-  const double kr2 = rec.blockk.kr2;
+  const double kr2 = rec.pair.kr2;
   cplx y = std::sqrt(kr2 - layer_ks(rec.freq, md.sigmat(md.mcap)));
   for (int m = md.mcap - 1; m >= 1; --m) {
     const cplx u = std::sqrt(kr2 - layer_ks(rec.freq, md.sigmat(m)));
     const cplx th = std::tanh(u * md.thickness(m));
     y = u * (y + u * th) / (u + y * th);
   }
-  const cplx u0 = radiating_u0(kr2, rec.k0s[0].real());
+  const cplx u0 = radiating_u0(kr2, rec.k0_squared().real());
   return (u0 - y) / (u0 + y);
 }
 
 TEST(LayeredIsotropic, ReflectionFollowsTheTransverseElectricRecursion) {
-  Records rec;
+  EarthSample rec;
   struct Model {
     std::vector<Layer> layers;
   };
@@ -227,7 +212,7 @@ TEST(LayeredIsotropic, ReflectionFollowsTheTransverseElectricRecursion) {
         }
         set_frequency(rec, f);
         set_pair(rec, kr * std::cos(0.7), kr * std::sin(0.7));
-        const Coefficients c = run_coeffi(rec);
+        const SurfaceCoefficients c = run_surface_coefficients(rec);
         const cplx r = te_reflection(rec);
         // Truncation below 12/kr changes R by at most about e^-24.
         const double ex = std::abs(c.x_axn / c.ap - r), ey = std::abs(c.y_ayn / c.ap - r);
@@ -241,15 +226,15 @@ TEST(LayeredIsotropic, ReflectionFollowsTheTransverseElectricRecursion) {
 // Over a horizontally isotropic earth the y-dipole is the x-dipole turned by 90
 // degrees: its coefficients at (kx, ky) are the x-dipole ones at (ky, kx).
 TEST(LayeredIsotropic, YDipoleIsTheXDipoleWithWavenumbersExchanged) {
-  Records rec;
+  EarthSample rec;
   set_model(rec, {{0.1, 1.0, 50.0}, {0.002, 1.0, 2000.0}, {1.0, 1.0, 0.0}});
   for (double f : {1e-4, 1.0, 1e4})
     for (auto [kx, ky] : {std::pair{1e-6, 3e-6}, {2e-4, 5e-5}, {1e-2, 3e-2}, {0.2, 0.05}}) {
       set_frequency(rec, f);
       set_pair(rec, kx, ky);
-      const Coefficients c = run_coeffi(rec);
+      const SurfaceCoefficients c = run_surface_coefficients(rec);
       set_pair(rec, ky, kx);
-      const Coefficients s = run_coeffi(rec);
+      const SurfaceCoefficients s = run_surface_coefficients(rec);
       EXPECT_LE(std::abs(c.y_ayn - s.x_axn), 1e-12 * std::abs(c.ap)) << f << " " << kx << " " << ky;
       EXPECT_LE(rel(c.y_azn, s.x_azn), 1e-12) << f << " " << kx << " " << ky;
       EXPECT_LE(rel(c.y_div, s.x_div), 1e-12) << f << " " << kx << " " << ky;
@@ -262,7 +247,7 @@ TEST(LayeredIsotropic, YDipoleIsTheXDipoleWithWavenumbersExchanged) {
 // basement, describe the same earth; a top layer many skin depths thick hides
 // everything below it.
 
-void expect_same_earth(const Coefficients& got, const Coefficients& want, double tol, const std::string& where) {
+void expect_same_earth(const SurfaceCoefficients& got, const SurfaceCoefficients& want, double tol, const std::string& where) {
   const double scale = std::abs(want.ap);
   EXPECT_LE(std::abs(got.x_axn - want.x_axn), tol * scale) << where;
   EXPECT_LE(std::abs(got.x_ayn - want.x_ayn), tol * scale) << where;
@@ -274,7 +259,7 @@ void expect_same_earth(const Coefficients& got, const Coefficients& want, double
 }
 
 TEST(LayeredAnisotropic, ChainDoesNotDependOnHowAUniformStretchIsSplit) {
-  Records rec;
+  EarthSample rec;
   struct Stretch {
     double sigmat, lamda, thickness;
   };
@@ -288,12 +273,12 @@ TEST(LayeredAnisotropic, ChainDoesNotDependOnHowAUniformStretchIsSplit) {
         set_pair(rec, kx, ky);
         const double h = st.thickness;
         set_model(rec, {{st.sigmat, st.lamda, h}, {1e-3, 1.0, 5.0}, {0.5, 0.6, 0.0}});
-        const Coefficients whole = run_coeffi(rec);
+        const SurfaceCoefficients whole = run_surface_coefficients(rec);
         set_model(rec, {{st.sigmat, st.lamda, 0.3 * h}, {st.sigmat, st.lamda, 0.7 * h}, {1e-3, 1.0, 5.0}, {0.5, 0.6, 0.0}});
-        const Coefficients split = run_coeffi(rec);
+        const SurfaceCoefficients split = run_surface_coefficients(rec);
         // The top of the basement repeated as a layer.
         set_model(rec, {{st.sigmat, st.lamda, h}, {1e-3, 1.0, 5.0}, {0.5, 0.6, 70.0}, {0.5, 0.6, 0.0}});
-        const Coefficients padded = run_coeffi(rec);
+        const SurfaceCoefficients padded = run_surface_coefficients(rec);
         const std::string where = "sigma=" + std::to_string(st.sigmat) + " lamda=" + std::to_string(st.lamda) +
                                   " f=" + std::to_string(f) + " kx=" + std::to_string(kx);
         expect_same_earth(split, whole, 1e-12, where + " split");
@@ -307,7 +292,7 @@ TEST(LayeredAnisotropic, ChainDoesNotDependOnHowAUniformStretchIsSplit) {
 // grow at different rates across it (v = u/lamda at small kr), which a plain
 // product of the layer maps cannot carry: its weaker mode drowns in rounding.
 TEST(LayeredAnisotropic, ThickTopLayerHidesEverythingBelow) {
-  Records rec;
+  EarthSample rec;
   int checked = 0;
   for (double lamda : {0.25, 0.5, 2.0, 4.0})
     for (double sigma : {1.0, 10.0})
@@ -318,13 +303,13 @@ TEST(LayeredAnisotropic, ThickTopLayerHidesEverythingBelow) {
             set_frequency(rec, f);
             set_pair(rec, kr * std::cos(0.4), kr * std::sin(0.4));
             const cplx ks = layer_ks(f, sigma);
-            const cplx u = std::sqrt(rec.blockk.kr2 - ks);
-            const cplx v = std::sqrt(rec.blockk.kx2 + (rec.blockk.ky2 - ks) / (lamda * lamda));
+            const cplx u = std::sqrt(rec.pair.kr2 - ks);
+            const cplx v = std::sqrt(rec.pair.kx2 + (rec.pair.ky2 - ks) / (lamda * lamda));
             if (std::min(u.real(), v.real()) * h < 25.0) continue;
             set_model(rec, {{sigma, lamda, 0.0}});
-            const Coefficients half = run_coeffi(rec);
+            const SurfaceCoefficients half = run_surface_coefficients(rec);
             set_model(rec, {{sigma, lamda, h}, {sigma * 0.01, 1.3, 200.0}, {sigma * 10.0, 0.7, 0.0}});
-            const Coefficients layered = run_coeffi(rec);
+            const SurfaceCoefficients layered = run_surface_coefficients(rec);
             expect_same_earth(layered, half, 1e-12,
                               "lamda=" + std::to_string(lamda) + " sigma=" + std::to_string(sigma) +
                                   " h=" + std::to_string(h) + " f=" + std::to_string(f) + " kr=" + std::to_string(kr));
@@ -342,7 +327,7 @@ struct Flip {
   double sx, sy;
 };
 
-void expect_parities(const Coefficients& c, const Coefficients& f, Flip s, const char* where) {
+void expect_parities(const SurfaceCoefficients& c, const SurfaceCoefficients& f, Flip s, const char* where) {
   const double sxy = s.sx * s.sy;
   EXPECT_TRUE(same(f.ap, c.ap)) << where;
   EXPECT_TRUE(same(f.x_axn, c.x_axn)) << where;
@@ -355,7 +340,7 @@ void expect_parities(const Coefficients& c, const Coefficients& f, Flip s, const
 }
 
 TEST(Parity, SignFlipsOfTheWavenumberAreExact) {
-  Records rec;
+  EarthSample rec;
   const std::vector<std::vector<Layer>> models = {
       {{0.02, 1.7, 300.0}, {0.5, 0.6, 40.0}, {0.001, 2.0, 0.0}},
       {{1.0, 0.5, 5.0}, {1e-4, 3.0, 2000.0}, {10.0, 1.2, 0.0}},
@@ -378,10 +363,10 @@ TEST(Parity, SignFlipsOfTheWavenumberAreExact) {
           set_frequency(rec, f);
           const double kx = std::pow(10.0, lkx), ky = std::pow(10.0, lky);
           set_pair(rec, kx, ky);
-          const Coefficients c = run_coeffi(rec);
+          const SurfaceCoefficients c = run_surface_coefficients(rec);
           for (Flip s : {Flip{-1, 1}, Flip{1, -1}, Flip{-1, -1}}) {
             set_pair(rec, s.sx * kx, s.sy * ky);
-            const Coefficients fl = run_coeffi(rec);
+            const SurfaceCoefficients fl = run_surface_coefficients(rec);
             const std::string where = "f=" + std::to_string(f) + " kx=" + std::to_string(s.sx * kx) +
                                       " ky=" + std::to_string(s.sy * ky) + " mcap=" + std::to_string(rec.model.mcap);
             expect_parities(c, fl, s, where.c_str());

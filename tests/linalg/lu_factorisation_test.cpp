@@ -20,7 +20,7 @@
 #include "common/fatal.hpp"
 #include "driver/traps.hpp"
 #include "linalg/linalg_helpers.hpp"
-#include "linalg/lu.hpp"
+#include "linalg/lu_factorisation.hpp"
 
 namespace csamt {
 namespace {
@@ -36,10 +36,10 @@ constexpr std::int32_t dsi_sentinel = -99;
 
 // Records filled with a sentinel, so that writes outside the n x n block of
 // ul (leading dimension 30) or beyond dsi(n) show up.
-LuRecords sentinel_records() {
-  LuRecords lu;
-  lu.ul.fill(sentinel);
-  lu.dsi.fill(dsi_sentinel);
+LuFactors<30> sentinel_records() {
+  LuFactors<30> lu;
+  lu.lu.fill(sentinel);
+  lu.order.fill(dsi_sentinel);
   return lu;
 }
 
@@ -114,13 +114,13 @@ TEST_P(DecompTable, PivotOrderFactorsAndMessages) {
   const DecompCase& c = GetParam();
   const int n = static_cast<int>(c.dsi.size());
   const std::vector<cplx> original = c.a;
-  LuRecords lu = sentinel_records();
+  LuFactors<30> lu = sentinel_records();
   std::ostringstream out;
 
-  decomp(lu, n, c.a.data(), out);
+  lu_factor(lu, n, c.a.data(), &out);
 
-  for (int k = 1; k <= n; ++k) EXPECT_EQ(lu.dsi_at(k), c.dsi[static_cast<std::size_t>(k - 1)]) << "dsi(" << k << ")";
-  for (const UlEntry& e : c.ul) EXPECT_EQ(lu.ul_at(e.i, e.j), e.value) << "ul(" << e.i << ", " << e.j << ")";
+  for (int k = 1; k <= n; ++k) EXPECT_EQ(lu.pivot(k), c.dsi[static_cast<std::size_t>(k - 1)]) << "dsi(" << k << ")";
+  for (const UlEntry& e : c.ul) EXPECT_EQ(lu.factor(e.i, e.j), e.value) << "ul(" << e.i << ", " << e.j << ")";
   EXPECT_EQ(out.str(), c.messages);
 
   // The input is bit-for-bit unchanged.
@@ -129,11 +129,11 @@ TEST_P(DecompTable, PivotOrderFactorsAndMessages) {
   for (int j = 1; j <= 30; ++j) {
     for (int i = 1; i <= 30; ++i) {
       if (i > n || j > n) {
-        ASSERT_EQ(lu.ul_at(i, j), sentinel) << "ul(" << i << ", " << j << ")";
+        ASSERT_EQ(lu.factor(i, j), sentinel) << "ul(" << i << ", " << j << ")";
       }
     }
   }
-  for (int k = n + 1; k <= 300; ++k) ASSERT_EQ(lu.dsi_at(k), dsi_sentinel) << "dsi(" << k << ")";
+  for (int k = n + 1; k <= 30; ++k) ASSERT_EQ(lu.pivot(k), dsi_sentinel) << "dsi(" << k << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Decomp, DecompTable, ::testing::ValuesIn(decomp_cases()),
@@ -144,14 +144,14 @@ TEST(Decomp, PivotOrderIgnoresRowScaling) {
   std::mt19937_64 gen(11);
   for (int trial = 0; trial < 20; ++trial) {
     std::vector<cplx> a = testing_linalg::random_well_conditioned(3, gen);
-    LuRecords ref;
+    LuFactors<30> ref;
     std::ostringstream out;
-    decomp(ref, 3, a.data(), out);
+    lu_factor(ref, 3, a.data(), &out);
     for (int j = 1; j <= 3; ++j) el(a, 3, 2, j) *= 1024.0;  // exact scaling
     for (int j = 1; j <= 3; ++j) el(a, 3, 3, j) *= 0.0009765625;
-    LuRecords lu;
-    decomp(lu, 3, a.data(), out);
-    for (int k = 1; k <= 3; ++k) EXPECT_EQ(lu.dsi_at(k), ref.dsi_at(k)) << "trial " << trial;
+    LuFactors<30> lu;
+    lu_factor(lu, 3, a.data(), &out);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(lu.pivot(k), ref.pivot(k)) << "trial " << trial;
     EXPECT_EQ(out.str(), "");
   }
 }
@@ -170,10 +170,10 @@ TEST(DecompSolve, ComplexSystemsResidualAtRounding) {
   for (const auto& a : systems) {
     const std::vector<cplx> b = {cplx(1.0, -1.0), cplx(0.25, 3.0), cplx(-2.0, 0.5)};
     std::vector<cplx> x(3);
-    LuRecords lu;
+    LuFactors<30> lu;
     std::ostringstream out;
-    decomp(lu, 3, a.data(), out);
-    solve(lu, 3, b.data(), x.data());
+    lu_factor(lu, 3, a.data(), &out);
+    lu_solve(lu, 3, b.data(), x.data());
     EXPECT_EQ(out.str(), "");
     double scale = 0.0;
     for (int i = 1; i <= 3; ++i) {
@@ -189,10 +189,10 @@ TEST(DecompSolve, ComplexSystemsResidualAtRounding) {
       for (int j = 1; j <= 3; ++j) {
         cplx lu_kj(0.0, 0.0);
         for (int m = 1; m <= std::min(k, j); ++m) {
-          const cplx l = m == k ? cplx(1.0, 0.0) : lu.ul_at(lu.dsi_at(k), m);
-          lu_kj += l * lu.ul_at(lu.dsi_at(m), j);
+          const cplx l = m == k ? cplx(1.0, 0.0) : lu.factor(lu.pivot(k), m);
+          lu_kj += l * lu.factor(lu.pivot(m), j);
         }
-        EXPECT_LT(std::abs(lu_kj - el(a, 3, lu.dsi_at(k), j)), 1e-14 * 10.0) << k << "," << j;
+        EXPECT_LT(std::abs(lu_kj - el(a, 3, lu.pivot(k), j)), 1e-14 * 10.0) << k << "," << j;
       }
     }
   }
@@ -210,12 +210,12 @@ class SolveTable : public ::testing::TestWithParam<SolveCase> {};
 TEST_P(SolveTable, ExactSolutionAndRightHandSideUnchanged) {
   const SolveCase& c = GetParam();
   const int n = static_cast<int>(c.b.size());
-  LuRecords lu;
+  LuFactors<30> lu;
   std::ostringstream out;
-  decomp(lu, n, c.a.data(), out);
+  lu_factor(lu, n, c.a.data(), &out);
   const std::vector<cplx> b = c.b;
   std::vector<cplx> x(static_cast<std::size_t>(n), sentinel);
-  solve(lu, n, b.data(), x.data());
+  lu_solve(lu, n, b.data(), x.data());
   for (int i = 0; i < n; ++i) EXPECT_EQ(x[static_cast<std::size_t>(i)], c.x[static_cast<std::size_t>(i)]) << "x(" << i + 1 << ")";
   EXPECT_EQ(std::memcmp(b.data(), c.b.data(), b.size() * sizeof(cplx)), 0);
 }
@@ -247,10 +247,10 @@ TEST(DecompSolveDeathTest, SingularSystemEndsThroughTrap) {
       {
         ::dup2(STDERR_FILENO, STDOUT_FILENO);
         arm_traps();
-        LuRecords lu;
+        LuFactors<30> lu;
         std::vector<cplx> x(2);
-        decomp(lu, 2, a.data(), std::cout);
-        solve(lu, 2, b.data(), x.data());
+        lu_factor(lu, 2, a.data(), &std::cout);
+        lu_solve(lu, 2, b.data(), x.data());
         std::cout << "solve returned" << std::endl;
         std::_Exit(0);
       },
@@ -263,12 +263,12 @@ TEST(DecompSolve, OrdersOutsideCapacityThrowBeforeTouchingRecords) {
   const std::vector<cplx> a(31 * 31, cplx(1.0, 0.0));
   std::vector<cplx> x(31, sentinel);
   for (int n : {0, -1, 31, 1000}) {
-    LuRecords lu = sentinel_records();
+    LuFactors<30> lu = sentinel_records();
     std::ostringstream out;
-    EXPECT_THROW(decomp(lu, n, a.data(), out), std::invalid_argument) << n;
-    EXPECT_THROW(solve(lu, n, a.data(), x.data()), std::invalid_argument) << n;
-    for (const cplx& v : lu.ul) ASSERT_EQ(v, sentinel);
-    for (std::int32_t v : lu.dsi) ASSERT_EQ(v, dsi_sentinel);
+    EXPECT_THROW(lu_factor(lu, n, a.data(), &out), std::invalid_argument) << n;
+    EXPECT_THROW(lu_solve(lu, n, a.data(), x.data()), std::invalid_argument) << n;
+    for (const cplx& v : lu.lu) ASSERT_EQ(v, sentinel);
+    for (std::int32_t v : lu.order) ASSERT_EQ(v, dsi_sentinel);
     for (const cplx& v : x) ASSERT_EQ(v, sentinel);
     EXPECT_EQ(out.str(), "");
   }
@@ -281,10 +281,10 @@ TEST(DecompSolve, LargestOrder) {
   const std::vector<cplx> a = testing_linalg::random_well_conditioned(n, gen);
   std::vector<cplx> b(n), x(n);
   for (int i = 0; i < n; ++i) b[static_cast<std::size_t>(i)] = cplx(i + 1.0, -i);
-  LuRecords lu;
+  LuFactors<30> lu;
   std::ostringstream out;
-  decomp(lu, n, a.data(), out);
-  solve(lu, n, b.data(), x.data());
+  lu_factor(lu, n, a.data(), &out);
+  lu_solve(lu, n, b.data(), x.data());
   for (int i = 1; i <= n; ++i) {
     cplx r = -b[static_cast<std::size_t>(i - 1)];
     for (int j = 1; j <= n; ++j) r += el(a, n, i, j) * x[static_cast<std::size_t>(j - 1)];
@@ -294,10 +294,10 @@ TEST(DecompSolve, LargestOrder) {
 
 TEST(Sing, WritesTheTwoLinesAndRejectsOtherCodes) {
   std::ostringstream out;
-  sing(2, out);
-  sing(1, out);
+  write_solver_message(2, out);
+  write_solver_message(1, out);
   EXPECT_EQ(out.str(), line2 + line1);
-  EXPECT_THROW(sing(3, out), std::invalid_argument);
+  EXPECT_THROW(write_solver_message(3, out), std::invalid_argument);
   EXPECT_EQ(out.str(), line2 + line1);
 }
 

@@ -6,36 +6,28 @@
 
 #include <sstream>
 
-#include "common/records.hpp"
-#include "earth/coefficients.hpp"
+#include "earth/surface_coefficients.hpp"
+#include "earth/earth.hpp"
 
 namespace {
 
-using csamt::Coefficients;
-using csamt::Records;
-
-void set_layers(Records& rec, int n) {
-  rec.model = csamt::LayerModel{};
-  rec.model.mcap = n;
+csamt::LayerModel layers_model(int n) {
+  csamt::LayerModel model;
+  model.mcap = n;
   for (int m = 1; m <= n; ++m) {
-    rec.model.par(3 * m - 2) = (m % 2 == 1) ? 0.01 : 0.3;  // sigmat
-    rec.model.par(3 * m - 1) = (m % 3 == 0) ? 0.7 : 1.6;   // lamda
-    rec.model.par(3 * m) = 50.0 * m;                        // thickness
+    model.par(3 * m - 2) = (m % 2 == 1) ? 0.01 : 0.3;  // sigma
+    model.par(3 * m - 1) = (m % 3 == 0) ? 0.7 : 1.6;   // anisotropy
+    model.par(3 * m) = 50.0 * m;                        // thickness
   }
+  return model;
 }
 
 void bench(benchmark::State& state, int layers, double kr) {
-  Records rec;
   std::ostringstream messages;
-  rec.messages = &messages;
-  set_layers(rec, layers);
-  csamt::set_frequency(rec, 10.0);
-  const double kx = 0.8 * kr, ky = 0.6 * kr;
-  rec.blockk = {kx, ky, kx * kx, ky * ky, 0.0, kx * kx + ky * ky};
-  rec.blockk.kr = std::sqrt(rec.blockk.kr2);
-  Coefficients c{};
+  const csamt::Earth earth(layers_model(layers), 10.0);
+  const csamt::WavenumberPair k = csamt::wavenumber_pair(0.8 * kr, 0.6 * kr);
   for (auto _ : state) {
-    csamt::coeffi(rec, c);
+    const csamt::SurfaceCoefficients c = csamt::surface_coefficients(earth, k, &messages);
     benchmark::DoNotOptimize(c);
   }
 }

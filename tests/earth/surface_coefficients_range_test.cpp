@@ -13,14 +13,17 @@
 #include <unistd.h>
 #include <vector>
 
-#include "earth/coefficients.hpp"
+#include "earth/surface_coefficients.hpp"
 #include "earth_cases.hpp"
 
 namespace csamt {
 namespace {
 
 using earth_test::Layer;
+using earth_test::set_frequency;
 using earth_test::set_pair;
+using earth_test::EarthSample;
+using earth_test::fill_modes;
 
 // The point being evaluated, for the message of a trap.
 char g_point[256];
@@ -40,7 +43,7 @@ struct Stack {
 
 // Every frequency of the sweep, kr from 1e-11 to 10^3.5 1/m by quarter decades,
 // along kx, along ky and off the axes.
-void sweep(Records& rec, const Stack& stack) {
+void sweep(EarthSample& rec, const Stack& stack, std::ostream& messages) {
   rec.model = LayerModel{};
   rec.model.mcap = static_cast<int>(stack.layers.size());
   for (int m = 1; m <= rec.model.mcap; ++m) {
@@ -58,8 +61,8 @@ void sweep(Records& rec, const Stack& stack) {
       for (const auto& d : dirs) {
         std::snprintf(g_point, sizeof g_point, "%s f=%g kx=%g ky=%g", stack.name, f, d[0], d[1]);
         set_pair(rec, d[0], d[1]);
-        Coefficients c{};
-        coeffi(rec, c);
+        const SurfaceCoefficients c = surface_coefficients(rec.earth(), rec.pair, &messages);
+        (void)c;
       }
     }
   }
@@ -90,17 +93,16 @@ std::vector<Stack> stacks_of_the_grid() {
 // trap fired and the solver wrote no message.
 [[noreturn]] void sweep_with_traps(const std::vector<Stack>& stacks) {
   std::signal(SIGFPE, report_trap);
-  Records rec;
+  EarthSample rec;
   std::ostringstream messages;
-  rec.messages = &messages;
   feenableexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW);
-  for (const Stack& s : stacks) sweep(rec, s);
+  for (const Stack& s : stacks) sweep(rec, s, messages);
   fedisableexcept(FE_ALL_EXCEPT);
   std::fputs(messages.str().c_str(), stderr);
   std::exit(messages.str().empty() ? 0 : 2);
 }
 
-TEST(CoefficientsRangeDeathTest, NoTrapOverTheIntegrationGrid) {
+TEST(SurfaceCoefficientsRangeDeathTest, NoTrapOverTheIntegrationGrid) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::vector<Stack> stacks = stacks_of_the_grid();
   EXPECT_EXIT(sweep_with_traps(stacks), ::testing::ExitedWithCode(0), "");

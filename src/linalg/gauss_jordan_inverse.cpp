@@ -14,7 +14,7 @@
 // its one non-zero part, which is what hypot gives exactly; elsewhere bounds
 // on the moduli decide most comparisons without forming them.
 
-#include "linalg/minv.hpp"
+#include "linalg/gauss_jordan_inverse.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -22,7 +22,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/fatal.hpp"
+#include "csamt1d/errors.hpp"
 #include "linalg/complex_division.hpp"
 #include "linalg/complex_pair.hpp"
 #include "linalg/modulus.hpp"
@@ -34,8 +34,13 @@ constexpr int max_order = 10;  // bounded by the work arrays
 
 void check_order(int n) {
   if (n < 1 || n > max_order) {
-    throw std::invalid_argument("minv: order " + std::to_string(n) + " outside 1..10");
+    throw std::invalid_argument("gauss_jordan_inverse: order " + std::to_string(n) + " outside 1..10");
   }
+}
+
+[[noreturn]] void singular(int row) {
+  throw csamt1d::SingularMatrixError("Gauss-Jordan inverse: no pivot of modulus 1e-15 or more in row " +
+                                     std::to_string(row + 1) + " (numerically singular matrix)");
 }
 
 // The elimination for order N (N = 0: the order n given at run time).  With
@@ -52,14 +57,14 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
   const double ep = 1.0e-15;
 
   Pair m[cap * cap];        // working matrix, column by column, 0-based
-  std::int32_t mev[cap];    // column order
+  std::int32_t column_order[cap];    // column order
   Pair b[cap];              // scaled pivot row
   Pair c[cap];              // saved pivot column
   bool bnz[cap];            // element of the scaled pivot row non-zero
 
   for (int p = 0; p < n * n; ++p) m[p] = Pair{a[p].real(), a[p].imag()};
   cplx d(1.0, 0.0);
-  for (int j = 0; j < n; ++j) mev[j] = j;
+  for (int j = 0; j < n; ++j) column_order[j] = j;
 
   for (int i = 0; i < n; ++i) {
     // Pivot: the first element of largest modulus in row i, columns i..n-1.
@@ -87,10 +92,10 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
     }
     cplx y = found ? cplx(m[i + n * k][0], m[i + n * k][1]) : cplx(0.0, 0.0);
     if constexpr (want_det) d = d * y;
-    if (!found) fatal::stop_code(4444, exit_singular_pivot);
+    if (!found) singular(i);
     if (kb.lo < ep) {
       modulus::settle(kb, y.real(), y.imag());
-      if (kb.lo < ep) fatal::stop_code(4444, exit_singular_pivot);
+      if (kb.lo < ep) singular(i);
     }
     y = division::reciprocal(y);
     const Pair yv{y.real(), y.imag()};
@@ -108,9 +113,9 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
       m[i + n * j] = b[j];
     }
     m[i + n * i] = yv;
-    const std::int32_t iw = mev[i];
-    mev[i] = mev[k];
-    mev[k] = iw;
+    const std::int32_t iw = column_order[i];
+    column_order[i] = column_order[k];
+    column_order[k] = iw;
 
     // Eliminate outside row i and column i.
     for (int r = 0; r < n; ++r) {
@@ -130,16 +135,16 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
   // of the determinant.
   for (int i = 0; i < n; ++i) {
     int k = 0;
-    while (mev[k] != i) ++k;
+    while (column_order[k] != i) ++k;
     if (k != i) {
       for (int j = 0; j < n; ++j) {
         const Pair w = m[i + n * j];
         m[i + n * j] = m[k + n * j];
         m[k + n * j] = w;
       }
-      const std::int32_t iw = mev[i];
-      mev[i] = mev[k];
-      mev[k] = iw;
+      const std::int32_t iw = column_order[i];
+      column_order[i] = column_order[k];
+      column_order[k] = iw;
       if constexpr (want_det) d = -d;
     }
   }
@@ -165,12 +170,12 @@ void dispatch(const cplx* a, cplx* ainv, int n, cplx* det) {
 
 }  // namespace
 
-void minv(const cplx* a, cplx* ainv, int n, cplx& d) {
+void gauss_jordan_inverse(const cplx* a, cplx* ainv, int n, cplx& d) {
   check_order(n);
   dispatch<true>(a, ainv, n, &d);
 }
 
-void minv_inverse(const cplx* a, cplx* ainv, int n) {
+void gauss_jordan_inverse(const cplx* a, cplx* ainv, int n) {
   check_order(n);
   dispatch<false>(a, ainv, n, nullptr);
 }
