@@ -1,7 +1,6 @@
 #include "batch.hpp"
 
 #include <cfenv>
-#include <cmath>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -9,44 +8,6 @@
 #include <utility>
 
 namespace csamt1d::python {
-namespace {
-
-constexpr int trapped_flags = FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID;
-
-bool finite(const std::complex<double>& v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); }
-
-bool all_finite(const Response& r) {
-  for (const DipoleFields* d : {&r.fields.x, &r.fields.y}) {
-    for (const auto& v : {d->ex, d->ey, d->hx, d->hy, d->hz}) {
-      if (!finite(v)) return false;
-    }
-  }
-  const Tensor& t = r.tensor;
-  for (const auto& v : {t.zxx, t.zxy, t.zyx, t.zyy, t.a, t.b}) {
-    if (!finite(v)) return false;
-  }
-  for (const Sounding& s : r.sounding) {
-    // An apparent resistivity may be +inf only where |Z|^2 leaves the range,
-    // which the flags would have reported; any non-finite value is a failure.
-    if (!std::isfinite(s.rho_a) || !std::isfinite(s.phase_deg)) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string flag_names(int flags) {
-  std::string s;
-  auto add = [&s](const char* name) {
-    if (!s.empty()) s += ", ";
-    s += name;
-  };
-  if (flags & FE_DIVBYZERO) add("division by zero");
-  if (flags & FE_OVERFLOW) add("overflow");
-  if (flags & FE_UNDERFLOW) add("underflow");
-  if (flags & FE_INVALID) add("invalid operation");
-  return s;
-}
 
 Batch::Batch(const Model& model, const double* receivers, std::size_t nr, const double* freqs, std::size_t nf,
              unsigned threads, BatchArrays out)
@@ -121,18 +82,8 @@ void Batch::evaluate_one(std::size_t i) {
   const double f = freqs_[j];
   try {
     std::ostringstream messages;
-    std::feclearexcept(FE_ALL_EXCEPT);
     const Response res = evaluate(model_, x, y, f, &messages);
-    const int raised = std::fetestexcept(trapped_flags);
     messages_[i] = messages.str();
-    if (raised != 0) {
-      fail(i, FailureKind::numerical, "floating-point " + flag_names(raised) + " in the evaluation");
-      return;
-    }
-    if (!all_finite(res)) {
-      fail(i, FailureKind::numerical, "the evaluation gave a value that is not finite");
-      return;
-    }
     std::complex<double>* fo = out_.fields + i * 10;
     for (const DipoleFields* d : {&res.fields.x, &res.fields.y}) {
       *fo++ = d->ex;
@@ -153,6 +104,10 @@ void Batch::evaluate_one(std::size_t i) {
       out_.rho_a[i * 4 + e] = res.sounding[e].rho_a;
       out_.phase[i * 4 + e] = res.sounding[e].phase_deg;
     }
+  } catch (const SingularMatrixError& e) {
+    fail(i, FailureKind::singular, e.what());
+  } catch (const NumericalError& e) {
+    fail(i, FailureKind::numerical, e.what());
   } catch (const std::bad_alloc&) {
     fail(i, FailureKind::memory, "out of memory");
   } catch (const std::invalid_argument& e) {

@@ -4,14 +4,13 @@
 // and polls it for progress.
 //
 // Evaluation i = r * nf + j is receiver r at frequency j.  Each worker starts
-// from the default floating-point environment (round to nearest, no flush to
-// zero, exceptions masked) whatever the calling thread had set, clears the
-// exception flags before every evaluation and reads them after it: a division
-// by zero, overflow, underflow or invalid operation ends that evaluation as a
-// numerical failure, as a trap ends the survey tool's run, instead of handing
-// back whatever the masked arithmetic produced.  (A masked underflow is flagged
-// only when the tiny result is also inexact; an exact subnormal, which a trap
-// would still stop, goes through as the correct number it is.)
+// from the default floating-point environment (round to nearest, exceptions
+// masked) whatever the calling thread had set, since threads inherit their
+// creator's: the results do not depend on a rounding mode set elsewhere in the
+// process.  The library reports a numerical failure of an evaluation (a
+// floating-point exception flag, a result that is not finite, a singular
+// matrix) as csamt1d::NumericalError; the batch records it as the failure of
+// that index.
 //
 // Results depend only on the evaluation index, never on the worker that ran it
 // or the number of workers.  When evaluations fail, the failure reported is the
@@ -53,8 +52,8 @@ struct BatchArrays {
 
 // Why an evaluation failed.
 enum class FailureKind {
-  numerical,  // a floating-point exception flag, or a result that is not finite
-  singular,   // a numerically singular matrix in the linear solvers
+  numerical,  // csamt1d::NumericalError: a floating-point exception flag, a result that is not finite
+  singular,   // csamt1d::SingularMatrixError: a numerically singular matrix in the linear solvers
   refused,    // an argument the evaluation refused (std::invalid_argument)
   memory,     // memory ran out
   other,      // any other exception
@@ -65,10 +64,6 @@ struct Failure {
   FailureKind kind = FailureKind::other;
   std::string message;
 };
-
-// Names of the exception flags raised in `flags` (FE_* bits), comma-separated:
-// "division by zero", "overflow", "underflow", "invalid operation".
-std::string flag_names(int flags);
 
 class Batch {
  public:

@@ -54,7 +54,7 @@ csamt1d::Model make_model(const std::vector<LayerTuple>& layers) {
 std::vector<LayerTuple> model_layers(const csamt1d::Model& m) {
   std::vector<LayerTuple> out;
   out.reserve(m.size());
-  for (const csamt1d::Layer& l : m.layers()) out.emplace_back(l.sigma, l.lamda, l.thickness);
+  for (const csamt1d::Layer& l : m.layers()) out.emplace_back(l.sigma, l.anisotropy, l.thickness);
   return out;
 }
 

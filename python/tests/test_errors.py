@@ -83,7 +83,6 @@ def run_python(code, timeout=120):
                           timeout=timeout)
 
 
-@pytest.mark.xfail(strict=True, reason="this core still ends the process on a singular pivot (STOP 4444)")
 def test_a_singular_earth_raises_instead_of_ending_the_process():
     # A first layer of 1e40 S/m makes the mode matrices numerically singular.
     # Run in a child interpreter: a process exit there fails this test rather
