@@ -84,6 +84,16 @@ class ReceiverError : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
+// A point that the wavenumber integration in the frame asked for cannot take:
+// the direct sums need both offsets non-zero, the frame turned by 45 degrees
+// needs |x| != |y|.  The functions of this header choose the frame from the
+// point and never ask for one that refuses it; the error reaches a caller
+// that chooses the integration itself.
+class IntegrationError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
 // Validated earth model: 1..33 layers, each sigma and anisotropy finite and > 0,
 // each thickness above the basement finite and > 0.
 class Model {

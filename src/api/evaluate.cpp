@@ -15,8 +15,8 @@
 
 #include "common/constants.hpp"
 #include "csamt1d/csamt1d.hpp"
-#include "driver/tensor.hpp"
 #include "earth/earth.hpp"
+#include "response/tensor.hpp"
 #include "synthesis/fields.hpp"
 
 namespace csamt1d {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "csamt1d/csamt1d.hpp"
-#include "driver/model_input.hpp"
+#include "io/model_input.hpp"
 
 namespace csamt1d {
 namespace {

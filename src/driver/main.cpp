@@ -6,11 +6,11 @@
 #include <exception>
 #include <iostream>
 
-#include "common/fatal.hpp"
 #include "csamt1d/errors.hpp"
 #include "driver/pass.hpp"
 #include "driver/run.hpp"
-#include "driver/traps.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 
 int main() {
   try {

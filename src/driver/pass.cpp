@@ -4,11 +4,12 @@
 #include <iostream>
 
 #include "common/constants.hpp"
-#include "common/fatal.hpp"
 #include "earth/earth.hpp"
-#include "driver/echo.hpp"
-#include "driver/format.hpp"
-#include "driver/model_input.hpp"
+#include "io/echo.hpp"
+#include "io/format.hpp"
+#include "io/model_input.hpp"
+#include "io/report.hpp"
+#include "runtime/fatal.hpp"
 
 namespace csamt {
 
@@ -49,7 +50,7 @@ TensorResults tensor(double x, double y, double freq, const PassIo& io) {
   const double fc = freq;
   const FieldPair f = fields(xc, yc, fc, io);
   const TensorResults zab = impedance_tensor(f);
-  write_field_blocks(io.result, f, zab);
+  io.result << field_blocks(f, zab);
   return zab;
 }
 

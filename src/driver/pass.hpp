@@ -7,7 +7,7 @@
 #include <string>
 
 #include "earth/layer_model.hpp"
-#include "driver/tensor.hpp"
+#include "response/tensor.hpp"
 #include "synthesis/fields.hpp"
 
 namespace csamt {

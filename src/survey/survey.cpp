@@ -1,10 +1,12 @@
 #include "survey/survey.hpp"
 
 #include <chrono>
+#include <cstdlib>
+#include <stdexcept>
 #include <sstream>
 
-#include "common/fatal.hpp"
-#include "driver/traps.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 #include "survey/csv.hpp"
 #include "survey/thread_pool.hpp"
 
@@ -28,6 +30,14 @@ void check_receivers(const std::vector<Receiver>& receivers) {
                                                               : number + ": " + what);
     }
   }
+}
+
+RunFailure run_failure(const std::exception& e) {
+  if (dynamic_cast<const csamt1d::IntegrationError*>(&e) != nullptr) return {exit_refused_point, e.what()};
+  if (dynamic_cast<const std::invalid_argument*>(&e) != nullptr) {
+    return {EXIT_FAILURE, std::string("internal error: ") + e.what()};
+  }
+  return {EXIT_FAILURE, e.what()};
 }
 
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,

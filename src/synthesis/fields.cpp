@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/constants.hpp"
+#include "csamt1d/csamt1d.hpp"
 #include "synthesis/grid_sums.hpp"
 
 namespace csamt {
@@ -12,8 +13,8 @@ namespace csamt {
 namespace {
 
 [[noreturn]] void refuse(const char* how, double x, double y, const char* why) {
-  throw std::invalid_argument(std::string("the ") + how + " integration cannot take the point (" +
-                              std::to_string(x) + ", " + std::to_string(y) + "): " + why);
+  throw csamt1d::IntegrationError(std::string("the ") + how + " integration cannot take the point (" +
+                                  std::to_string(x) + ", " + std::to_string(y) + "): " + why);
 }
 
 }  // namespace

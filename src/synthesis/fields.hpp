@@ -34,7 +34,7 @@ Integration choose_integration(double x, double y);
 FieldPair integrate(const Earth& earth, double x, double y, std::ostream* messages = nullptr);
 
 // The same in the given frame, whatever choose_integration says.  Throws
-// std::invalid_argument for a point the frame cannot take: the direct sums need
+// csamt1d::IntegrationError for a point the frame cannot take: the direct sums need
 // both offsets non-zero, the turned frame needs |x| != |y|.
 FieldPair integrate(const Earth& earth, double x, double y, Integration how, std::ostream* messages = nullptr);
 

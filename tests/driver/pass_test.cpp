@@ -8,7 +8,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "common/fatal.hpp"
+#include "runtime/fatal.hpp"
 #include "support.hpp"
 
 namespace csamt {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.hpp"
 #include "driver/pass.hpp"
 #include "driver/run.hpp"
 #include "e2e/run_harness.hpp"
+#include "runtime/fatal.hpp"
 
 namespace csamt::e2e {
 namespace {

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.hpp"
-#include "driver/traps.hpp"
 #include "linalg/linalg_helpers.hpp"
 #include "linalg/lu_factorisation.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 
 namespace csamt {
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "csamt1d/csamt1d.hpp"
 #include "synthesis/closed_forms.hpp"
 #include "synthesis/fields.hpp"
 #include "synthesis/grid_sums.hpp"
@@ -221,9 +222,9 @@ TEST(Fields, TurnedFrameParityPairsMatchFourEvaluations) {
 
 TEST(Fields, ForcedFrameRefusesAPointItCannotTake) {
   const csamt::Earth earth(synthesis_test::example_model(), 1.0);
-  EXPECT_THROW((void)csamt::integrate(earth, 5.0, 0.0, Integration::direct), std::invalid_argument);
-  EXPECT_THROW((void)csamt::integrate(earth, 3.0, 3.0, Integration::rotated), std::invalid_argument);
-  EXPECT_THROW((void)csamt::integrate(earth, 3.0, -3.0, Integration::rotated), std::invalid_argument);
+  EXPECT_THROW((void)csamt::integrate(earth, 5.0, 0.0, Integration::direct), csamt1d::IntegrationError);
+  EXPECT_THROW((void)csamt::integrate(earth, 3.0, 3.0, Integration::rotated), csamt1d::IntegrationError);
+  EXPECT_THROW((void)csamt::integrate(earth, 3.0, -3.0, Integration::rotated), csamt1d::IntegrationError);
 }
 
 // With division by zero, invalid operation, overflow and underflow trapped, the

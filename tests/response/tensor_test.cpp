@@ -1,5 +1,5 @@
 // Impedance tensor and tipper from synthetic fields, and the result.out blocks.
-#include "driver/tensor.hpp"
+#include "response/tensor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,10 @@
 #include <fstream>
 #include <regex>
 
-#include "common/fatal.hpp"
-#include "driver/traps.hpp"
-#include "support.hpp"
+#include "driver/support.hpp"
+#include "io/report.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 
 namespace csamt {
 namespace {
@@ -99,7 +100,7 @@ TEST(ImpedanceTensor, ZeroDeterminantEndsTheRunThroughTheTrap) {
         arm_traps();
         result << "echo of this pass\n";
         const TensorResults z = impedance_tensor(f);
-        write_field_blocks(result, f, z);
+        result << field_blocks(f, z);
         std::exit(0);
       },
       ::testing::ExitedWithCode(exit_fp_trap), "");

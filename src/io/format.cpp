@@ -1,4 +1,4 @@
-#include "driver/format.hpp"
+#include "io/format.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,10 +1,7 @@
-// Impedance tensor and tipper from the fields of the two dipoles, and the
-// field and tensor blocks of result.out.
+// Impedance tensor and tipper from the surface fields of the two dipoles.
 #pragma once
 
 #include <array>
-#include <iosfwd>
-#include <string>
 
 #include "common/complex.hpp"
 #include "synthesis/fields.hpp"
@@ -23,9 +20,5 @@ cplx magnetic_determinant(const FieldPair& f);
 // det = x_hx y_hy - x_hy y_hx.  A zero determinant (horizontal magnetic fields
 // of the two dipoles linearly dependent) traps in the division.
 TensorResults impedance_tensor(const FieldPair& f);
-
-// The x-dipole, y-dipole and tensor blocks of result.out, every number E12.4.
-std::string field_blocks(const FieldPair& f, const TensorResults& zab);
-void write_field_blocks(std::ostream& out, const FieldPair& f, const TensorResults& zab);
 
 }  // namespace csamt

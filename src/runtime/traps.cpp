@@ -1,15 +1,16 @@
-#include "driver/traps.hpp"
+#include "runtime/traps.hpp"
 
 #include <fenv.h>
 #include <signal.h>
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cfenv>
 #include <cstring>
 #include <stdexcept>
 
-#include "common/fatal.hpp"
-#include "driver/format.hpp"
+#include "io/format.hpp"
+#include "runtime/fatal.hpp"
 
 namespace csamt {
 namespace {

@@ -17,7 +17,6 @@
 // the process ends with status exit_fp_trap.
 #pragma once
 
-#include <cfenv>
 #include <string>
 
 namespace csamt {
@@ -49,20 +48,5 @@ void arm_traps_on_this_thread();
 
 // install_trap_handler() and arm_traps_on_this_thread().
 void arm_traps();
-
-// Holds the traps off for a scope on the calling thread (used while decimal
-// text is converted to binary, where an out-of-range number must be reported as
-// an input error, not as a trap) and restores the environment, flags included,
-// on leaving.
-class TrapHold {
- public:
-  TrapHold() noexcept { std::feholdexcept(&saved_); }
-  ~TrapHold() { std::fesetenv(&saved_); }
-  TrapHold(const TrapHold&) = delete;
-  TrapHold& operator=(const TrapHold&) = delete;
-
- private:
-  std::fenv_t saved_;
-};
 
 }  // namespace csamt

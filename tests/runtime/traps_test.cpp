@@ -1,6 +1,7 @@
 // Floating-point traps: the line, what is on disk before it, the status, and
 // that inexact results go through.
-#include "driver/traps.hpp"
+#include "io/trap_hold.hpp"
+#include "runtime/traps.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,8 @@
 #include <iostream>
 #include <thread>
 
-#include "common/fatal.hpp"
-#include "support.hpp"
+#include "driver/support.hpp"
+#include "runtime/fatal.hpp"
 
 namespace csamt {
 namespace {

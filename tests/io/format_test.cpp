@@ -1,5 +1,5 @@
 // Report fields: Ew.d, Fw.d, Iw and free-format records.
-#include "driver/format.hpp"
+#include "io/format.hpp"
 
 #include <gtest/gtest.h>
 

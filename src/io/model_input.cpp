@@ -1,4 +1,4 @@
-#include "driver/model_input.hpp"
+#include "io/model_input.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "driver/traps.hpp"
+#include "io/trap_hold.hpp"
 
 namespace csamt {
 namespace {

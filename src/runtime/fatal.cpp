@@ -1,4 +1,4 @@
-#include "common/fatal.hpp"
+#include "runtime/fatal.hpp"
 
 #include <unistd.h>
 

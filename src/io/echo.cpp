@@ -1,6 +1,6 @@
-#include "driver/echo.hpp"
+#include "io/echo.hpp"
 
-#include "driver/format.hpp"
+#include "io/format.hpp"
 
 namespace csamt {
 

@@ -1,12 +1,12 @@
 // Reading parame.in: the free-format rules, and every refusal with its message.
-#include "driver/model_input.hpp"
+#include "io/model_input.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "support.hpp"
+#include "driver/support.hpp"
 
 namespace csamt {
 namespace {
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReaderFile, ReadsTheFixtureAndNamesAFileItCannotOpenOrRead) {
-  const LayerModel m = read_model_file(CSAMT_TEST_DIR "/fixtures/three_layer.in");
+  const LayerModel m = read_model_file(CSAMT_SOURCE_DIR "/tests/driver/fixtures/three_layer.in");
   EXPECT_EQ(m.mcap, 3);
   EXPECT_EQ(m.thickness(2), 300.0);
 
