@@ -60,7 +60,8 @@ class Result:
 
     ``messages`` lists (receiver index, frequency index, text) for every
     evaluation in which the linear solvers reported something (usually
-    none); ``threads`` is the number of worker threads that ran.
+    none); ``threads`` is the number of worker threads that ran; ``model`` the
+    model evaluated.
     """
 
     AXES = {
@@ -73,7 +74,8 @@ class Result:
         "phase": ("receiver", "frequency", "row", "column"),
     }
 
-    def __init__(self, receivers, frequencies, fields, z, tipper, rho_a, phase, messages, threads):
+    def __init__(self, model, receivers, frequencies, fields, z, tipper, rho_a, phase, messages, threads):
+        self.model = model
         self.receivers = receivers
         self.frequencies = frequencies
         self.fields = fields
@@ -210,7 +212,7 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
                       f"{_where(rcv, freqs, r, j)}: {text.strip()}", SolverWarning, stacklevel=2)
     rcv.setflags(write=False)
     freqs.setflags(write=False)
-    return Result(rcv, freqs, out["fields"], out["z"], out["tipper"], out["rho_a"], out["phase"], messages,
+    return Result(model, rcv, freqs, out["fields"], out["z"], out["tipper"], out["rho_a"], out["phase"], messages,
                   out["threads"])
 
 
