@@ -22,10 +22,19 @@ MODELS = {
 }
 
 
+TEXT_COLUMNS = ("status", "integration")
+
+
 def csv_rows(path):
+    """The numeric columns' names, the text columns (status, integration) by
+    name, and the numeric columns as floats."""
     with open(path, newline="") as f:
         rows = list(csv.reader(f))
-    return rows[0], np.array([[float(v) for v in row] for row in rows[1:]])
+    header = rows[0]
+    text = [k for k, name in enumerate(header) if name in TEXT_COLUMNS]
+    texts = {header[k]: [row[k] for row in rows[1:]] for k in text}
+    numbers = np.array([[float(v) for k, v in enumerate(row) if k not in text] for row in rows[1:]])
+    return [name for k, name in enumerate(header) if k not in text], texts, numbers
 
 
 def python_rows(result):
@@ -54,7 +63,8 @@ def test_arrays_equal_the_survey_csv_bit_for_bit(name, example_model, survey_exe
     for x, y in RECEIVERS:
         args += ["--at", f"{x!r},{y!r}"]
     subprocess.run(args, check=True, capture_output=True, timeout=300)
-    header, expected = csv_rows(table)
+    header, texts, expected = csv_rows(table)
+    assert set(texts["status"]) == {"ok"}
 
     result = csamt1d.evaluate(model, RECEIVERS, FREQUENCIES, threads=2)
     got = python_rows(result)

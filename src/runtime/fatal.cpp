@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,16 +67,34 @@ void set_where(const char* text) noexcept {
 
 const char* where() noexcept { return where_text; }
 
+namespace {
+std::atomic<void (*)() noexcept> stop_hook{nullptr};
+}  // namespace
+
+void at_stop(void (*hook)() noexcept) noexcept { stop_hook.store(hook); }
+
+void run_stop_hook() noexcept {
+  if (auto* hook = stop_hook.load()) hook();
+}
+
 void stop(int status) noexcept {
   flush_all();
+  run_stop_hook();
   std::_Exit(status);
 }
 
 void stop_code(int code, int status) noexcept {
+  // One report only when several threads stop at once: the others wait for
+  // the end of the process.
+  static std::atomic<bool> stopping{false};
+  if (stopping.exchange(true)) {
+    for (;;) ::pause();
+  }
   flush_all();
   std::fprintf(stderr, "STOP %d\n", code);
   write_where();
   std::fflush(stderr);
+  run_stop_hook();
   std::_Exit(status);
 }
 

@@ -35,6 +35,12 @@ void flush_all() noexcept;
 void set_where(const char* text) noexcept;
 const char* where() noexcept;
 
+// A function every stop (stop, stop_code, the trap handler) calls just before
+// the process ends, after the flush: the survey tool removes its temporary
+// output files there.  Must be async-signal-safe.  One hook; null removes it.
+void at_stop(void (*hook)() noexcept) noexcept;
+void run_stop_hook() noexcept;
+
 // Flushes everything and ends the process with the given status, no further text.
 [[noreturn]] void stop(int status) noexcept;
 

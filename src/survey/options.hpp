@@ -21,6 +21,7 @@ struct Options {
   std::string plot_path;            // "" for no plot
   unsigned threads = 0;             // 0: one per core
   bool help = false;
+  bool stop_on_failure = false;     // end at the first failed evaluation, write nothing
 };
 
 // A bad command line; the message names the option at fault.

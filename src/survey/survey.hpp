@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "csamt1d/csamt1d.hpp"
+#include "survey/evaluation_status.hpp"
 #include "survey/options.hpp"
 
 namespace csamt::survey {
@@ -20,6 +21,20 @@ struct SurveyResult {
   std::vector<csamt1d::Response> responses;
   // The linear solver's message lines of each evaluation (usually empty), same order.
   std::vector<std::string> messages;
+  // How each evaluation ended, same order (empty: all ok).  A failed one has a
+  // response with only x, y and freq set.
+  std::vector<EvaluationStatus> status;
+  // False when the survey stopped at a failure before every evaluation ran.
+  bool complete = true;
+  // Evaluations that ran (all of them when complete).
+  std::size_t evaluated = 0;
+
+  bool ok(std::size_t i) const { return status.empty() || status[i].ok(); }
+  std::size_t failures() const {
+    std::size_t n = 0;
+    for (const auto& s : status) n += !s.ok();
+    return n;
+  }
 
   const csamt1d::Response& at(std::size_t r, std::size_t j) const { return responses[r * freqs.size() + j]; }
 };
@@ -47,10 +62,15 @@ RunFailure run_failure(const std::exception& e);
 using ProgressFn = std::function<void(std::size_t, std::size_t)>;
 
 // Evaluates every receiver at every frequency on `threads` workers (0: one per
-// core).  Each worker arms the floating-point traps on itself and names, before
-// each evaluation, the receiver and frequency a trap would report.  The result
-// is the same for any number of threads.
+// core).  Each worker arms the floating-point traps on itself with recovery on,
+// so a trap, a singular matrix or a refused receiver or point fails that
+// evaluation alone (recorded in status) and the others go on; with
+// `stop_on_failure` no evaluation starts after the first failure and the result
+// is marked incomplete.  The result is the same for any number of threads
+// (when every evaluation runs).  A fault of the run itself (memory, threads)
+// is thrown.
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
-                        const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress = {});
+                        const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress = {},
+                        bool stop_on_failure = false);
 
 }  // namespace csamt::survey
