@@ -20,8 +20,8 @@ the exp(+i omega t) convention take complex conjugates.
 Plots (matplotlib, imported only when used): ``csamt1d.plots``.
 """
 
-from ._errors import (Error, FrequencyError, ModelError, ModelFileError, NumericalError, ReceiverError,
-                      SingularMatrixError, SolverWarning)
+from ._errors import (Error, FailureWarning, FrequencyError, ModelError, ModelFileError, NumericalError,
+                      ReceiverError, SingularMatrixError, SolverWarning)
 from ._model import MAX_LAYERS, Model
 from ._evaluate import COMPONENTS, ELEMENTS, SOURCES, Result, default_threads, evaluate
 from . import _core
@@ -32,7 +32,7 @@ MU0: float = _core.mu0
 __version__ = "1.0"
 
 __all__ = [
-    "COMPONENTS", "ELEMENTS", "Error", "FrequencyError", "MAX_LAYERS", "MU0", "Model", "ModelError",
+    "COMPONENTS", "ELEMENTS", "Error", "FailureWarning", "FrequencyError", "MAX_LAYERS", "MU0", "Model", "ModelError",
     "ModelFileError", "NumericalError", "ReceiverError", "Result", "SOURCES", "SingularMatrixError",
     "SolverWarning", "default_threads", "evaluate",
 ]

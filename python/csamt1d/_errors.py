@@ -77,6 +77,11 @@ class SingularMatrixError(NumericalError):
     (the condition the command-line tools stop on with STOP 4444)."""
 
 
+class FailureWarning(UserWarning):
+    """evaluate(..., on_failure="mask") went on after failed evaluations; they
+    are marked in ``Result.failed`` and described in ``Result.failures``."""
+
+
 class SolverWarning(UserWarning):
     """The linear solvers reported a message during an evaluation (the result
     was still computed); the texts are in ``Result.messages``."""

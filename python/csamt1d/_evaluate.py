@@ -11,8 +11,8 @@ from typing import Callable
 import numpy as np
 
 from . import _core
-from ._errors import (Error, FrequencyError, NumericalError, ReceiverError, SingularMatrixError,
-                      SolverWarning)
+from ._errors import (Error, FailureWarning, FrequencyError, NumericalError, ReceiverError,
+                      SingularMatrixError, SolverWarning)
 from ._model import Model
 
 SOURCES = ("x", "y")
@@ -58,6 +58,11 @@ class Result:
     sign, apparent resistivities do not change).  Z in (mV/km)/nT is
     Z[ohm] / (1e3 mu0) = 795.7747 Z[ohm].
 
+    ``failed`` (nr, nf) bool marks the evaluations that failed (all False
+    unless ``evaluate(..., on_failure="mask")``); their cells hold NaN in every
+    array, and ``failures`` lists their exceptions (``NumericalError`` and so
+    on, with ``receiver`` and ``frequency`` indices) in index order.
+
     ``messages`` lists (receiver index, frequency index, text) for every
     evaluation in which the linear solvers reported something (usually
     none); ``threads`` is the number of worker threads that ran; ``model`` the
@@ -72,10 +77,14 @@ class Result:
         "tipper": ("receiver", "frequency", "element"),
         "rho_a": ("receiver", "frequency", "row", "column"),
         "phase": ("receiver", "frequency", "row", "column"),
+        "failed": ("receiver", "frequency"),
     }
 
-    def __init__(self, model, receivers, frequencies, fields, z, tipper, rho_a, phase, messages, threads):
+    def __init__(self, model, receivers, frequencies, fields, z, tipper, rho_a, phase, messages, threads,
+                 failed=None, failures=()):
         self.model = model
+        self.failed = np.zeros(z.shape[:2], dtype=bool) if failed is None else failed
+        self.failures = list(failures)
         self.receivers = receivers
         self.frequencies = frequencies
         self.fields = fields
@@ -148,6 +157,7 @@ class _StderrProgress:
 
 
 def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *,
+             on_failure: str = "raise",
              progress: bool | Callable[[int, int], None] | None = None) -> Result:
     """Fields, impedance tensor, tipper, apparent resistivity and phase at
     every receiver and every frequency.
@@ -162,6 +172,12 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
     threads:      number of worker threads (default: one per core this
                   process may use).  The results are bit for bit the same for
                   any number; the interpreter lock is released while they run.
+    on_failure:   "raise" (the default): the first evaluation that fails
+                  numerically stops the call with its exception; "mask": the
+                  other evaluations go on, the failed ones are NaN in every
+                  array, marked in ``Result.failed``, their exceptions listed in
+                  ``Result.failures``, and a ``FailureWarning`` says how many
+                  failed (as the survey tool goes on and writes their status).
     progress:     ``True`` for a progress line on standard error, or a callable
                   ``progress(done, total)`` called from the calling thread a
                   few times a second and at the end.
@@ -192,6 +208,8 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
         threads = default_threads()
     elif isinstance(threads, bool) or not isinstance(threads, (int, np.integer)) or threads < 1:
         raise ValueError(f"threads must be a positive integer, not {threads!r}")
+    if on_failure not in ("raise", "mask"):
+        raise ValueError(f"on_failure must be 'raise' or 'mask', not {on_failure!r}")
     if progress is True:
         progress = _StderrProgress()
     elif progress is False:
@@ -199,12 +217,20 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
     elif progress is not None and not callable(progress):
         raise TypeError("progress must be True, False, None or a callable progress(done, total)")
 
-    out = _core.evaluate(model._native, rcv, freqs, int(threads), progress)
+    out = _core.evaluate(model._native, rcv, freqs, int(threads), on_failure == "raise", progress)
     failure = out["failure"]
-    if failure is not None:
+    if failure is not None and (on_failure == "raise" or failure[0] in ("receiver", "frequency")):
         raise _failure(failure, rcv, freqs)
 
     nf = freqs.size
+    failed = np.zeros((rcv.shape[0], nf), dtype=bool)
+    failures = []
+    for f in out["failures"]:
+        failed.flat[f[1]] = True
+        failures.append(_failure(f, rcv, freqs))
+    if failures:
+        warnings.warn(f"{len(failures)} of {failed.size} evaluations failed and are NaN in the result "
+                      f"(Result.failed, Result.failures); the first: {failures[0]}", FailureWarning, stacklevel=2)
     messages = [(i // nf, i % nf, text) for i, text in out["messages"]]
     if messages:
         r, j, text = messages[0]
@@ -213,7 +239,7 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
     rcv.setflags(write=False)
     freqs.setflags(write=False)
     return Result(model, rcv, freqs, out["fields"], out["z"], out["tipper"], out["rho_a"], out["phase"], messages,
-                  out["threads"])
+                  out["threads"], failed, failures)
 
 
 def _where(rcv, freqs, r: int, j: int) -> str:

@@ -1,6 +1,8 @@
 #include "batch.hpp"
 
+#include <algorithm>
 #include <cfenv>
+#include <limits>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -10,8 +12,15 @@
 namespace csamt1d::python {
 
 Batch::Batch(const Model& model, const double* receivers, std::size_t nr, const double* freqs, std::size_t nf,
-             unsigned threads, BatchArrays out)
-    : model_(model), receivers_(receivers), freqs_(freqs), nf_(nf), total_(nr * nf), out_(out), messages_(total_) {
+             unsigned threads, BatchArrays out, bool stop_on_failure)
+    : model_(model),
+      receivers_(receivers),
+      freqs_(freqs),
+      nf_(nf),
+      total_(nr * nf),
+      out_(out),
+      stop_on_failure_(stop_on_failure),
+      messages_(total_) {
   if (total_ == 0) return;
   std::size_t n = threads == 0 ? 1 : threads;
   if (n > total_) n = total_;
@@ -50,12 +59,26 @@ void Batch::wait() {
   for (auto& t : workers_) {
     if (t.joinable()) t.join();
   }
+  std::sort(failures_.begin(), failures_.end(), [](const Failure& a, const Failure& b) { return a.index < b.index; });
 }
 
 void Batch::fail(std::size_t i, FailureKind kind, std::string message) {
+  blank(i);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!failure_ || i < failure_->index) failure_ = Failure{i, kind, std::move(message)};
-  stop_.store(true, std::memory_order_relaxed);
+  Failure f{i, kind, std::move(message)};
+  if (!failure_ || i < failure_->index) failure_ = f;
+  failures_.push_back(std::move(f));
+  if (stop_on_failure_) stop_.store(true, std::memory_order_relaxed);
+}
+
+void Batch::blank(std::size_t i) noexcept {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::complex<double> cnan(nan, nan);
+  std::fill_n(out_.fields + i * 10, 10, cnan);
+  std::fill_n(out_.z + i * 4, 4, cnan);
+  std::fill_n(out_.tipper + i * 2, 2, cnan);
+  std::fill_n(out_.rho_a + i * 4, 4, nan);
+  std::fill_n(out_.phase + i * 4, 4, nan);
 }
 
 void Batch::work() {

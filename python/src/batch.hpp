@@ -13,11 +13,15 @@
 // that index.
 //
 // Results depend only on the evaluation index, never on the worker that ran it
-// or the number of workers.  When evaluations fail, the failure reported is the
-// one of the lowest index: workers take indices in increasing order and, after
-// a failure, start no new ones but finish those they hold, so every index below
-// the first failure seen has been evaluated and the lowest failing one is the
-// same for any number of workers.
+// or the number of workers.  A batch either stops at the first failure or goes
+// on with the other evaluations:
+//   - stopping: the failure reported is the one of the lowest index.  Workers
+//     take indices in increasing order and, after a failure, start no new ones
+//     but finish those they hold, so every index below the first failure seen
+//     has been evaluated and the lowest failing one is the same for any number
+//     of workers;
+//   - going on: every evaluation runs, every failure is kept (in index order
+//     after wait()), and the output slots of a failed evaluation hold NaN.
 #pragma once
 
 #include <atomic>
@@ -71,9 +75,10 @@ class Batch {
   // receivers: nr (x, y) pairs in metres; freqs: nf frequencies in Hz.  The
   // arguments are not checked here (the caller refuses bad receivers and
   // frequencies first), but an evaluation that refuses one fails as `refused`.
+  // stop_on_failure: stop at the first failure, or go on with the others.
   // Throws std::system_error when not a single worker can be started.
   Batch(const Model& model, const double* receivers, std::size_t nr, const double* freqs, std::size_t nf,
-        unsigned threads, BatchArrays out);
+        unsigned threads, BatchArrays out, bool stop_on_failure = true);
   ~Batch();  // cancels and joins
 
   Batch(const Batch&) = delete;
@@ -95,6 +100,10 @@ class Batch {
   // After wait(): the failure of the lowest index, if any.
   const std::optional<Failure>& failure() const noexcept { return failure_; }
 
+  // After wait(): every failure, by increasing index (when stopping, those of
+  // the evaluations that ran).
+  const std::vector<Failure>& failures() const noexcept { return failures_; }
+
   // After wait(): the linear solvers' message lines of each evaluation (mostly
   // empty), by index.
   const std::vector<std::string>& messages() const noexcept { return messages_; }
@@ -103,6 +112,7 @@ class Batch {
   void work();
   void evaluate_one(std::size_t i);
   void fail(std::size_t i, FailureKind kind, std::string message);
+  void blank(std::size_t i) noexcept;
 
   Model model_;
   const double* receivers_;
@@ -110,6 +120,7 @@ class Batch {
   std::size_t nf_;
   std::size_t total_;
   BatchArrays out_;
+  bool stop_on_failure_;
   std::vector<std::string> messages_;
 
   std::atomic<std::size_t> next_{0};
@@ -119,6 +130,7 @@ class Batch {
   std::condition_variable finished_cv_;
   unsigned running_ = 0;
   std::optional<Failure> failure_;
+  std::vector<Failure> failures_;
   std::vector<std::thread> workers_;
 };
 

@@ -78,12 +78,13 @@ using InArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
 // Evaluates every receiver at every frequency.  receivers: (n, 2) x, y in m;
 // freqs: (nf,) Hz.  Returns a dict of the result arrays, the solvers' messages
-// as (index, text) pairs, the number of workers and `failure`: None, or
+// as (index, text) pairs, the number of workers, `failure`: None, or
 // (kind, index, message) where kind is "receiver" or "frequency" (index of the
 // argument refused before anything ran) or a FailureKind name (index of the
-// evaluation, r * nf + j).
+// evaluation, r * nf + j), and `failures`: every failed evaluation so, in
+// index order (stop_on_failure false: the batch went on after them).
 py::dict evaluate(const csamt1d::Model& model, const InArray& receivers, const InArray& freqs, unsigned threads,
-                  const py::object& progress) {
+                  bool stop_on_failure, const py::object& progress) {
   if (receivers.ndim() != 2 || receivers.shape(1) != 2) {
     throw py::value_error("receivers must be an (n, 2) array of x, y in metres");
   }
@@ -124,7 +125,7 @@ py::dict evaluate(const csamt1d::Model& model, const InArray& receivers, const I
   std::optional<Batch> batch;
   {
     py::gil_scoped_release released;
-    batch.emplace(model, rp, nr, fp, nf, threads, arrays);
+    batch.emplace(model, rp, nr, fp, nf, threads, arrays, stop_on_failure);
   }
   const std::size_t total = batch->total();
   for (;;) {
@@ -163,6 +164,9 @@ py::dict evaluate(const csamt1d::Model& model, const InArray& receivers, const I
   out["messages"] = messages;
   out["threads"] = batch->threads();
   if (const auto& f = batch->failure()) out["failure"] = py::make_tuple(kind_name(f->kind), f->index, f->message);
+  py::list failures;
+  for (const auto& f : batch->failures()) failures.append(py::make_tuple(kind_name(f.kind), f.index, f.message));
+  out["failures"] = failures;
   return out;
 }
 
@@ -189,7 +193,7 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly("layers", &model_layers);
 
   m.def("evaluate", &evaluate, py::arg("model"), py::arg("receivers"), py::arg("frequencies"), py::arg("threads"),
-        py::arg("progress") = py::none());
+        py::arg("stop_on_failure"), py::arg("progress") = py::none());
   m.attr("mu0") = csamt1d::mu0;
   m.attr("max_layers") = csamt1d::max_layers;
 }

@@ -50,6 +50,7 @@ def test_refused_frequencies_raise_frequency_error(example_model, freq):
     (dict(threads=1.5), ValueError, "positive"),
     (dict(threads=True), ValueError, "positive"),
     (dict(progress="yes"), TypeError, "progress"),
+    (dict(on_failure="ignore"), ValueError, "on_failure"),
     (dict(model="parame.in"), TypeError, "csamt1d.Model"),
 ])
 def test_arguments_of_the_wrong_shape_or_type(example_model, kwargs, error, words):

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <complex>
 #include <cstring>
 #include <string>
@@ -109,6 +110,42 @@ TEST(PythonBatch, ReportsTheLowestFailingIndexForAnyNumberOfWorkers) {
     EXPECT_EQ(batch.failure()->index, 4u) << threads;
     EXPECT_EQ(batch.failure()->kind, FailureKind::numerical);
     EXPECT_NE(batch.failure()->message.find("underflow"), std::string::npos) << batch.failure()->message;
+    EXPECT_TRUE(out.guards_intact());
+  }
+}
+
+TEST(PythonBatch, GoingOnKeepsEveryFailureAndBlanksOnlyTheFailedSlots) {
+  const Model model({{0.01, 1e73, 0.0}});
+  std::vector<double> sweep;
+  for (int k = 0; k < 9; ++k) sweep.push_back(k == 0 ? 1e4 : sweep.back() / 10.0);
+  Arrays stopped(18);
+  Batch first(model, receivers.data(), 2, sweep.data(), 9, 1, stopped.view(), true);
+  first.wait();
+  for (unsigned threads : {1u, 5u}) {
+    Arrays out(18);
+    Batch batch(model, receivers.data(), 2, sweep.data(), 9, threads, out.view(), false);
+    batch.wait();
+    EXPECT_EQ(batch.done(), 18u);
+    const auto& failures = batch.failures();
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.front().index, first.failure()->index);  // the stopping run's failure comes first
+    std::vector<bool> failed(18, false);
+    for (std::size_t k = 0; k < failures.size(); ++k) {
+      if (k > 0) {
+        EXPECT_LT(failures[k - 1].index, failures[k].index);
+      }
+      failed[failures[k].index] = true;
+    }
+    for (std::size_t i = 0; i < 18; ++i) {
+      if (failed[i]) {
+        EXPECT_TRUE(std::isnan(out.z[i * 4 + 1].real()) && std::isnan(out.rho_a[i * 4 + 1])) << i;
+      } else {
+        EXPECT_FALSE(std::isnan(out.z[i * 4 + 1].real())) << i;
+        if (i < first.failure()->index) {
+          EXPECT_EQ(out.z[i * 4 + 1], stopped.z[i * 4 + 1]) << i;
+        }
+      }
+    }
     EXPECT_TRUE(out.guards_intact());
   }
 }
