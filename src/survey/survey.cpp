@@ -55,7 +55,7 @@ RunFailure run_failure(const std::exception& e) {
 
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
                         const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress,
-                        bool stop_on_failure) {
+                        bool stop_on_failure, csamt1d::Integration integration) {
   SurveyResult out;
   out.receivers = receivers;
   out.freqs = freqs;
@@ -73,7 +73,7 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
     EvaluationStatus st;
     csamt1d::Response resp;
     try {
-      resp = csamt1d::evaluate(model, receivers[r].x, receivers[r].y, freqs[j], &messages);
+      resp = csamt1d::evaluate(model, receivers[r].x, receivers[r].y, freqs[j], &messages, integration);
     } catch (const csamt1d::ReceiverError& e) {
       st.outcome = Outcome::refused_receiver;
       st.message = numbered(r + 1, e.what());
@@ -101,6 +101,7 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
     resp.x = receivers[r].x;
     resp.y = receivers[r].y;
     resp.freq = freqs[j];
+    resp.integration = integration;
     out.responses[i] = resp;
     out.messages[i] = messages.str();
     out.status[i] = std::move(st);

@@ -71,6 +71,7 @@ using ProgressFn = std::function<void(std::size_t, std::size_t)>;
 // is thrown.
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
                         const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress = {},
-                        bool stop_on_failure = false);
+                        bool stop_on_failure = false,
+                        csamt1d::Integration integration = csamt1d::Integration::accurate);
 
 }  // namespace csamt::survey
