@@ -34,6 +34,11 @@ for j in range(0, frequencies.size, 4):
     print(f"{frequencies[j]:10.4g}" + "".join(f"{result.rho_a[r, j, 0, 1]:14.4g}{result.phase[r, j, 0, 1]:10.2f}"
                                               for r in (0, -1)))
 
+if result.z_errors is not None:
+    rel = result.z_errors[:, :, 0, 1] / np.abs(result.z[:, :, 0, 1])
+    print(f"estimated relative error of Zxy ({result.integration} integration): at most {rel.max():.1e}, "
+          f"median {np.median(rel):.1e}")
+
 csamt1d.plots.sounding_curves(result, title="examples/parame.in, receivers at x = 1000 m").savefig(
     curves_png, dpi=110)
 csamt1d.plots.pseudo_section(result, "rho_a", "xy", position="y",

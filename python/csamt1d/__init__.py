@@ -23,7 +23,7 @@ Plots (matplotlib, imported only when used): ``csamt1d.plots``.
 from ._errors import (Error, FailureWarning, FrequencyError, ModelError, ModelFileError, NumericalError,
                       ReceiverError, SingularMatrixError, SolverWarning)
 from ._model import MAX_LAYERS, Model
-from ._evaluate import COMPONENTS, ELEMENTS, SOURCES, Result, default_threads, evaluate
+from ._evaluate import COMPONENTS, ELEMENTS, INTEGRATIONS, SOURCES, Result, default_threads, evaluate
 from . import _core
 
 MU0: float = _core.mu0
@@ -32,8 +32,8 @@ MU0: float = _core.mu0
 __version__ = "1.0"
 
 __all__ = [
-    "COMPONENTS", "ELEMENTS", "Error", "FailureWarning", "FrequencyError", "MAX_LAYERS", "MU0", "Model", "ModelError",
-    "ModelFileError", "NumericalError", "ReceiverError", "Result", "SOURCES", "SingularMatrixError",
+    "COMPONENTS", "ELEMENTS", "Error", "FailureWarning", "FrequencyError", "INTEGRATIONS", "MAX_LAYERS", "MU0",
+    "Model", "ModelError", "ModelFileError", "NumericalError", "ReceiverError", "Result", "SOURCES", "SingularMatrixError",
     "SolverWarning", "default_threads", "evaluate",
 ]
 

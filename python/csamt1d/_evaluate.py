@@ -46,7 +46,18 @@ class Result:
                                              element, ohm m (0 where |Z|^2 is below the normal
                                              range, as for an element that vanishes by symmetry)
     ``phase``       (nr, nf, 2, 2) float     arg(Z) in degrees, in [-180, 180]
+    ``field_errors`` (nr, nf, 2, 5) float    estimated absolute error of each field (units of
+                                             the field), axes as ``fields``
+    ``z_errors``    (nr, nf, 2, 2) float     estimated absolute error of each Z element, ohm
+    ``tipper_errors`` (nr, nf, 2) float      estimated absolute error of A and B
     ==============  =======================  ==================================================
+
+    ``integration`` names the wavenumber integration used: "accurate" (error
+    estimates from a second, interleaved rule) or "grid" (csamt1d's fixed
+    116 x 116 filter grid, its numbers bit for bit, no estimates: the three
+    error arrays are then None).  A relative error e = z_errors / |z| of an
+    element gives about 2 e in its apparent resistivity and e radians in its
+    phase.
 
     The tensor and tipper solve, for both dipoles at once,
     ``Ex = Zxx Hx + Zxy Hy``, ``Ey = Zyx Hx + Zyy Hy``, ``Hz = A Hx + B Hy``.
@@ -78,11 +89,19 @@ class Result:
         "rho_a": ("receiver", "frequency", "row", "column"),
         "phase": ("receiver", "frequency", "row", "column"),
         "failed": ("receiver", "frequency"),
+        "field_errors": ("receiver", "frequency", "source", "component"),
+        "z_errors": ("receiver", "frequency", "row", "column"),
+        "tipper_errors": ("receiver", "frequency", "element"),
     }
 
     def __init__(self, model, receivers, frequencies, fields, z, tipper, rho_a, phase, messages, threads,
-                 failed=None, failures=()):
+                 failed=None, failures=(), integration="grid", field_errors=None, z_errors=None,
+                 tipper_errors=None):
         self.model = model
+        self.integration = integration
+        self.field_errors = field_errors
+        self.z_errors = z_errors
+        self.tipper_errors = tipper_errors
         self.failed = np.zeros(z.shape[:2], dtype=bool) if failed is None else failed
         self.failures = list(failures)
         self.receivers = receivers
@@ -124,7 +143,8 @@ class Result:
 
     def __repr__(self) -> str:
         nr, nf = self.shape
-        return f"<csamt1d.Result: {nr} receivers x {nf} frequencies, {self.threads} threads>"
+        return (f"<csamt1d.Result: {nr} receivers x {nf} frequencies, {self.integration} integration, "
+                f"{self.threads} threads>")
 
 
 def default_threads() -> int:
@@ -156,8 +176,12 @@ class _StderrProgress:
         sys.stderr.flush()
 
 
+INTEGRATIONS = ("accurate", "grid")
+"""Names of the wavenumber integrations ``evaluate`` offers."""
+
+
 def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *,
-             on_failure: str = "raise",
+             integration: str = "accurate", on_failure: str = "raise",
              progress: bool | Callable[[int, int], None] | None = None) -> Result:
     """Fields, impedance tensor, tipper, apparent resistivity and phase at
     every receiver and every frequency.
@@ -172,6 +196,11 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
     threads:      number of worker threads (default: one per core this
                   process may use).  The results are bit for bit the same for
                   any number; the interpreter lock is released while they run.
+    integration:  "accurate" (the default, as in the survey tool: least-squares
+                  filters, the static half-space field in closed form, the air's
+                  branch point in polar wavenumbers, with error estimates) or
+                  "grid" (csamt1d's fixed filter grid, its numbers bit for bit,
+                  no error estimates).
     on_failure:   "raise" (the default): the first evaluation that fails
                   numerically stops the call with its exception; "mask": the
                   other evaluations go on, the failed ones are NaN in every
@@ -182,9 +211,10 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
                   ``progress(done, total)`` called from the calling thread a
                   few times a second and at the end.
 
-    Returns a ``Result`` (see its documentation for shapes, axes, units and the
-    exp(-i omega t) sign convention).  The numbers are those of the
-    ``csamt1d-survey`` tool, bit for bit.
+    Returns a ``Result`` (see its documentation for shapes, axes, units, the
+    error estimates and the exp(-i omega t) sign convention).  The numbers are
+    those of the ``csamt1d-survey`` tool with the same ``--integration``, bit
+    for bit.
 
     Raises ``ReceiverError`` (a receiver not finite or within 0.01 m of the
     source in both x and y) or ``FrequencyError`` (not finite and > 0) before
@@ -208,6 +238,8 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
         threads = default_threads()
     elif isinstance(threads, bool) or not isinstance(threads, (int, np.integer)) or threads < 1:
         raise ValueError(f"threads must be a positive integer, not {threads!r}")
+    if integration not in INTEGRATIONS:
+        raise ValueError(f"integration must be one of {', '.join(map(repr, INTEGRATIONS))}, not {integration!r}")
     if on_failure not in ("raise", "mask"):
         raise ValueError(f"on_failure must be 'raise' or 'mask', not {on_failure!r}")
     if progress is True:
@@ -217,7 +249,7 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
     elif progress is not None and not callable(progress):
         raise TypeError("progress must be True, False, None or a callable progress(done, total)")
 
-    out = _core.evaluate(model._native, rcv, freqs, int(threads), on_failure == "raise", progress)
+    out = _core.evaluate(model._native, rcv, freqs, int(threads), integration, on_failure == "raise", progress)
     failure = out["failure"]
     if failure is not None and (on_failure == "raise" or failure[0] in ("receiver", "frequency")):
         raise _failure(failure, rcv, freqs)
@@ -238,8 +270,15 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
                       f"{_where(rcv, freqs, r, j)}: {text.strip()}", SolverWarning, stacklevel=2)
     rcv.setflags(write=False)
     freqs.setflags(write=False)
+    field_errors = out["field_errors"]
+    tensor_errors = out["tensor_errors"]
+    z_errors = tipper_errors = None
+    if tensor_errors is not None:
+        nr = rcv.shape[0]
+        z_errors = np.ascontiguousarray(tensor_errors[:, :, :4]).reshape(nr, nf, 2, 2)
+        tipper_errors = np.ascontiguousarray(tensor_errors[:, :, 4:])
     return Result(model, rcv, freqs, out["fields"], out["z"], out["tipper"], out["rho_a"], out["phase"], messages,
-                  out["threads"], failed, failures)
+                  out["threads"], failed, failures, out["integration"], field_errors, z_errors, tipper_errors)
 
 
 def _where(rcv, freqs, r: int, j: int) -> str:

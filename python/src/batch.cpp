@@ -12,12 +12,13 @@
 namespace csamt1d::python {
 
 Batch::Batch(const Model& model, const double* receivers, std::size_t nr, const double* freqs, std::size_t nf,
-             unsigned threads, BatchArrays out, bool stop_on_failure)
+             unsigned threads, Integration integration, BatchArrays out, bool stop_on_failure)
     : model_(model),
       receivers_(receivers),
       freqs_(freqs),
       nf_(nf),
       total_(nr * nf),
+      integration_(integration),
       out_(out),
       stop_on_failure_(stop_on_failure),
       messages_(total_) {
@@ -79,6 +80,8 @@ void Batch::blank(std::size_t i) noexcept {
   std::fill_n(out_.tipper + i * 2, 2, cnan);
   std::fill_n(out_.rho_a + i * 4, 4, nan);
   std::fill_n(out_.phase + i * 4, 4, nan);
+  if (out_.field_errors != nullptr) std::fill_n(out_.field_errors + i * 10, 10, nan);
+  if (out_.tensor_errors != nullptr) std::fill_n(out_.tensor_errors + i * 6, 6, nan);
 }
 
 void Batch::work() {
@@ -105,7 +108,7 @@ void Batch::evaluate_one(std::size_t i) {
   const double f = freqs_[j];
   try {
     std::ostringstream messages;
-    const Response res = evaluate(model_, x, y, f, &messages);
+    const Response res = evaluate(model_, x, y, f, &messages, integration_);
     messages_[i] = messages.str();
     std::complex<double>* fo = out_.fields + i * 10;
     for (const DipoleFields* d : {&res.fields.x, &res.fields.y}) {
@@ -126,6 +129,26 @@ void Batch::evaluate_one(std::size_t i) {
     for (int e = 0; e < 4; ++e) {
       out_.rho_a[i * 4 + e] = res.sounding[e].rho_a;
       out_.phase[i * 4 + e] = res.sounding[e].phase_deg;
+    }
+    if (out_.field_errors != nullptr) {
+      double* eo = out_.field_errors + i * 10;
+      for (const DipoleErrors* d : {&res.field_errors.x, &res.field_errors.y}) {
+        *eo++ = d->ex;
+        *eo++ = d->ey;
+        *eo++ = d->hx;
+        *eo++ = d->hy;
+        *eo++ = d->hz;
+      }
+    }
+    if (out_.tensor_errors != nullptr) {
+      const TensorErrors& te = res.tensor_errors;
+      double* to = out_.tensor_errors + i * 6;
+      to[0] = te.zxx;
+      to[1] = te.zxy;
+      to[2] = te.zyx;
+      to[3] = te.zyy;
+      to[4] = te.a;
+      to[5] = te.b;
     }
   } catch (const SingularMatrixError& e) {
     fail(i, FailureKind::singular, e.what());

@@ -46,12 +46,19 @@ namespace csamt1d::python {
 //   z[i * 4 + e], rho_a[i * 4 + e], phase[i * 4 + e]
 //                                 element e (xx, xy, yx, yy)
 //   tipper[i * 2 + k]             k = 0: A, 1: B
+//   field_errors[(i * 2 + s) * 5 + c], tensor_errors[i * 6 + k]
+//                                 the integration's error estimates of the
+//                                 fields and of Zxx, Zxy, Zyx, Zyy, A, B
+//                                 (null: not wanted, as for the grid
+//                                 integration, which gives none)
 struct BatchArrays {
   std::complex<double>* fields = nullptr;
   std::complex<double>* z = nullptr;
   std::complex<double>* tipper = nullptr;
   double* rho_a = nullptr;
   double* phase = nullptr;
+  double* field_errors = nullptr;
+  double* tensor_errors = nullptr;
 };
 
 // Why an evaluation failed.
@@ -71,14 +78,15 @@ struct Failure {
 
 class Batch {
  public:
-  // Starts min(threads, nr * nf) workers (at least 1 when there is work).
+  // Starts min(threads, nr * nf) workers (at least 1 when there is work), each
+  // evaluating with the given integration.
   // receivers: nr (x, y) pairs in metres; freqs: nf frequencies in Hz.  The
   // arguments are not checked here (the caller refuses bad receivers and
   // frequencies first), but an evaluation that refuses one fails as `refused`.
   // stop_on_failure: stop at the first failure, or go on with the others.
   // Throws std::system_error when not a single worker can be started.
   Batch(const Model& model, const double* receivers, std::size_t nr, const double* freqs, std::size_t nf,
-        unsigned threads, BatchArrays out, bool stop_on_failure = true);
+        unsigned threads, Integration integration, BatchArrays out, bool stop_on_failure = true);
   ~Batch();  // cancels and joins
 
   Batch(const Batch&) = delete;
@@ -119,6 +127,7 @@ class Batch {
   const double* freqs_;
   std::size_t nf_;
   std::size_t total_;
+  Integration integration_;
   BatchArrays out_;
   bool stop_on_failure_;
   std::vector<std::string> messages_;

@@ -76,15 +76,22 @@ const char* kind_name(FailureKind k) {
 
 using InArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-// Evaluates every receiver at every frequency.  receivers: (n, 2) x, y in m;
-// freqs: (nf,) Hz.  Returns a dict of the result arrays, the solvers' messages
+// Evaluates every receiver at every frequency with the integration named
+// "accurate" or "grid".  receivers: (n, 2) x, y in m; freqs: (nf,) Hz.
+// Returns a dict of the result arrays (the error estimates None for the grid), the solvers' messages
 // as (index, text) pairs, the number of workers, `failure`: None, or
 // (kind, index, message) where kind is "receiver" or "frequency" (index of the
 // argument refused before anything ran) or a FailureKind name (index of the
 // evaluation, r * nf + j), and `failures`: every failed evaluation so, in
 // index order (stop_on_failure false: the batch went on after them).
 py::dict evaluate(const csamt1d::Model& model, const InArray& receivers, const InArray& freqs, unsigned threads,
-                  bool stop_on_failure, const py::object& progress) {
+                  const std::string& integration_name, bool stop_on_failure, const py::object& progress) {
+  csamt1d::Integration integration = csamt1d::Integration::accurate;
+  if (integration_name == "grid") {
+    integration = csamt1d::Integration::grid;
+  } else if (integration_name != "accurate") {
+    throw py::value_error("integration must be 'accurate' or 'grid'");
+  }
   if (receivers.ndim() != 2 || receivers.shape(1) != 2) {
     throw py::value_error("receivers must be an (n, 2) array of x, y in metres");
   }
@@ -119,13 +126,22 @@ py::dict evaluate(const csamt1d::Model& model, const InArray& receivers, const I
   py::array_t<cplx> tipper({n, m, py::ssize_t{2}});
   py::array_t<double> rho_a({n, m, py::ssize_t{2}, py::ssize_t{2}});
   py::array_t<double> phase({n, m, py::ssize_t{2}, py::ssize_t{2}});
-  const BatchArrays arrays{fields.mutable_data(), z.mutable_data(), tipper.mutable_data(), rho_a.mutable_data(),
-                           phase.mutable_data()};
+  // The grid integration gives no error estimates: no arrays for them.
+  const bool estimates = integration == csamt1d::Integration::accurate;
+  py::array_t<double> field_errors(estimates ? std::vector<py::ssize_t>{n, m, 2, 5} : std::vector<py::ssize_t>{0});
+  py::array_t<double> tensor_errors(estimates ? std::vector<py::ssize_t>{n, m, 6} : std::vector<py::ssize_t>{0});
+  const BatchArrays arrays{fields.mutable_data(),
+                           z.mutable_data(),
+                           tipper.mutable_data(),
+                           rho_a.mutable_data(),
+                           phase.mutable_data(),
+                           estimates ? field_errors.mutable_data() : nullptr,
+                           estimates ? tensor_errors.mutable_data() : nullptr};
 
   std::optional<Batch> batch;
   {
     py::gil_scoped_release released;
-    batch.emplace(model, rp, nr, fp, nf, threads, arrays, stop_on_failure);
+    batch.emplace(model, rp, nr, fp, nf, threads, integration, arrays, stop_on_failure);
   }
   const std::size_t total = batch->total();
   for (;;) {
@@ -161,6 +177,9 @@ py::dict evaluate(const csamt1d::Model& model, const InArray& receivers, const I
   out["tipper"] = tipper;
   out["rho_a"] = rho_a;
   out["phase"] = phase;
+  out["field_errors"] = estimates ? py::object(field_errors) : py::none();
+  out["tensor_errors"] = estimates ? py::object(tensor_errors) : py::none();
+  out["integration"] = integration_name;
   out["messages"] = messages;
   out["threads"] = batch->threads();
   if (const auto& f = batch->failure()) out["failure"] = py::make_tuple(kind_name(f->kind), f->index, f->message);
@@ -193,7 +212,7 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly("layers", &model_layers);
 
   m.def("evaluate", &evaluate, py::arg("model"), py::arg("receivers"), py::arg("frequencies"), py::arg("threads"),
-        py::arg("stop_on_failure"), py::arg("progress") = py::none());
+        py::arg("integration"), py::arg("stop_on_failure"), py::arg("progress") = py::none());
   m.attr("mu0") = csamt1d::mu0;
   m.attr("max_layers") = csamt1d::max_layers;
 }

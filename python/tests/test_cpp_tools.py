@@ -50,30 +50,41 @@ def python_rows(result):
     rho, phase = flat(result.rho_a), flat(result.phase)
     for k in range(4):
         cols += [rho[:, k], phase[:, k]]
+    if result.field_errors is None:
+        # The grid gives no estimates: the CSV writes nan.
+        cols += [np.full(nr * nf, np.nan)] * 16
+    else:
+        errors = np.concatenate([flat(result.field_errors), flat(result.z_errors), flat(result.tipper_errors)],
+                                axis=1)
+        cols += list(errors.T)
     return np.column_stack(cols)
 
 
+@pytest.mark.parametrize("integration", ["accurate", "grid"])
 @pytest.mark.parametrize("name", MODELS)
-def test_arrays_equal_the_survey_csv_bit_for_bit(name, example_model, survey_exe, tmp_path):
+def test_arrays_equal_the_survey_csv_bit_for_bit(name, integration, example_model, survey_exe, tmp_path):
     model = MODELS[name] or example_model
     model_file = tmp_path / "model.in"
     model.to_file(model_file)  # the survey tool reads what the package writes
     table = tmp_path / "survey.csv"
     args = [str(survey_exe), "--model", str(model_file), "--csv", str(table), "--threads", "3",
-            "--freqs", ",".join(repr(f) for f in FREQUENCIES)]
+            "--integration", integration, "--freqs", ",".join(repr(f) for f in FREQUENCIES)]
     for x, y in RECEIVERS:
         args += ["--at", f"{x!r},{y!r}"]
     subprocess.run(args, check=True, capture_output=True, timeout=300)
     header, texts, expected = csv_rows(table)
     assert set(texts["status"]) == {"ok"}
+    assert set(texts["integration"]) == {integration}
 
-    result = csamt1d.evaluate(model, RECEIVERS, FREQUENCIES, threads=2)
+    result = csamt1d.evaluate(model, RECEIVERS, FREQUENCIES, threads=2, integration=integration)
+    assert result.integration == integration
     got = python_rows(result)
-    assert len(header) == got.shape[1] == 3 + 20 + 12 + 8
+    assert len(header) == got.shape[1] == 3 + 20 + 12 + 8 + 16
     assert got.shape == expected.shape
     for k, column in enumerate(header):
         # Exact equality of the 64-bit values (the CSV holds shortest round-trip decimals).
-        assert np.array_equal(got[:, k], expected[:, k]), f"column {column} differs"
+        # nan only where both have it (the grid's estimates).
+        assert np.array_equal(got[:, k], expected[:, k], equal_nan=True), f"column {column} differs"
 
 
 def test_masked_failures_are_the_survey_tools_failed_rows(survey_exe, tmp_path):
@@ -118,8 +129,9 @@ def parse_complex(text):
 
 
 def test_impedances_equal_csamt1d_imped_out_bit_for_bit(example_model, survey_exe, source_root, tmp_path):
-    # csamt1d itself: the example model at (1000, 1000) m, its nine frequencies,
-    # imped.out records in shortest round-trip form.
+    # csamt1d itself (the grid integration): the example model at
+    # (1000, 1000) m, its nine frequencies, imped.out records in shortest
+    # round-trip form.
     program = survey_exe.with_name("csamt1d")
     if not program.is_file():
         pytest.fail(f"no csamt1d beside {survey_exe}")
@@ -131,6 +143,6 @@ def test_impedances_equal_csamt1d_imped_out_bit_for_bit(example_model, survey_ex
     freqs = [float(p[0]) for p in passes]
     expected = np.array([[parse_complex(v) for v in p[1:]] for p in passes])  # Zxx Zxy Zyx Zyy A B
 
-    r = csamt1d.evaluate(example_model, [(1000.0, 1000.0)], freqs)
+    r = csamt1d.evaluate(example_model, [(1000.0, 1000.0)], freqs, integration="grid")
     got = np.concatenate([r.z[0].reshape(9, 4), r.tipper[0]], axis=1)
     assert got.tobytes() == expected.tobytes()

@@ -51,6 +51,7 @@ def test_refused_frequencies_raise_frequency_error(example_model, freq):
     (dict(threads=True), ValueError, "positive"),
     (dict(progress="yes"), TypeError, "progress"),
     (dict(on_failure="ignore"), ValueError, "on_failure"),
+    (dict(integration="exact"), ValueError, "accurate"),
     (dict(model="parame.in"), TypeError, "csamt1d.Model"),
 ])
 def test_arguments_of_the_wrong_shape_or_type(example_model, kwargs, error, words):
@@ -62,14 +63,15 @@ def test_arguments_of_the_wrong_shape_or_type(example_model, kwargs, error, word
 
 def test_numerical_failure_is_reported_at_the_same_point_for_any_thread_count():
     # An anisotropy coefficient of 1e73 is a valid number but no earth: the
-    # y-conductivity of 1e-148 S/m underflows, and only from 1 Hz down, so the
-    # first failure is not the first evaluation.
+    # y-conductivity of 1e-148 S/m underflows, on the grid integration only
+    # from 1 Hz down, so the first failure is not the first evaluation.
     model = csamt1d.Model(conductivity=[0.01], anisotropy=[1e73])
     freqs = 1e4 * 10.0 ** -np.arange(9)
     found = set()
     for threads in (1, 3, 16):
         with pytest.raises(NumericalError, match="underflow") as err:
-            csamt1d.evaluate(model, [(1000.0, 1000.0), (500.0, 200.0)], freqs, threads=threads)
+            csamt1d.evaluate(model, [(1000.0, 1000.0), (500.0, 200.0)], freqs, threads=threads,
+                             integration="grid")
         e = err.value
         found.add((e.receiver, e.frequency, e.x, e.y, e.freq, str(e)))
     assert len(found) == 1

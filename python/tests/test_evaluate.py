@@ -10,6 +10,7 @@ import pytest
 import csamt1d
 
 MU0 = 4e-7 * np.pi
+COMPONENT = {"ex": 0, "ey": 1, "hx": 2, "hy": 3, "hz": 4}
 
 
 def test_shapes_axes_and_dtypes(example_model):
@@ -17,14 +18,22 @@ def test_shapes_axes_and_dtypes(example_model):
     freqs = [1000.0, 1.0]
     r = csamt1d.evaluate(example_model, receivers, freqs, threads=2)
     expected = {"receivers": (3, 2), "frequencies": (2,), "fields": (3, 2, 2, 5), "z": (3, 2, 2, 2),
-                "tipper": (3, 2, 2), "rho_a": (3, 2, 2, 2), "phase": (3, 2, 2, 2)}
+                "tipper": (3, 2, 2), "rho_a": (3, 2, 2, 2), "phase": (3, 2, 2, 2), "field_errors": (3, 2, 2, 5),
+                "z_errors": (3, 2, 2, 2), "tipper_errors": (3, 2, 2)}
+    assert r.integration == "accurate"  # the default, as in the survey tool
     for name, shape in expected.items():
         a = getattr(r, name)
         assert a.shape == shape, name
         assert len(csamt1d.Result.AXES[name]) == a.ndim, name
     for name in ("fields", "z", "tipper"):
         assert getattr(r, name).dtype == np.complex128
-    assert r.rho_a.dtype == r.phase.dtype == np.float64
+    assert r.rho_a.dtype == r.phase.dtype == r.field_errors.dtype == r.z_errors.dtype == np.float64
+    for name in ("field_errors", "z_errors", "tipper_errors"):
+        a = getattr(r, name)
+        assert np.isfinite(a).all() and (a >= 0).all(), name
+    grid = csamt1d.evaluate(example_model, receivers, freqs, integration="grid")
+    assert grid.integration == "grid"
+    assert grid.field_errors is None and grid.z_errors is None and grid.tipper_errors is None
     assert r.shape == (3, 2) and r.messages == []
 
     # Receiver and frequency axes: every (receiver, frequency) cell is that
@@ -32,7 +41,7 @@ def test_shapes_axes_and_dtypes(example_model):
     for i, xy in enumerate(receivers):
         for j, f in enumerate(freqs):
             one = csamt1d.evaluate(example_model, xy, f, threads=1)
-            for name in ("fields", "z", "tipper", "rho_a", "phase"):
+            for name in ("fields", "z", "tipper", "rho_a", "phase", "field_errors", "z_errors", "tipper_errors"):
                 assert np.array_equal(getattr(one, name)[0, 0], getattr(r, name)[i, j]), (name, i, j)
 
     # Source, component, row and column axes: E = Z H and Hz = (A, B) . H hold
@@ -49,14 +58,15 @@ def test_shapes_axes_and_dtypes(example_model):
     np.testing.assert_allclose(r.phase, np.degrees(np.angle(r.z)), rtol=0, atol=1e-12)
 
 
-def test_fields_of_the_x_dipole_match_the_half_space_closed_forms():
+@pytest.mark.parametrize("integration, rtol", [("accurate", 3e-4), ("grid", 2e-3)])
+def test_fields_of_the_x_dipole_match_the_half_space_closed_forms(integration, rtol):
     # Quasi-static surface fields of an x-directed dipole on a uniform
     # half-space: Ex, Ey and Hz in closed form (air as an insulator).
     sigma = 0.01
     model = csamt1d.Model(conductivity=[sigma])
     receivers = np.array([(1000.0, 500.0), (-600.0, 1300.0)])
     freqs = np.array([10.0, 0.1])
-    r = csamt1d.evaluate(model, receivers, freqs)
+    r = csamt1d.evaluate(model, receivers, freqs, integration=integration)
     x, y = receivers[:, 0, None], receivers[:, 1, None]
     rho = np.hypot(x, y)
     c, s = x / rho, y / rho
@@ -65,14 +75,20 @@ def test_fields_of_the_x_dipole_match_the_half_space_closed_forms():
     ex = (3 * c**2 - 2 + (1 - ikr) * np.exp(ikr)) / (2 * np.pi * sigma * rho**3)
     ey = 3 * s * c / (2 * np.pi * sigma * rho**3) * np.ones_like(k)
     hz = -s / (2 * np.pi * k**2 * rho**4) * (3 - (3 - 3 * ikr - (k * rho) ** 2) * np.exp(ikr))
-    for name, closed in (("ex", ex), ("ey", ey), ("hz", hz)):
-        np.testing.assert_allclose(r.field("x", name), closed, rtol=1e-3, err_msg=name)
+    for k, (name, closed) in enumerate((("ex", ex), ("ey", ey), ("hz", hz))):
+        np.testing.assert_allclose(r.field("x", name), closed, rtol=rtol, err_msg=name)
+        if r.field_errors is not None:
+            # The estimate is of the size of the actual integration error; the
+            # closed forms leave out the displacement current (< 1e-5).
+            actual = np.abs(r.field("x", name) - closed)
+            estimate = r.field_errors[:, :, 0, COMPONENT[name]]
+            assert (actual <= 3 * estimate + 1e-5 * np.abs(closed)).all(), name
     # The y-dipole is the x-dipole turned by +90 degrees about z: at (x, y) its
     # Ex, Ey, Hz are -Ey, Ex, Hz of the x-dipole at (y, -x).
-    turned = csamt1d.evaluate(model, receivers[:, ::-1] * [1, -1], freqs)
-    np.testing.assert_allclose(r.field("y", "ex"), -turned.field("x", "ey"), rtol=1e-3)
-    np.testing.assert_allclose(r.field("y", "ey"), turned.field("x", "ex"), rtol=1e-3)
-    np.testing.assert_allclose(r.field("y", "hz"), turned.field("x", "hz"), rtol=1e-3)
+    turned = csamt1d.evaluate(model, receivers[:, ::-1] * [1, -1], freqs, integration=integration)
+    np.testing.assert_allclose(r.field("y", "ex"), -turned.field("x", "ey"), rtol=rtol)
+    np.testing.assert_allclose(r.field("y", "ey"), turned.field("x", "ex"), rtol=rtol)
+    np.testing.assert_allclose(r.field("y", "hz"), turned.field("x", "hz"), rtol=rtol)
 
 
 def test_plane_wave_limit_reads_both_horizontal_resistivities_and_the_sign_convention():
@@ -88,13 +104,18 @@ def test_plane_wave_limit_reads_both_horizontal_resistivities_and_the_sign_conve
     np.testing.assert_allclose(np.degrees(np.angle(np.conj(r.z[0, 0, 0, 1]))), 45.0, atol=0.2)
 
 
-def test_results_are_identical_for_any_thread_count(example_model):
+@pytest.mark.parametrize("integration", csamt1d.INTEGRATIONS)
+def test_results_are_identical_for_any_thread_count(example_model, integration):
     receivers = [(1000.0, 1000.0), (2000.0, 0.0), (-500.0, 3000.0), (800.0, -250.0)]
     freqs = [3000.0, 30.0, 0.3]
-    runs = [csamt1d.evaluate(example_model, receivers, freqs, threads=n) for n in (1, 2, 5, 64)]
+    runs = [csamt1d.evaluate(example_model, receivers, freqs, threads=n, integration=integration)
+            for n in (1, 2, 5, 64)]
     assert [run.threads for run in runs] == [1, 2, 5, 12]  # never more workers than evaluations
+    names = ["fields", "z", "tipper", "rho_a", "phase"]
+    if integration == "accurate":
+        names += ["field_errors", "z_errors", "tipper_errors"]
     for run in runs[1:]:
-        for name in ("fields", "z", "tipper", "rho_a", "phase"):
+        for name in names:
             assert getattr(run, name).tobytes() == getattr(runs[0], name).tobytes(), name
 
 
