@@ -10,6 +10,7 @@ which counts every thread of the interpreter's process).
 
     python3 python/bench/overhead.py [--survey build/csamt1d-survey] [--receivers 20]
                                      [--per-decade 5] [--threads 1,4,15] [--repeat 3]
+                                     [--integration accurate|grid]
 """
 
 import argparse
@@ -27,9 +28,9 @@ import csamt1d
 ROOT = Path(__file__).resolve().parents[2]
 
 
-def survey_times(exe, model_file, receivers, freqs, threads):
+def survey_times(exe, model_file, receivers, freqs, threads, integration):
     args = [str(exe), "--model", str(model_file), "--csv", os.devnull, "--threads", str(threads),
-            "--freqs", ",".join(repr(float(f)) for f in freqs)]
+            "--integration", integration, "--freqs", ",".join(repr(float(f)) for f in freqs)]
     for x, y in receivers:
         args += ["--at", f"{x!r},{y!r}"]
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -41,9 +42,9 @@ def survey_times(exe, model_file, receivers, freqs, threads):
     return wall, cpu
 
 
-def python_times(model, receivers, freqs, threads):
+def python_times(model, receivers, freqs, threads, integration):
     c0, t0 = time.process_time(), time.perf_counter()
-    csamt1d.evaluate(model, receivers, freqs, threads=threads)
+    csamt1d.evaluate(model, receivers, freqs, threads=threads, integration=integration)
     return time.perf_counter() - t0, time.process_time() - c0
 
 
@@ -54,21 +55,23 @@ def main():
     p.add_argument("--per-decade", type=int, default=5)
     p.add_argument("--threads", default=f"1,4,{csamt1d.default_threads()}")
     p.add_argument("--repeat", type=int, default=3, help="runs of each; the fastest counts")
+    p.add_argument("--integration", default="accurate", choices=csamt1d.INTEGRATIONS)
     a = p.parse_args()
 
     model = csamt1d.Model.from_file(ROOT / "examples" / "parame.in")
     receivers = [(1000.0, float(y)) for y in np.linspace(500.0, 5000.0, a.receivers)]
     freqs = 1e4 * 10.0 ** (-np.arange(8 * a.per_decade + 1) / a.per_decade)
     n = len(receivers) * len(freqs)
-    print(f"{len(receivers)} receivers x {len(freqs)} frequencies = {n} evaluations, fastest of {a.repeat}")
+    print(f"{len(receivers)} receivers x {len(freqs)} frequencies = {n} evaluations, {a.integration} integration, "
+          f"fastest of {a.repeat}")
     print(f"{'threads':>7} {'survey ms/eval':>15} {'python ms/eval':>15} {'CPU ratio':>9} "
           f"{'survey wall s':>13} {'python wall s':>13} {'wall ratio':>10}")
     with tempfile.TemporaryDirectory() as tmp:
         model_file = Path(tmp) / "model.in"
         model.to_file(model_file)
         for threads in (int(t) for t in a.threads.split(",")):
-            s = [survey_times(a.survey, model_file, receivers, freqs, threads) for _ in range(a.repeat)]
-            q = [python_times(model, receivers, freqs, threads) for _ in range(a.repeat)]
+            s = [survey_times(a.survey, model_file, receivers, freqs, threads, a.integration) for _ in range(a.repeat)]
+            q = [python_times(model, receivers, freqs, threads, a.integration) for _ in range(a.repeat)]
             s_wall, s_cpu = min(w for w, _ in s), min(c for _, c in s)
             p_wall, p_cpu = min(w for w, _ in q), min(c for _, c in q)
             print(f"{threads:>7} {1e3 * s_cpu / n:>15.2f} {1e3 * p_cpu / n:>15.2f} {p_cpu / s_cpu:>9.3f} "

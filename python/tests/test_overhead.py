@@ -22,8 +22,9 @@ def test_cpu_time_per_evaluation_is_the_survey_tools(example_model, survey_exe, 
     n = len(receivers) * len(freqs)
     model_file = tmp_path / "model.in"
     example_model.to_file(model_file)
+    # The grid integration, the cheaper one: the overhead is the binding's, not the integration's.
     args = [str(survey_exe), "--model", str(model_file), "--csv", os.devnull, "--threads", "1",
-            "--freqs", ",".join(map(repr, freqs))]
+            "--integration", "grid", "--freqs", ",".join(map(repr, freqs))]
     for x, y in receivers:
         args += ["--at", f"{x!r},{y!r}"]
 
@@ -34,7 +35,7 @@ def test_cpu_time_per_evaluation_is_the_survey_tools(example_model, survey_exe, 
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         survey.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
         c0 = time.process_time()
-        csamt1d.evaluate(example_model, receivers, freqs, threads=1)
+        csamt1d.evaluate(example_model, receivers, freqs, threads=1, integration="grid")
         python.append(time.process_time() - c0)
     s, p = min(survey) / n, min(python) / n
     print(f"\nCPU per evaluation: survey tool {1e3 * s:.2f} ms, csamt1d.evaluate {1e3 * p:.2f} ms, "
