@@ -38,10 +38,10 @@ io::EdiStation edi_station(const SourceSurveyResult& res, std::size_t r, const c
   for (std::size_t k = 0; k < res.sources.size(); ++k) {
     st.info.push_back("Source " + std::to_string(k + 1) + ": " + sources::describe(res.sources[k]));
   }
-  st.info.push_back(res.integration == csamt1d::Integration::accurate
-                        ? "Integration: accurate (error estimates in the variances)"
-                        : "Integration: grid (no error estimate of its own; the variances are the floors and the "
-                          "wire quadrature's estimate)");
+  st.info.push_back(std::string("Integration: ") + csamt1d::integration_name(res.integration) +
+                    (res.integration == csamt1d::Integration::grid
+                         ? " (no error estimate of its own; the variances are the floors and the wire quadrature's)"
+                         : " (its error estimates carried into the variances)"));
   std::size_t evaluations = 0;
   double quad = 0.0;
   for (std::size_t j = 0; j < res.freqs.size(); ++j) {

@@ -43,7 +43,7 @@ struct SourceSurveyResult {
   std::vector<double> freqs;
   std::vector<sources::Source> sources;
   double rotate_deg = 0.0;
-  csamt1d::Integration integration = csamt1d::Integration::accurate;
+  csamt1d::Integration integration = csamt1d::Integration::automatic;  // as asked
   std::vector<SourceRow> rows;        // rows[r * freqs.size() + j]
   std::vector<std::string> messages;  // the linear solver's message lines, same order
   // How each row's evaluation ended, same order.  A failed row holds no
@@ -83,7 +83,7 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
                                      const std::vector<double>& freqs, const std::vector<sources::Source>& sources,
                                      double rotate_deg, unsigned threads, const ProgressFn& progress = {},
                                      bool stop_on_failure = false,
-                                     csamt1d::Integration integration = csamt1d::Integration::accurate);
+                                     csamt1d::Integration integration = csamt1d::Integration::automatic);
 
 // Relative error estimate of a row's source fields: the wire quadrature's
 // predicted error plus the unit-dipole fields' estimate times the
