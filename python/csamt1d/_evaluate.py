@@ -52,10 +52,13 @@ class Result:
     ``tipper_errors`` (nr, nf, 2) float      estimated absolute error of A and B
     ==============  =======================  ==================================================
 
-    ``integration`` names the wavenumber integration used: "accurate" (error
-    estimates from a second, interleaved rule) or "grid" (csamt1d's fixed
-    116 x 116 filter grid, its numbers bit for bit, no estimates: the three
-    error arrays are then None).  A relative error e = z_errors / |z| of an
+    ``integration`` is the integration asked for ("auto", "accurate",
+    "hankel" or "grid"); ``integration_used`` (nr, nf) holds, per evaluation,
+    the one that ran ("hankel": one-dimensional Hankel transforms, taken by
+    "auto" when every layer is isotropic; "accurate": the accurate 2-D
+    integration; "grid": csamt1d's fixed 116 x 116 filter grid, its numbers bit
+    for bit, no estimates, so the three error arrays are None; "" where the
+    evaluation failed).  A relative error e = z_errors / |z| of an
     element gives about 2 e in its apparent resistivity and e radians in its
     phase.
 
@@ -89,6 +92,7 @@ class Result:
         "rho_a": ("receiver", "frequency", "row", "column"),
         "phase": ("receiver", "frequency", "row", "column"),
         "failed": ("receiver", "frequency"),
+        "integration_used": ("receiver", "frequency"),
         "field_errors": ("receiver", "frequency", "source", "component"),
         "z_errors": ("receiver", "frequency", "row", "column"),
         "tipper_errors": ("receiver", "frequency", "element"),
@@ -96,9 +100,11 @@ class Result:
 
     def __init__(self, model, receivers, frequencies, fields, z, tipper, rho_a, phase, messages, threads,
                  failed=None, failures=(), integration="grid", field_errors=None, z_errors=None,
-                 tipper_errors=None):
+                 tipper_errors=None, integration_used=None):
         self.model = model
         self.integration = integration
+        self.integration_used = (np.full(z.shape[:2], integration) if integration_used is None
+                                 else integration_used)
         self.field_errors = field_errors
         self.z_errors = z_errors
         self.tipper_errors = tipper_errors
@@ -176,12 +182,12 @@ class _StderrProgress:
         sys.stderr.flush()
 
 
-INTEGRATIONS = ("accurate", "grid")
+INTEGRATIONS = ("auto", "accurate", "hankel", "grid")
 """Names of the wavenumber integrations ``evaluate`` offers."""
 
 
 def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *,
-             integration: str = "accurate", on_failure: str = "raise",
+             integration: str = "auto", on_failure: str = "raise",
              progress: bool | Callable[[int, int], None] | None = None) -> Result:
     """Fields, impedance tensor, tipper, apparent resistivity and phase at
     every receiver and every frequency.
@@ -196,11 +202,13 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
     threads:      number of worker threads (default: one per core this
                   process may use).  The results are bit for bit the same for
                   any number; the interpreter lock is released while they run.
-    integration:  "accurate" (the default, as in the survey tool: least-squares
-                  filters, the static half-space field in closed form, the air's
-                  branch point in polar wavenumbers, with error estimates) or
-                  "grid" (csamt1d's fixed filter grid, its numbers bit for bit,
-                  no error estimates).
+    integration:  "auto" (the default, as in the survey tool: the fastest
+                  path that meets the accuracy target, the Hankel path on
+                  isotropic earths and the accurate 2-D integration otherwise,
+                  with error estimates; ``Result.integration_used`` says which),
+                  "accurate", "hankel" (isotropic earths only; refused
+                  otherwise) or "grid" (csamt1d's fixed filter grid, its numbers
+                  bit for bit, no error estimates).
     on_failure:   "raise" (the default): the first evaluation that fails
                   numerically stops the call with its exception; "mask": the
                   other evaluations go on, the failed ones are NaN in every
@@ -277,8 +285,13 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
         nr = rcv.shape[0]
         z_errors = np.ascontiguousarray(tensor_errors[:, :, :4]).reshape(nr, nf, 2, 2)
         tipper_errors = np.ascontiguousarray(tensor_errors[:, :, 4:])
+    names = dict(_core.integration_names)
+    used = np.array([names.get(int(k), "") for k in np.asarray(out["integration_used"]).ravel()],
+                    dtype=object).reshape(rcv.shape[0], nf)
+    used.setflags(write=False)
     return Result(model, rcv, freqs, out["fields"], out["z"], out["tipper"], out["rho_a"], out["phase"], messages,
-                  out["threads"], failed, failures, out["integration"], field_errors, z_errors, tipper_errors)
+                  out["threads"], failed, failures, out["integration"], field_errors, z_errors, tipper_errors,
+                  used)
 
 
 def _where(rcv, freqs, r: int, j: int) -> str:

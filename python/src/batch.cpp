@@ -82,6 +82,7 @@ void Batch::blank(std::size_t i) noexcept {
   std::fill_n(out_.phase + i * 4, 4, nan);
   if (out_.field_errors != nullptr) std::fill_n(out_.field_errors + i * 10, 10, nan);
   if (out_.tensor_errors != nullptr) std::fill_n(out_.tensor_errors + i * 6, 6, nan);
+  if (out_.integration_used != nullptr) out_.integration_used[i] = -1;
 }
 
 void Batch::work() {
@@ -110,6 +111,7 @@ void Batch::evaluate_one(std::size_t i) {
     std::ostringstream messages;
     const Response res = evaluate(model_, x, y, f, &messages, integration_);
     messages_[i] = messages.str();
+    if (out_.integration_used != nullptr) out_.integration_used[i] = static_cast<int>(res.integration);
     std::complex<double>* fo = out_.fields + i * 10;
     for (const DipoleFields* d : {&res.fields.x, &res.fields.y}) {
       *fo++ = d->ex;

@@ -51,6 +51,9 @@ namespace csamt1d::python {
 //                                 fields and of Zxx, Zxy, Zyx, Zyy, A, B
 //                                 (null: not wanted, as for the grid
 //                                 integration, which gives none)
+//   integration_used[i]           the integration the evaluation took
+//                                 (csamt1d::Integration as an int; -1 when
+//                                 it failed)
 struct BatchArrays {
   std::complex<double>* fields = nullptr;
   std::complex<double>* z = nullptr;
@@ -59,6 +62,7 @@ struct BatchArrays {
   double* phase = nullptr;
   double* field_errors = nullptr;
   double* tensor_errors = nullptr;
+  int* integration_used = nullptr;
 };
 
 // Why an evaluation failed.

@@ -76,9 +76,24 @@ const char* kind_name(FailureKind k) {
 
 using InArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
+// The integrations a caller may name, by the library's own names ("automatic"
+// also as "auto", the survey tool's spelling).
+constexpr csamt1d::Integration integrations[] = {csamt1d::Integration::automatic, csamt1d::Integration::accurate,
+                                                 csamt1d::Integration::hankel, csamt1d::Integration::grid};
+
+csamt1d::Integration integration_named(const std::string& name) {
+  if (name == "auto") return csamt1d::Integration::automatic;
+  for (const csamt1d::Integration i : integrations) {
+    if (name == csamt1d::integration_name(i)) return i;
+  }
+  throw py::value_error("integration must be 'auto', 'accurate', 'hankel' or 'grid', not '" + name + "'");
+}
+
 // Evaluates every receiver at every frequency with the integration named
-// "accurate" or "grid".  receivers: (n, 2) x, y in m; freqs: (nf,) Hz.
-// Returns a dict of the result arrays (the error estimates None for the grid), the solvers' messages
+// (see integration_named).  receivers: (n, 2) x, y in m; freqs: (nf,) Hz.
+// Returns a dict of the result arrays (the error estimates None for the grid),
+// `integration_used` (the library's Integration of each evaluation as an int,
+// -1 where it failed), the solvers' messages
 // as (index, text) pairs, the number of workers, `failure`: None, or
 // (kind, index, message) where kind is "receiver" or "frequency" (index of the
 // argument refused before anything ran) or a FailureKind name (index of the
@@ -86,12 +101,7 @@ using InArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 // index order (stop_on_failure false: the batch went on after them).
 py::dict evaluate(const csamt1d::Model& model, const InArray& receivers, const InArray& freqs, unsigned threads,
                   const std::string& integration_name, bool stop_on_failure, const py::object& progress) {
-  csamt1d::Integration integration = csamt1d::Integration::accurate;
-  if (integration_name == "grid") {
-    integration = csamt1d::Integration::grid;
-  } else if (integration_name != "accurate") {
-    throw py::value_error("integration must be 'accurate' or 'grid'");
-  }
+  const csamt1d::Integration integration = integration_named(integration_name);
   if (receivers.ndim() != 2 || receivers.shape(1) != 2) {
     throw py::value_error("receivers must be an (n, 2) array of x, y in metres");
   }
@@ -127,16 +137,20 @@ py::dict evaluate(const csamt1d::Model& model, const InArray& receivers, const I
   py::array_t<double> rho_a({n, m, py::ssize_t{2}, py::ssize_t{2}});
   py::array_t<double> phase({n, m, py::ssize_t{2}, py::ssize_t{2}});
   // The grid integration gives no error estimates: no arrays for them.
-  const bool estimates = integration == csamt1d::Integration::accurate;
+  const bool estimates = integration != csamt1d::Integration::grid;
   py::array_t<double> field_errors(estimates ? std::vector<py::ssize_t>{n, m, 2, 5} : std::vector<py::ssize_t>{0});
   py::array_t<double> tensor_errors(estimates ? std::vector<py::ssize_t>{n, m, 6} : std::vector<py::ssize_t>{0});
-  const BatchArrays arrays{fields.mutable_data(),
+  BatchArrays arrays{fields.mutable_data(),
                            z.mutable_data(),
                            tipper.mutable_data(),
                            rho_a.mutable_data(),
                            phase.mutable_data(),
                            estimates ? field_errors.mutable_data() : nullptr,
-                           estimates ? tensor_errors.mutable_data() : nullptr};
+                           estimates ? tensor_errors.mutable_data() : nullptr,
+                           nullptr};
+  py::array_t<int> integration_used({n, m});
+  std::fill_n(integration_used.mutable_data(), integration_used.size(), -1);
+  arrays.integration_used = integration_used.mutable_data();
 
   std::optional<Batch> batch;
   {
@@ -180,6 +194,7 @@ py::dict evaluate(const csamt1d::Model& model, const InArray& receivers, const I
   out["field_errors"] = estimates ? py::object(field_errors) : py::none();
   out["tensor_errors"] = estimates ? py::object(tensor_errors) : py::none();
   out["integration"] = integration_name;
+  out["integration_used"] = integration_used;
   out["messages"] = messages;
   out["threads"] = batch->threads();
   if (const auto& f = batch->failure()) out["failure"] = py::make_tuple(kind_name(f->kind), f->index, f->message);
@@ -213,6 +228,9 @@ PYBIND11_MODULE(_core, m) {
 
   m.def("evaluate", &evaluate, py::arg("model"), py::arg("receivers"), py::arg("frequencies"), py::arg("threads"),
         py::arg("integration"), py::arg("stop_on_failure"), py::arg("progress") = py::none());
+  py::list names;
+  for (const csamt1d::Integration i : integrations) names.append(py::make_tuple(static_cast<int>(i), csamt1d::integration_name(i)));
+  m.attr("integration_names") = names;
   m.attr("mu0") = csamt1d::mu0;
   m.attr("max_layers") = csamt1d::max_layers;
 }

@@ -19,6 +19,9 @@ MODELS = {
     "example": None,  # examples/parame.in
     "anisotropic stack": csamt1d.Model(resistivity=[30.0, 1 / 0.3, 2000.0, 7.0],
                                        anisotropy=[2.0, 0.6, 1.0, 1.3], thickness=[120.0, 45.5, 900.0]),
+    # Isotropic: "auto" takes the Hankel path, which the survey evaluates in
+    # shared chunks of receivers and the package one evaluation at a time.
+    "isotropic": csamt1d.Model(resistivity=[100.0, 10.0, 500.0], thickness=[500.0, 300.0]),
 }
 
 
@@ -60,7 +63,7 @@ def python_rows(result):
     return np.column_stack(cols)
 
 
-@pytest.mark.parametrize("integration", ["accurate", "grid"])
+@pytest.mark.parametrize("integration", ["auto", "accurate", "grid"])
 @pytest.mark.parametrize("name", MODELS)
 def test_arrays_equal_the_survey_csv_bit_for_bit(name, integration, example_model, survey_exe, tmp_path):
     model = MODELS[name] or example_model
@@ -74,10 +77,10 @@ def test_arrays_equal_the_survey_csv_bit_for_bit(name, integration, example_mode
     subprocess.run(args, check=True, capture_output=True, timeout=300)
     header, texts, expected = csv_rows(table)
     assert set(texts["status"]) == {"ok"}
-    assert set(texts["integration"]) == {integration}
-
     result = csamt1d.evaluate(model, RECEIVERS, FREQUENCIES, threads=2, integration=integration)
     assert result.integration == integration
+    # The CSV names the integration each row took, as integration_used does.
+    assert list(texts["integration"]) == list(result.integration_used.ravel())
     got = python_rows(result)
     assert len(header) == got.shape[1] == 3 + 20 + 12 + 8 + 16
     assert got.shape == expected.shape

@@ -20,7 +20,8 @@ def test_shapes_axes_and_dtypes(example_model):
     expected = {"receivers": (3, 2), "frequencies": (2,), "fields": (3, 2, 2, 5), "z": (3, 2, 2, 2),
                 "tipper": (3, 2, 2), "rho_a": (3, 2, 2, 2), "phase": (3, 2, 2, 2), "field_errors": (3, 2, 2, 5),
                 "z_errors": (3, 2, 2, 2), "tipper_errors": (3, 2, 2)}
-    assert r.integration == "accurate"  # the default, as in the survey tool
+    assert r.integration == "auto"  # the default, as in the survey tool
+    assert set(r.integration_used.ravel()) == {"accurate"}  # the example model is anisotropic
     for name, shape in expected.items():
         a = getattr(r, name)
         assert a.shape == shape, name
@@ -104,15 +105,21 @@ def test_plane_wave_limit_reads_both_horizontal_resistivities_and_the_sign_conve
     np.testing.assert_allclose(np.degrees(np.angle(np.conj(r.z[0, 0, 0, 1]))), 45.0, atol=0.2)
 
 
-@pytest.mark.parametrize("integration", csamt1d.INTEGRATIONS)
-def test_results_are_identical_for_any_thread_count(example_model, integration):
+@pytest.mark.parametrize("integration, isotropic", [("auto", False), ("auto", True), ("accurate", False),
+                                                    ("hankel", True), ("grid", False)])
+def test_results_are_identical_for_any_thread_count(example_model, integration, isotropic):
+    model = example_model
+    if isotropic:
+        model = csamt1d.Model(conductivity=[0.01, 0.1, 0.002], anisotropy=[1.0, 1.0, 1.0], thickness=[500.0, 300.0])
     receivers = [(1000.0, 1000.0), (2000.0, 0.0), (-500.0, 3000.0), (800.0, -250.0)]
     freqs = [3000.0, 30.0, 0.3]
-    runs = [csamt1d.evaluate(example_model, receivers, freqs, threads=n, integration=integration)
+    runs = [csamt1d.evaluate(model, receivers, freqs, threads=n, integration=integration)
             for n in (1, 2, 5, 64)]
     assert [run.threads for run in runs] == [1, 2, 5, 12]  # never more workers than evaluations
+    expected_used = integration if integration != "auto" else ("hankel" if isotropic else "accurate")
+    assert set(runs[0].integration_used.ravel()) == {expected_used}
     names = ["fields", "z", "tipper", "rho_a", "phase"]
-    if integration == "accurate":
+    if integration != "grid":
         names += ["field_errors", "z_errors", "tipper_errors"]
     for run in runs[1:]:
         for name in names:
