@@ -21,7 +21,11 @@ def test_shapes_axes_and_dtypes(example_model):
                 "tipper": (3, 2, 2), "rho_a": (3, 2, 2, 2), "phase": (3, 2, 2, 2), "field_errors": (3, 2, 2, 5),
                 "z_errors": (3, 2, 2, 2), "tipper_errors": (3, 2, 2)}
     assert r.integration == "auto"  # the default, as in the survey tool
-    assert set(r.integration_used.ravel()) == {"accurate"}  # the example model is anisotropic
+    # The example model is anisotropic (lamda 1.5 below an isotropic cover): the
+    # polar path at 1 kHz, where k0 rho >= 1e-2 at these receivers, the accurate
+    # integration at 1 Hz.
+    assert list(r.integration_used[:, 0]) == ["polar"] * 3
+    assert list(r.integration_used[:, 1]) == ["accurate"] * 3
     for name, shape in expected.items():
         a = getattr(r, name)
         assert a.shape == shape, name
