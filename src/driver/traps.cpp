@@ -91,10 +91,28 @@ void hand(int code, unsigned long long pc) noexcept {
   // be quiet while the buffers are flushed.
   std::fenv_t quiet;
   std::feholdexcept(&quiet);
-  fatal::flush_all();
   char line[54];
   const int n = format_trap_line(line, code, pc);
   line[n] = '\n';
+  if (fatal::StopDiversion divert = fatal::stop_diversion()) {
+    // The same text, assembled without the stdio functions a signal handler
+    // must not call.
+    line[n + 1] = '\0';
+    char err[320] = {0};
+    const char* where = fatal::where();
+    if (where != nullptr && where[0] != '\0') {
+      std::size_t k = 0;
+      auto append = [&](const char* s) {
+        for (; *s != '\0' && k + 2 < sizeof err; ++s) err[k++] = *s;
+      };
+      append("while evaluating ");
+      append(where);
+      err[k++] = '\n';
+      err[k] = '\0';
+    }
+    divert(exit_fp_trap, line, err);
+  }
+  fatal::flush_all();
   write_all(STDOUT_FILENO, line, static_cast<std::size_t>(n) + 1);
   const char* where = fatal::where();
   if (where != nullptr && where[0] != '\0') {

@@ -15,7 +15,11 @@
 #include "common/fatal.hpp"
 #include "csamt1d/csamt1d.hpp"
 #include "driver/traps.hpp"
+#include "survey/batch_tool.hpp"
 #include "survey/csv.hpp"
+#ifdef CSAMT_HAVE_MPI
+#include "survey/mpi_job.hpp"
+#endif
 #include "survey/options.hpp"
 #include "survey/progress.hpp"
 #include "survey/survey.hpp"
@@ -66,6 +70,10 @@ struct Output {
 
 int main(int argc, char** argv) {
   namespace sv = csamt::survey;
+#ifdef CSAMT_HAVE_MPI
+  // Started by mpirun (or srun): the same run spread over the job's processes.
+  if (sv::launched_by_mpi()) return sv::mpi_main(argc, argv);
+#endif
   sv::Options opt;
   try {
     opt = sv::parse_options(std::vector<std::string>(argv + 1, argv + argc));
@@ -78,6 +86,7 @@ int main(int argc, char** argv) {
     std::cout << sv::usage_text();
     return csamt::exit_ok;
   }
+  if (opt.batch()) return sv::run_batch_tool(opt);
 
   csamt::arm_traps();
 

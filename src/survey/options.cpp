@@ -147,7 +147,10 @@ Options parse_options(const std::vector<std::string>& args) {
                                            {"--decades", "FMIN,FMAX,PER_DECADE"},
                                            {"--csv", "FILE"},
                                            {"--plot", "FILE.svg"},
-                                           {"--threads", "N"}};
+                                           {"--threads", "N"},
+                                           {"--models", "DIR"},
+                                           {"--model-list", "FILE"},
+                                           {"--model-batch", "FILE"}};
     const char* form = nullptr;
     for (const auto& k : known) {
       if (arg == k[0]) form = k[1];
@@ -162,6 +165,12 @@ Options parse_options(const std::vector<std::string>& args) {
     if (arg == "--model") {
       if (!o.model_path.empty()) throw UsageError("--model given more than once");
       o.model_path = value;
+    } else if (arg == "--models") {
+      o.model_sources.push_back({ModelSource::directory, value});
+    } else if (arg == "--model-list") {
+      o.model_sources.push_back({ModelSource::list, value});
+    } else if (arg == "--model-batch") {
+      o.model_sources.push_back({ModelSource::batch_file, value});
     } else if (arg == "--at") {
       const auto v = parse_reals(value, arg, 2, form);
       o.receivers.push_back({v[0], v[1]});
@@ -212,7 +221,13 @@ Options parse_options(const std::vector<std::string>& args) {
     }
   }
   if (o.help) return o;
-  if (o.model_path.empty()) throw UsageError("--model FILE is required");
+  if (o.model_path.empty() && !o.batch()) throw UsageError("--model FILE is required (or a batch of models)");
+  if (!o.model_path.empty() && o.batch()) {
+    throw UsageError("--model FILE runs one model; give a batch with --models, --model-list or --model-batch alone");
+  }
+  if (o.batch() && !o.plot_path.empty()) {
+    throw UsageError("--plot draws the curves of one model; it cannot be used with a batch of models");
+  }
   if (o.receivers.empty()) throw UsageError("no receivers: give --at X,Y or --line X0,Y0,X1,Y1,N");
   if (!have_freqs) o.freqs = default_frequencies();
   if (o.receivers.size() * o.freqs.size() > max_evaluations) {
@@ -227,6 +242,10 @@ std::string usage_text() {
   return R"(Usage: csamt1d-survey --model FILE (--at X,Y | --line X0,Y0,X1,Y1,N)...
                       [--freqs F1,F2,... | --decades FMIN,FMAX,PER_DECADE]...
                       [--csv FILE] [--plot FILE.svg] [--threads N]
+       csamt1d-survey (--models DIR | --model-list FILE | --model-batch FILE)...
+                      (--at X,Y | --line X0,Y0,X1,Y1,N)... [frequencies]
+                      [--csv FILE] [--threads N]
+       mpirun -np N csamt1d-survey ...   (the same, spread over N processes)
 
 Surface fields, impedance tensor, tipper, apparent resistivity and phase of the
 x- and y-directed electric dipoles at the origin over the layered, anisotropic
@@ -235,6 +254,13 @@ earth of FILE (the parame.in format of csamt1d), at every receiver and frequency
 Options (a value may also be given as --option=VALUE):
   --model FILE        earth model: layer count, then sigmat lamda thickness per
                       layer (S/m, -, m), sigmat lamda for the basement
+  --models DIR        a batch: every model file in DIR (hidden files left
+                      out), in name order; repeatable, in place of --model
+  --model-list FILE   a batch: the model files named in FILE, one per line
+                      (relative to FILE's directory; # starts a comment)
+  --model-batch FILE  a batch: several models in one file, each after a line
+                      "model NAME"
+                      In a batch the CSV starts with a column naming the model.
   --at X,Y            a receiver at (X, Y) m; repeatable
   --line X0,Y0,X1,Y1,N
                       N receivers evenly spaced from (X0, Y0) to (X1, Y1) m,
@@ -248,7 +274,8 @@ Options (a value may also be given as --option=VALUE):
                       the default when neither --csv nor --plot is given)
   --plot FILE.svg     sounding curves: apparent resistivity and phase against
                       frequency, one panel pair for each of up to 4 receivers
-  --threads N         worker threads (default: one per core)
+  --threads N         worker threads (default: one per core); under mpirun
+                      the threads of each rank
   -h, --help          this text
 
 Apparent resistivity |Z|^2/(omega mu0) in ohm m, phase arg(Z) in degrees under
@@ -256,7 +283,8 @@ exp(-i omega t) (uniform half-space: Zxy -45, Zyx 135 degrees).
 
 Exit status: 0 success, 2 bad command line, 3 bad model file or model,
 4 receiver within 0.01 m of the source, 5 floating-point trap,
-6 singular matrix (STOP 4444), 7 output file not writable.
+6 singular matrix (STOP 4444), 7 output file not writable.  A batch goes on
+past a refused model, names it, and ends with status 3 and a summary.
 )";
 }
 
