@@ -9,10 +9,13 @@
 #   - under mpirun with 1, 2 and 4 ranks x 1, 2 and 4 threads per rank.
 # Every table must be byte-identical to the reference.  Reports the wall time
 # of each run, the launch time of an empty job of as many ranks (mpirun
-# starting and ending the processes, measured with --help), and the speedup
-# and parallel efficiency t1 / (P t(P)) for P = ranks x threads, both from the
-# wall time and from the wall time less the launch time.  Each run is timed
-# twice and the shorter time kept (the machine may be shared).
+# starting and ending the processes, measured with --help), the speedup and
+# parallel efficiency t1 / (P t(P)) for P = ranks x threads, both from the
+# wall time and from the wall time less the launch time, and the processor
+# time per evaluation of all processes together (which stays flat when the
+# distribution adds no work: a falling efficiency with a flat processor time
+# is time lost waiting, for the tail of the job or for cores other work holds).
+# Each run is timed twice and the shorter kept (the machine may be shared).
 #
 # Usage: tools/mpi_scaling.sh [BUILD_DIR] [MODELS]   (defaults: build 50)
 set -euo pipefail
@@ -41,37 +44,40 @@ args=(--model-batch "$work/batch.txt" --at 1000,1000 --at 2000,500 --at 600,1800
       --freqs 1000,10,0.1)
 tasks=$((models * 4 * 3))
 
-now() { date +%s.%N; }
-best_of_two() {  # prints the shorter wall time of two runs of "$@"
+# Runs "$@" twice and prints "wall cpu" of the run with the shorter wall time:
+# seconds of wall-clock time and of processor time (user + system) of the
+# process and all its children (mpirun's ranks included).
+best_of_two() {
   local best=""
   for _ in 1 2; do
-    local t0 t1
-    t0=$(now)
-    "$@" >/dev/null 2>&1 || true
-    t1=$(now)
-    best=$(awk -v a="$best" -v b="$(awk -v x="$t0" -v y="$t1" 'BEGIN{print y-x}')" \
-      'BEGIN{ if (a == "" || b < a) print b; else print a }')
+    /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null 2>&1 || true
+    local line
+    line=$(tail -n 1 "$work/time" | awk '{ printf "%s %.2f", $1, $2 + $3 }')
+    best=$(awk -v a="$best" -v b="$line" 'BEGIN {
+      split(a, x, " "); split(b, y, " ");
+      if (a == "" || y[1] < x[1]) print b; else print a }')
   done
   echo "$best"
 }
 
-t1=$(best_of_two "$exe" "${args[@]}" --threads 1 --csv "$work/ref.csv")
+read -r t1 c1 < <(best_of_two "$exe" "${args[@]}" --threads 1 --csv "$work/ref.csv")
+per_eval() { awk -v c="$1" -v n="$tasks" 'BEGIN { printf "%.1f", 1000 * c / n }'; }
 echo "batch: $models models x 4 receivers x 3 frequencies = $tasks evaluations"
-echo "one process, 1 thread: ${t1} s ($(awk -v t="$t1" -v n="$tasks" 'BEGIN{printf "%.1f", 1000*t/n}') ms per evaluation)"
+echo "one process, 1 thread: ${t1} s wall, $(per_eval "$c1") ms of processor time per evaluation"
 echo
-printf "| ranks | threads | P | wall s | launch s | speedup | efficiency | efficiency less launch |\n"
-printf "|---:|---:|---:|---:|---:|---:|---:|---:|\n"
+printf "| ranks | threads | P | wall s | launch s | speedup | efficiency | efficiency less launch | CPU ms per evaluation |\n"
+printf "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n"
 for ranks in 1 2 4; do
-  launch=$(best_of_two mpirun --oversubscribe --bind-to none -np "$ranks" "$exe" --help)
+  read -r launch _ < <(best_of_two mpirun --oversubscribe --bind-to none -np "$ranks" "$exe" --help)
   for threads in 1 2 4; do
     out="$work/mpi-$ranks-$threads.csv"
-    t=$(best_of_two mpirun --oversubscribe --bind-to none -np "$ranks" "$exe" "${args[@]}" \
+    read -r t c < <(best_of_two mpirun --oversubscribe --bind-to none -np "$ranks" "$exe" "${args[@]}" \
       --threads "$threads" --csv "$out")
     cmp -s "$out" "$work/ref.csv" || { echo "ranks $ranks threads $threads: table differs" >&2; exit 1; }
-    awk -v r="$ranks" -v th="$threads" -v t="$t" -v l="$launch" -v t1="$t1" 'BEGIN {
+    awk -v r="$ranks" -v th="$threads" -v t="$t" -v l="$launch" -v t1="$t1" -v c="$c" -v n="$tasks" 'BEGIN {
       p = r * th;
-      printf "| %d | %d | %d | %.2f | %.2f | %.2f | %.2f | %.2f |\n", r, th, p, t, l, t1 / t, t1 / (p * t),
-             t1 / (p * (t - l));
+      printf "| %d | %d | %d | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f |\n", r, th, p, t, l, t1 / t, t1 / (p * t),
+             t1 / (p * (t - l)), 1000 * c / n;
     }'
   done
 done
