@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/records.hpp"
+#include "earth/earth.hpp"
 #include "synthesis/fields.hpp"
 
 namespace {
@@ -27,13 +27,10 @@ csamt::LayerModel example_model() {
 }
 
 void run(benchmark::State& state, double x, double y, csamt::Integration how) {
-  csamt::Records rec;
-  rec.model = example_model();
   const double freq = state.range(0) == 0 ? 1.0 : 1e4;
-  csamt::set_frequency(rec, freq);
-  csamt::FieldPair out;
+  const csamt::Earth earth(example_model(), freq);
   for (auto _ : state) {
-    csamt::integrate(rec, x, y, how, out);
+    const csamt::FieldPair out = csamt::integrate(earth, x, y, how);
     benchmark::DoNotOptimize(out);
   }
 }
@@ -43,14 +40,11 @@ void BM_RotatedOneFrequency(benchmark::State& state) { run(state, 1000.0, 0.0, c
 
 // The full sweep of the program: nine frequencies from 10 kHz down to 1e-4 Hz.
 void BM_DirectNineFrequencies(benchmark::State& state) {
-  csamt::Records rec;
-  rec.model = example_model();
-  csamt::FieldPair out;
+  const csamt::LayerModel model = example_model();
   for (auto _ : state) {
     double f = 1e4;
     for (int n = 0; n < 9; ++n, f /= 10.0) {
-      csamt::set_frequency(rec, f);
-      csamt::integrate(rec, 1000.0, 1000.0, out);
+      const csamt::FieldPair out = csamt::integrate(csamt::Earth(model, f), 1000.0, 1000.0);
       benchmark::DoNotOptimize(out);
     }
   }

@@ -8,9 +8,8 @@
 #include <sstream>
 #include <vector>
 
-#include "common/records.hpp"
-#include "linalg/lu.hpp"
-#include "linalg/minv.hpp"
+#include "linalg/lu_factorisation.hpp"
+#include "linalg/gauss_jordan_inverse.hpp"
 
 namespace {
 
@@ -26,33 +25,33 @@ std::vector<cplx> test_matrix(int n, unsigned seed) {
   return m;
 }
 
-void BM_minv(benchmark::State& state) {
+void BM_gauss_jordan_inverse(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<cplx> a = test_matrix(n, 7);
   std::vector<cplx> ainv(a.size());
   cplx d;
   for (auto _ : state) {
     benchmark::DoNotOptimize(a.data());
-    csamt::minv(a.data(), ainv.data(), n, d);
+    csamt::gauss_jordan_inverse(a.data(), ainv.data(), n, d);
     benchmark::DoNotOptimize(ainv.data());
     benchmark::DoNotOptimize(d);
   }
 }
-BENCHMARK(BM_minv)->Arg(4)->Arg(6);
+BENCHMARK(BM_gauss_jordan_inverse)->Arg(4)->Arg(6);
 
-void BM_decomp_solve_3(benchmark::State& state) {
+void BM_lu_factor_solve_3(benchmark::State& state) {
   const std::vector<cplx> a = test_matrix(3, 11);
   const std::vector<cplx> b = {cplx(1.0, -1.0), cplx(0.5, 2.0), cplx(-3.0, 0.25)};
   std::vector<cplx> x(3);
-  csamt::LuRecords lu;
+  csamt::LuFactors<3> lu;
   std::ostringstream out;
   for (auto _ : state) {
     benchmark::DoNotOptimize(a.data());
-    csamt::decomp(lu, 3, a.data(), out);
-    csamt::solve(lu, 3, b.data(), x.data());
+    csamt::lu_factor(lu, 3, a.data(), &out);
+    csamt::lu_solve(lu, 3, b.data(), x.data());
     benchmark::DoNotOptimize(x.data());
   }
 }
-BENCHMARK(BM_decomp_solve_3);
+BENCHMARK(BM_lu_factor_solve_3);
 
 }  // namespace

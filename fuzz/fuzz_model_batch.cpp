@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& layers = m.model->layers();
     require(!layers.empty() && layers.size() <= 33, "layer count outside 1..33", m.name);
     for (std::size_t i = 0; i < layers.size(); ++i) {
-      require(finite_positive(layers[i].sigma) && finite_positive(layers[i].lamda), "a layer that is no earth",
+      require(finite_positive(layers[i].sigma) && finite_positive(layers[i].anisotropy), "a layer that is no earth",
               m.name);
       if (i + 1 < layers.size()) require(finite_positive(layers[i].thickness), "a thickness that is no earth", m.name);
     }

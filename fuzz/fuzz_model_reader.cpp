@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/echo.hpp"
-#include "driver/model_input.hpp"
+#include "io/echo.hpp"
+#include "io/model_input.hpp"
 
 namespace {
 

@@ -14,13 +14,18 @@
 //     exp(-i omega t) the plane-wave impedance of a uniform half-space has Zxy
 //     at -45 degrees and Zyx at +135 degrees.
 //
-// Reentrancy: every evaluation works on its own records; nothing on this path
+// Reentrancy: every evaluation works on its own earth value and storage; nothing on this path
 // is process-wide mutable state, so evaluations may run side by side on any
 // number of threads with the same or different models.
 //
-// Floating-point exceptions: the numerical core is written for a process that
-// traps division by zero, overflow, underflow and invalid operation; the
-// arguments are checked here so that a valid call stays in the normal range.
+// Failures are reported, never by ending the process: bad arguments throw
+// std::invalid_argument (ModelError, ReceiverError), numerical failures throw
+// NumericalError (SingularMatrixError for a numerically singular mode matrix).
+// Floating-point exceptions: each evaluation clears the overflow, underflow,
+// division-by-zero and invalid flags of the calling thread, tests them after,
+// and restores the caller's flags; a raised flag or a non-finite result throws
+// NumericalError naming the receiver and the frequency, whether the caller has
+// armed floating-point traps or not (with traps armed, the trap fires first).
 //
 // Same numbers as the csamt1d program: for the same model, point and frequency
 // the fields and the tensor are bit for bit those csamt1d writes.
@@ -34,21 +39,23 @@
 #include <string>
 #include <vector>
 
+#include "csamt1d/constants.hpp"
+#include "csamt1d/errors.hpp"
+
 namespace csamt1d {
 
 using cplx = std::complex<double>;
 
-inline constexpr double pi = 3.141592653589793;
-inline constexpr double mu0 = 4.0e-7 * pi;  // H/m
 inline constexpr int max_layers = 33;
 
-// One layer of the earth.  sigma: conductivity (S/m) along x and z; lamda:
-// coefficient of anisotropy, the conductivity along y being sigma / lamda^2
-// (1 is isotropic); thickness in metres.  The last layer of a model is the
-// basement half-space: its thickness is not used.
+// One layer of the earth.  sigma: conductivity (S/m) along x and z;
+// anisotropy: coefficient of anisotropy, the conductivity along y being
+// sigma / anisotropy^2 (1 is isotropic; the model file calls it lamda);
+// thickness in metres.  The last layer of a model is the basement half-space:
+// its thickness is not used.
 struct Layer {
   double sigma = 0.0;
-  double lamda = 1.0;
+  double anisotropy = 1.0;
   double thickness = 0.0;
 };
 
@@ -77,7 +84,17 @@ class ReceiverError : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// Validated earth model: 1..33 layers, each sigma and lamda finite and > 0,
+// A point that the wavenumber integration in the frame asked for cannot take:
+// the direct sums need both offsets non-zero, the frame turned by 45 degrees
+// needs |x| != |y|.  The functions of this header choose the frame from the
+// point and never ask for one that refuses it; the error reaches a caller
+// that chooses the integration itself.
+class IntegrationError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Validated earth model: 1..33 layers, each sigma and anisotropy finite and > 0,
 // each thickness above the basement finite and > 0.
 class Model {
  public:
@@ -139,7 +156,9 @@ void check_receiver(double x, double y);
 
 // Fields of both dipoles at (x, y) and frequency freq (Hz, finite and > 0;
 // std::invalid_argument otherwise).  `messages` receives the linear solver's
-// message lines of this evaluation (null: standard output).
+// message lines of this evaluation (null: they are dropped).  Throws
+// ReceiverError for a refused receiver and NumericalError (naming receiver and
+// frequency) when the evaluation leaves the normal range or is not finite.
 Fields fields(const Model& model, double x, double y, double freq, std::ostream* messages = nullptr);
 
 // Impedance tensor and tipper from the fields of the two dipoles.
@@ -159,7 +178,8 @@ double phase_degrees(cplx z);
 // apparent_resistivity and phase_degrees of one element.
 Sounding sounding(cplx z, double freq);
 
-// Fields, tensor, apparent resistivities and phases at one receiver and frequency.
+// Fields, tensor, apparent resistivities and phases at one receiver and
+// frequency; same errors as fields(), and every returned number is finite.
 Response evaluate(const Model& model, double x, double y, double freq, std::ostream* messages = nullptr);
 
 }  // namespace csamt1d

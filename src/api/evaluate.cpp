@@ -1,12 +1,22 @@
-// Evaluations of the library API: each one builds its own records from the
+// Evaluations of the library API: each one builds its own earth value from the
 // validated model, so evaluations share nothing and may run side by side.
+//
+// The core is written for a process that traps division by zero, overflow,
+// underflow and invalid operation (the programs arm those traps, and no
+// evaluation they accept raises any of them).  The library must not depend on
+// that: around each evaluation the four exception flags are cleared, tested
+// afterwards, and the caller's flags put back; a raised flag or a result that
+// is not finite becomes a csamt1d::NumericalError naming receiver and frequency.
+#include <cfenv>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <string>
 
-#include "common/records.hpp"
+#include "common/constants.hpp"
 #include "csamt1d/csamt1d.hpp"
-#include "driver/tensor.hpp"
+#include "earth/earth.hpp"
+#include "response/tensor.hpp"
 #include "synthesis/fields.hpp"
 
 namespace csamt1d {
@@ -19,7 +29,7 @@ csamt::LayerModel to_records(const Model& model) {
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const int base = 3 * static_cast<int>(i);
     lm.par(base + 1) = layers[i].sigma;
-    lm.par(base + 2) = layers[i].lamda;
+    lm.par(base + 2) = layers[i].anisotropy;
     // The basement's thickness position is never written, as the model reader
     // leaves it.
     if (i + 1 < layers.size()) lm.par(base + 3) = layers[i].thickness;
@@ -37,6 +47,99 @@ std::string number_text(double v) {
 DipoleFields to_api(const csamt::DipoleFields& d) { return {d.ex, d.ey, d.hx, d.hy, d.hz}; }
 csamt::DipoleFields to_core(const DipoleFields& d) { return {d.ex, d.ey, d.hx, d.hy, d.hz}; }
 
+bool finite(cplx z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
+
+bool finite(const DipoleFields& d) {
+  return finite(d.ex) && finite(d.ey) && finite(d.hx) && finite(d.hy) && finite(d.hz);
+}
+
+std::string at_text(double x, double y, double freq) {
+  return "receiver at (" + number_text(x) + ", " + number_text(y) + ") m, " + number_text(freq) + " Hz";
+}
+
+constexpr int watched_flags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW;
+
+// Clears the four watched flags of the calling thread for its lifetime and
+// puts the caller's back when it ends.
+class FlagWatch {
+ public:
+  FlagWatch() noexcept {
+    saved_bits_ = std::fetestexcept(watched_flags);
+    if (saved_bits_ != 0) std::fegetexceptflag(&saved_, watched_flags);
+    std::feclearexcept(watched_flags);
+  }
+  ~FlagWatch() {
+    std::feclearexcept(watched_flags);
+    if (saved_bits_ != 0) std::fesetexceptflag(&saved_, watched_flags);
+  }
+  FlagWatch(const FlagWatch&) = delete;
+  FlagWatch& operator=(const FlagWatch&) = delete;
+
+  // Names of the flags raised since construction, "" when none.
+  static std::string raised() {
+    const int r = std::fetestexcept(watched_flags);
+    std::string names;
+    const auto add = [&](int flag, const char* name) {
+      if ((r & flag) == 0) return;
+      if (!names.empty()) names += ", ";
+      names += name;
+    };
+    add(FE_OVERFLOW, "overflow");
+    add(FE_UNDERFLOW, "underflow");
+    add(FE_DIVBYZERO, "division by zero");
+    add(FE_INVALID, "invalid operation");
+    return names;
+  }
+
+ private:
+  int saved_bits_ = 0;
+  std::fexcept_t saved_{};
+};
+
+// Runs `compute` under a FlagWatch; a raised flag, a non-finite result
+// (`is_finite(result)` false) or a singular mode matrix becomes a
+// NumericalError (SingularMatrixError) naming the receiver and frequency.
+template <class Compute, class IsFinite>
+auto watched(double x, double y, double freq, Compute&& compute, IsFinite&& is_finite) {
+  const FlagWatch watch;
+  try {
+    auto result = compute();
+    const std::string flags = FlagWatch::raised();
+    if (!flags.empty()) {
+      throw NumericalError(at_text(x, y, freq) + ": floating-point " + flags +
+                           " in the evaluation (the model is outside the range the computation can take)");
+    }
+    if (!is_finite(result)) throw NumericalError(at_text(x, y, freq) + ": the result is not finite");
+    return result;
+  } catch (const SingularMatrixError& e) {
+    throw SingularMatrixError(at_text(x, y, freq) + ": " + e.what());
+  }
+}
+
+Fields unchecked_fields(const Model& model, double x, double y, double freq, std::ostream* messages) {
+  const csamt::Earth earth(to_records(model), freq);
+  const csamt::FieldPair out = csamt::integrate(earth, x, y, messages);
+  return {to_api(out.x), to_api(out.y)};
+}
+
+Tensor unchecked_tensor(const Fields& f) {
+  const csamt::FieldPair pair{to_core(f.x), to_core(f.y)};
+  const csamt::TensorResults z = csamt::impedance_tensor(pair);
+  return {z[0], z[1], z[2], z[3], z[4], z[5]};
+}
+
+bool fields_finite(const Fields& f) { return finite(f.x) && finite(f.y); }
+
+bool tensor_finite(const Tensor& t) {
+  return finite(t.zxx) && finite(t.zxy) && finite(t.zyx) && finite(t.zyy) && finite(t.a) && finite(t.b);
+}
+
+void check_frequency(double freq) {
+  if (!(std::isfinite(freq) && freq > 0.0)) {
+    throw std::invalid_argument("frequency " + number_text(freq) + " Hz must be finite and > 0");
+  }
+}
+
 }  // namespace
 
 void check_receiver(double x, double y) {
@@ -44,7 +147,7 @@ void check_receiver(double x, double y) {
     throw ReceiverError("receiver at (" + number_text(x) + ", " + number_text(y) +
                         ") m: the coordinates must be finite");
   }
-  if (std::fabs(x) <= 0.01 && std::fabs(y) <= 0.01) {
+  if (std::fabs(x) <= guard_radius && std::fabs(y) <= guard_radius) {
     throw ReceiverError("receiver at (" + number_text(x) + ", " + number_text(y) +
                         ") m lies within 0.01 m of the source in both x and y");
   }
@@ -52,26 +155,18 @@ void check_receiver(double x, double y) {
 
 Fields fields(const Model& model, double x, double y, double freq, std::ostream* messages) {
   check_receiver(x, y);
-  if (!(std::isfinite(freq) && freq > 0.0)) {
-    throw std::invalid_argument("frequency " + number_text(freq) + " Hz must be finite and > 0");
-  }
-  csamt::Records rec;
-  rec.model = to_records(model);
-  rec.messages = messages;
-  csamt::set_frequency(rec, freq);
-  csamt::FieldPair out{};
-  csamt::integrate(rec, x, y, out);
-  return {to_api(out.x), to_api(out.y)};
+  check_frequency(freq);
+  return watched(
+      x, y, freq, [&] { return unchecked_fields(model, x, y, freq, messages); }, fields_finite);
 }
 
-Tensor impedance_tensor(const Fields& f) {
-  const csamt::FieldPair pair{to_core(f.x), to_core(f.y)};
-  const csamt::TensorResults z = csamt::impedance_tensor(pair);
-  return {z[0], z[1], z[2], z[3], z[4], z[5]};
-}
+Tensor impedance_tensor(const Fields& f) { return unchecked_tensor(f); }
 
 Tensor tensor(const Model& model, double x, double y, double freq, std::ostream* messages) {
-  return impedance_tensor(fields(model, x, y, freq, messages));
+  check_receiver(x, y);
+  check_frequency(freq);
+  return watched(
+      x, y, freq, [&] { return unchecked_tensor(unchecked_fields(model, x, y, freq, messages)); }, tensor_finite);
 }
 
 double apparent_resistivity(cplx z, double freq) {
@@ -113,17 +208,31 @@ double phase_degrees(cplx z) {
 Sounding sounding(cplx z, double freq) { return {apparent_resistivity(z, freq), phase_degrees(z)}; }
 
 Response evaluate(const Model& model, double x, double y, double freq, std::ostream* messages) {
-  Response r;
-  r.x = x;
-  r.y = y;
-  r.freq = freq;
-  r.fields = fields(model, x, y, freq, messages);
-  r.tensor = impedance_tensor(r.fields);
-  r.sounding[xx] = sounding(r.tensor.zxx, freq);
-  r.sounding[xy] = sounding(r.tensor.zxy, freq);
-  r.sounding[yx] = sounding(r.tensor.zyx, freq);
-  r.sounding[yy] = sounding(r.tensor.zyy, freq);
-  return r;
+  check_receiver(x, y);
+  check_frequency(freq);
+  const auto all_finite = [](const Response& r) {
+    if (!fields_finite(r.fields) || !tensor_finite(r.tensor)) return false;
+    for (const Sounding& s : r.sounding) {
+      if (!std::isfinite(s.rho_a) || !std::isfinite(s.phase_deg)) return false;
+    }
+    return true;
+  };
+  return watched(
+      x, y, freq,
+      [&] {
+        Response r;
+        r.x = x;
+        r.y = y;
+        r.freq = freq;
+        r.fields = unchecked_fields(model, x, y, freq, messages);
+        r.tensor = unchecked_tensor(r.fields);
+        r.sounding[xx] = sounding(r.tensor.zxx, freq);
+        r.sounding[xy] = sounding(r.tensor.zxy, freq);
+        r.sounding[yx] = sounding(r.tensor.zyx, freq);
+        r.sounding[yy] = sounding(r.tensor.zyy, freq);
+        return r;
+      },
+      all_finite);
 }
 
 }  // namespace csamt1d

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "csamt1d/csamt1d.hpp"
-#include "driver/model_input.hpp"
+#include "io/model_input.hpp"
 
 namespace csamt1d {
 namespace {
@@ -45,8 +45,8 @@ Model::Model(std::vector<Layer> layers) : layers_(std::move(layers)) {
   }
   for (std::size_t i = 0; i < n; ++i) {
     const int layer = static_cast<int>(i) + 1;
-    require_positive(layers_[i].sigma, "conductivity sigmat", layer);
-    require_positive(layers_[i].lamda, "anisotropy coefficient lamda", layer);
+    require_positive(layers_[i].sigma, "conductivity", layer);
+    require_positive(layers_[i].anisotropy, "anisotropy coefficient", layer);
     if (i + 1 < n) {
       require_positive(layers_[i].thickness, "thickness", layer);
     } else {

@@ -6,20 +6,22 @@
 #include <exception>
 #include <iostream>
 
-#include "common/fatal.hpp"
-#include "common/records.hpp"
+#include "csamt1d/errors.hpp"
 #include "driver/pass.hpp"
 #include "driver/run.hpp"
-#include "driver/traps.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 
 int main() {
   try {
     csamt::arm_traps();
-    static csamt::Records rec;
     const auto pass = [](csamt::TensorResults& zab, double x, double y, double freque, std::ostream& result) {
-      csamt::tensor(rec, zab, x, y, freque, csamt::PassIo{std::cout, result});
+      zab = csamt::tensor(x, y, freque, csamt::PassIo{std::cout, result});
     };
     return csamt::run_sweep(pass, ".", std::cout);
+  } catch (const csamt1d::SingularMatrixError&) {
+    // A numerically singular mode matrix: the stop code of the inversion.
+    csamt::fatal::stop_code(4444, csamt::exit_singular_pivot);
   } catch (const std::exception& e) {
     // Only a fault of the program itself gets here (a routine called outside
     // its stated range); say so rather than abort without a word.

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <string>
 
-#include "common/fatal.hpp"
-#include "driver/format.hpp"
+#include "io/format.hpp"
+#include "runtime/fatal.hpp"
 
 namespace csamt {
 namespace {

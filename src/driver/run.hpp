@@ -6,7 +6,7 @@
 #include <functional>
 #include <iosfwd>
 
-#include "driver/tensor.hpp"
+#include "response/tensor.hpp"
 
 namespace csamt {
 

@@ -7,14 +7,6 @@
 
 namespace csamt::modulus {
 
-// |re + i im| as std::abs forms it (hypot).  An element on an axis needs no
-// hypot: hypot(x, +-0) is |x| exactly.
-inline double exact(double re, double im) {
-  if (im == 0.0) return std::fabs(re);
-  if (re == 0.0) return std::fabs(im);
-  return std::hypot(re, im);
-}
-
 // An interval [lo, hi] that holds std::abs(re + i im) of a non-zero element;
 // lo == hi when the modulus is known exactly, lo < hi otherwise.
 struct Bound {

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "common/fatal.hpp"
-#include "driver/traps.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 #include "survey/csv.hpp"
 #include "survey/thread_pool.hpp"
 
@@ -24,12 +24,13 @@ void evaluate_task(const BatchJob& job, std::size_t i, csamt1d::Response& respon
   std::ostringstream text;
   try {
     response = csamt1d::evaluate(job.models[job.model_of(i)], rcv.x, rcv.y, job.freqs[job.freq_of(i)], &text);
-  } catch (const std::invalid_argument& e) {
-    fatal::set_where(nullptr);
-    throw TaskError(where + ": " + e.what(), exit_refused_point);
+  } catch (const csamt1d::SingularMatrixError&) {
+    // The stop code of the inversion, with this task named.
+    fatal::stop_code(4444, exit_singular_pivot);
   } catch (const std::exception& e) {
     fatal::set_where(nullptr);
-    throw TaskError(where + ": " + e.what(), 1);
+    const RunFailure f = run_failure(e);
+    throw TaskError(where + ": " + f.message, f.status);
   }
   messages = text.str();
   fatal::set_where(nullptr);

@@ -65,9 +65,10 @@ struct BatchResult {
 };
 
 // Evaluates task i on the calling thread, naming it for a floating-point trap
-// or a singular-matrix stop first (fatal::set_where).  A point the integration
-// cannot take becomes TaskError with exit_refused_point, any other failure of
-// the evaluation TaskError with status 1; both messages begin with the task.
+// or a singular-matrix stop first (fatal::set_where).  A singular mode matrix
+// is the stop "STOP 4444" (fatal::stop_code); any other failure of the
+// evaluation is TaskError with the status and message of run_failure, the
+// message beginning with the task.
 void evaluate_task(const BatchJob& job, std::size_t i, csamt1d::Response& response, std::string& messages);
 
 // Every task on `threads` workers (0: one per core) of this process, each

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <iostream>
 
-#include "common/fatal.hpp"
-#include "driver/traps.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 #include "survey/csv.hpp"
 #include "survey/model_batch.hpp"
 #include "survey/progress.hpp"

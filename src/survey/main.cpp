@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.hpp"
 #include "csamt1d/csamt1d.hpp"
-#include "driver/traps.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 #include "survey/batch_tool.hpp"
 #include "survey/csv.hpp"
 #ifdef CSAMT_HAVE_MPI
@@ -120,13 +120,9 @@ int main(int argc, char** argv) {
                               progress.update(done);
                             })
                                                : sv::ProgressFn());
-  } catch (const std::invalid_argument& e) {
-    // A point the integration cannot take.
-    fail(e.what(), csamt::exit_refused_point);
   } catch (const std::exception& e) {
-    // No thread could be started, memory ran out, or another fault of the run
-    // itself: not a property of the receivers.
-    fail(e.what(), EXIT_FAILURE);
+    const sv::RunFailure f = sv::run_failure(e);
+    fail(f.message, f.status);
   }
   progress.finish(total);
 

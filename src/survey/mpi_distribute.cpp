@@ -16,8 +16,8 @@
 #include <thread>
 #include <type_traits>
 
-#include "common/fatal.hpp"
-#include "driver/traps.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 #include "survey/task_feed.hpp"
 #include "survey/thread_pool.hpp"
 

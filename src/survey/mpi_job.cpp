@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.hpp"
-#include "driver/traps.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 #include "survey/batch_tool.hpp"
 #include "survey/mpi_distribute.hpp"
 #include "survey/progress.hpp"
@@ -67,7 +67,7 @@ void share_job(BatchJob& job, int rank, MPI_Comm comm) {
       put_value<std::uint64_t>(b, job.models[m].size());
       for (const csamt1d::Layer& l : job.models[m].layers()) {
         put_value(b, l.sigma);
-        put_value(b, l.lamda);
+        put_value(b, l.anisotropy);
         put_value(b, l.thickness);
       }
     }
@@ -101,7 +101,7 @@ void share_job(BatchJob& job, int rank, MPI_Comm comm) {
     for (std::uint64_t k = 0; k < layers; ++k) {
       csamt1d::Layer l;
       l.sigma = get_value<double>(b, at);
-      l.lamda = get_value<double>(b, at);
+      l.anisotropy = get_value<double>(b, at);
       l.thickness = get_value<double>(b, at);
       ls.push_back(l);
     }

@@ -281,10 +281,18 @@ Options (a value may also be given as --option=VALUE):
 Apparent resistivity |Z|^2/(omega mu0) in ohm m, phase arg(Z) in degrees under
 exp(-i omega t) (uniform half-space: Zxy -45, Zyx 135 degrees).
 
-Exit status: 0 success, 2 bad command line, 3 bad model file or model,
-4 receiver within 0.01 m of the source, 5 floating-point trap,
-6 singular matrix (STOP 4444), 7 output file not writable.  A batch goes on
-past a refused model, names it, and ends with status 3 and a summary.
+Exit status:
+  0  success
+  1  internal error, or a fault of the run itself (no worker thread, no memory)
+  2  bad command line
+  3  model file missing or malformed, or a model value that is not an earth
+  4  a receiver within 0.01 m of the source in both x and y
+  5  floating-point trap
+  6  singular matrix (STOP 4444)
+  7  an output file cannot be written
+  8  a point the chosen wavenumber integration cannot take
+A batch goes on past a refused model, names it, and ends with status 3 and a
+summary of the refused models.
 )";
 }
 

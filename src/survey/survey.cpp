@@ -1,10 +1,12 @@
 #include "survey/survey.hpp"
 
 #include <chrono>
+#include <cstdlib>
+#include <stdexcept>
 #include <sstream>
 
-#include "common/fatal.hpp"
-#include "driver/traps.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 #include "survey/csv.hpp"
 #include "survey/thread_pool.hpp"
 
@@ -30,6 +32,14 @@ void check_receivers(const std::vector<Receiver>& receivers) {
   }
 }
 
+RunFailure run_failure(const std::exception& e) {
+  if (dynamic_cast<const csamt1d::IntegrationError*>(&e) != nullptr) return {exit_refused_point, e.what()};
+  if (dynamic_cast<const std::invalid_argument*>(&e) != nullptr) {
+    return {EXIT_FAILURE, std::string("internal error: ") + e.what()};
+  }
+  return {EXIT_FAILURE, e.what()};
+}
+
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
                         const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress) {
   check_receivers(receivers);
@@ -46,7 +56,12 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
     const std::size_t j = i % nf;
     fatal::set_where(where_text(r + 1, receivers[r], freqs[j]).c_str());
     std::ostringstream messages;
-    out.responses[i] = csamt1d::evaluate(model, receivers[r].x, receivers[r].y, freqs[j], &messages);
+    try {
+      out.responses[i] = csamt1d::evaluate(model, receivers[r].x, receivers[r].y, freqs[j], &messages);
+    } catch (const csamt1d::SingularMatrixError&) {
+      // The stop code of the inversion, with this receiver and frequency.
+      fatal::stop_code(4444, exit_singular_pivot);
+    }
     out.messages[i] = messages.str();
     fatal::set_where(nullptr);
   };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,18 @@ std::string where_text(std::size_t receiver_number, const Receiver& rcv, double 
 // Refuses the first receiver the integration cannot take, as a
 // csamt1d::ReceiverError whose message begins with "receiver <number>".
 void check_receivers(const std::vector<Receiver>& receivers);
+
+// How an exception out of run_survey ends the tool: the exit status and the
+// message after "csamt1d-survey: ".  A point the chosen integration refuses
+// (csamt1d::IntegrationError) is exit_refused_point; any other
+// std::invalid_argument is a routine called outside its stated range, an
+// internal error (status 1, "internal error: ..."); anything else (no thread
+// could be started, memory ran out) is a fault of the run itself (status 1).
+struct RunFailure {
+  int status;
+  std::string message;
+};
+RunFailure run_failure(const std::exception& e);
 
 // Called from the calling thread while the evaluations run: (done, total).
 using ProgressFn = std::function<void(std::size_t, std::size_t)>;

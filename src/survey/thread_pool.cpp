@@ -84,10 +84,4 @@ unsigned default_threads() {
   return n == 0 ? 1 : n;
 }
 
-void parallel_for(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task,
-                  const std::function<void()>& init) {
-  ParallelRun run(count, threads, task, init);
-  run.wait();
-}
-
 }  // namespace csamt::survey

@@ -59,8 +59,4 @@ class ParallelRun {
 // reports none).
 unsigned default_threads();
 
-// Runs task(i) for i in [0, count) on `threads` workers and waits for them.
-void parallel_for(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task,
-                  const std::function<void()>& init = {});
-
 }  // namespace csamt::survey

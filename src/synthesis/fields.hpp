@@ -2,8 +2,10 @@
 // integration as separable digital-filter sums, direct or in the turned frame.
 #pragma once
 
+#include <iosfwd>
+
 #include "common/complex.hpp"
-#include "common/records.hpp"
+#include "earth/earth.hpp"
 
 namespace csamt {
 
@@ -20,19 +22,20 @@ struct FieldPair {
 
 enum class Integration { direct, rotated };
 
-// Direct when |x| >= 0.001, |y| >= 0.001 and both ratios <= 10 (tested in that
-// order, ratios only once both offsets pass); rotated otherwise.
+// Direct when |x| >= direct_min_offset, |y| >= direct_min_offset and both
+// ratios <= direct_max_ratio (tested in that order, ratios only once both
+// offsets pass); rotated otherwise.
 Integration choose_integration(double x, double y);
 
-// Integrates at (x, y) with the frequency and k0s already set in rec
-// (set_frequency) and the model in rec.model.  The electric fields are divided
-// by alpha0 = -i omega eps0.  The point must have passed the guard
-// (not both |x| <= 0.01 and |y| <= 0.01).
-void integrate(Records& rec, double x, double y, FieldPair& out);
+// Fields at (x, y) over `earth`, in the frame choose_integration picks.  The
+// electric fields are divided by the air term alpha0 = -i omega eps0.  The
+// point must have passed the guard (not both |x| and |y| <= guard_radius).
+// The solver's message lines go to `*messages` (none when null).
+FieldPair integrate(const Earth& earth, double x, double y, std::ostream* messages = nullptr);
 
 // The same in the given frame, whatever choose_integration says.  Throws
-// std::invalid_argument for a point the frame cannot take: the direct sums need
+// csamt1d::IntegrationError for a point the frame cannot take: the direct sums need
 // both offsets non-zero, the turned frame needs |x| != |y|.
-void integrate(Records& rec, double x, double y, Integration how, FieldPair& out);
+FieldPair integrate(const Earth& earth, double x, double y, Integration how, std::ostream* messages = nullptr);
 
 }  // namespace csamt

@@ -9,7 +9,7 @@ namespace csamt {
 
 // Sine transform (Hankel order +1/2) weights.
 // Each line holds six consecutive entries; the comment gives the 1-based index of the first.
-const std::array<float, 180> cop_table = {
+const std::array<float, 180> sine_weights = {
     5.809722e-21f, 8.206439e-21f, 1.159193e-20f, 1.637396e-20f, 2.312889e-20f, 3.267051e-20f,  // 1
     4.614826e-20f, 6.518608e-20f, 9.207766e-20f, 1.300635e-19f, 1.837193e-19f, 2.595101e-19f,  // 7
     3.665673e-19f, 5.177914e-19f, 7.314017e-19f, 1.033131e-18f, 1.459334e-18f, 2.061362e-18f,  // 13
@@ -44,7 +44,7 @@ const std::array<float, 180> cop_table = {
 
 // Cosine transform (Hankel order -1/2) weights.
 // Each line holds six consecutive entries; the comment gives the 1-based index of the first.
-const std::array<float, 180> con_table = {
+const std::array<float, 180> cosine_weights = {
     5.8097235e-8f, 6.5186185e-8f, 7.3140114e-8f, 8.2064574e-8f, 9.2078e-8f, 1.0331304e-7f,  // 1
     1.1591915e-7f, 1.3006346e-7f, 1.459336e-7f, 1.6374028e-7f, 1.837196e-7f, 2.0613689e-7f,  // 7
     2.3128942e-7f, 2.5951107e-7f, 2.911757e-7f, 3.2670454e-7f, 3.665687e-7f, 4.112968e-7f,  // 13

@@ -16,12 +16,11 @@
 #include <cmath>
 
 #include "common/complex.hpp"
-#include "common/records.hpp"
+#include "common/constants.hpp"
+#include "earth/earth.hpp"
 #include "synthesis/fields.hpp"
 #include "synthesis/filters.hpp"
 #include "synthesis/kernels.hpp"
-#include "earth/coefficients.hpp"
-#include "earth/propagator.hpp"
 
 namespace csamt::grid {
 
@@ -45,12 +44,12 @@ inline std::array<double, points> abscissae(double rea) {
 inline cplx sign_factor(double v) { return cplx(v > 0.0 ? 1.0 : -1.0, 0.0) * cplx(0.0, 1.0); }
 
 // Direct integration at (x, y), both offsets non-zero.  Every kernel has a
-// single parity in kx and in ky, so only kx, ky > 0 are sampled.  `bk` is
-// written before each sample: kx and kx^2 once per outer step, then ky, ky^2,
-// kr^2 and kr.  `sample(bk, k)` fills the ten kernels at the pair in bk.
-// Sums run in grid order, i (kx) outer and j (ky) inner.
+// single parity in kx and in ky, so only kx, ky > 0 are sampled.
+// `sample(pair)` returns the ten kernels at a wavenumber pair.  Sums run in
+// grid order, i (kx) outer and j (ky) inner.
 template <class Sampler>
-void direct_sums(Blockk& bk, double x, double y, Sampler&& sample, FieldPair& out) {
+FieldPair direct_sums(double x, double y, Sampler&& sample) {
+  FieldPair out;
   const double ax = std::fabs(x);
   const double ay = std::fabs(y);
   const double reax = 1.0 / ax;
@@ -60,28 +59,21 @@ void direct_sums(Blockk& bk, double x, double y, Sampler&& sample, FieldPair& ou
 
   cplx x_ex{}, x_ey{}, x_hx{}, x_hy{}, x_hz{};
   cplx y_ex{}, y_ey{}, y_hx{}, y_hy{}, y_hz{};
-  Kernels k;
 
   for (int i = first; i <= last; ++i) {
     const double kx = kxs[static_cast<std::size_t>(i - first)];
-    bk.kx = kx;
-    bk.kx2 = kx * kx;
-    const double con_i = con(i);
-    const double cop_i = cop(i);
+    const double cos_i = cosine_weight(i);
+    const double sin_i = sine_weight(i);
     for (int j = first; j <= last; ++j) {
       const double ky = kys[static_cast<std::size_t>(j - first)];
-      bk.ky = ky;
-      bk.ky2 = ky * ky;
-      bk.kr2 = bk.kx2 + bk.ky2;
-      bk.kr = std::sqrt(bk.kr2);
 
-      const double hpp = cop_i * cop(j);
-      const double hnn = con_i * con(j);
-      const double hpn = cop_i * con(j);
-      const double hnp = con_i * cop(j);
+      const double hpp = sin_i * sine_weight(j);
+      const double hnn = cos_i * cosine_weight(j);
+      const double hpn = sin_i * cosine_weight(j);
+      const double hnp = cos_i * sine_weight(j);
       const double akxy = std::sqrt(kx * ky);
 
-      sample(static_cast<const Blockk&>(bk), k);
+      const Kernels k = sample(wavenumber_pair(kx, ky));
 
       x_ex += (k.x_kex * akxy) * hnn;
       x_ey += (k.x_key * akxy) * hpp;
@@ -114,6 +106,7 @@ void direct_sums(Blockk& bk, double x, double y, Sampler&& sample, FieldPair& ou
   out.y.hx = c * y_hx;
   out.y.hy = (sixy * c) * y_hy;
   out.y.hz = (six * c) * y_hz;
+  return out;
 }
 
 // The kernels at the four sign combinations of one turned-frame grid point.
@@ -122,24 +115,27 @@ struct QuadSamples {
 };
 
 // Samples the four sign combinations with four calls of a point sampler
-// `sample(pkx, pky, k)`, in the order (-,-), (-,+), (+,-), (+,+).
+// `sample(pkx, pky)` returning Kernels, in the order (-,-), (-,+), (+,-), (+,+).
 template <class PointSampler>
 struct FourSamples {
   PointSampler sample;
-  void operator()(double pkx, double pky, QuadSamples& q) {
-    sample(-pkx, -pky, q.nn);
-    sample(-pkx, pky, q.np);
-    sample(pkx, -pky, q.pn);
-    sample(pkx, pky, q.pp);
+  QuadSamples operator()(double pkx, double pky) const {
+    QuadSamples q;
+    q.nn = sample(-pkx, -pky);
+    q.np = sample(-pkx, pky);
+    q.pn = sample(pkx, -pky);
+    q.pp = sample(pkx, pky);
+    return q;
   }
 };
 
 // Kernels at (-kx, -ky) from those at (kx, ky): the even-even and odd-odd
 // kernels are unchanged, the two Hz kernels (even-odd, odd-even) change sign.
-inline void opposite_pair(const Kernels& k, Kernels& out) {
-  out = k;
+inline Kernels opposite_pair(const Kernels& k) {
+  Kernels out = k;
   out.x_khz = -k.x_khz;
   out.y_khz = -k.y_khz;
+  return out;
 }
 
 // Samples (+,-) and (+,+) and forms (-,+) and (-,-) by the joint parity:
@@ -148,11 +144,13 @@ inline void opposite_pair(const Kernels& k, Kernels& out) {
 template <class PointSampler>
 struct ParitySamples {
   PointSampler sample;
-  void operator()(double pkx, double pky, QuadSamples& q) {
-    sample(pkx, -pky, q.pn);
-    sample(pkx, pky, q.pp);
-    opposite_pair(q.pp, q.nn);
-    opposite_pair(q.pn, q.np);
+  QuadSamples operator()(double pkx, double pky) const {
+    QuadSamples q;
+    q.pn = sample(pkx, -pky);
+    q.pp = sample(pkx, pky);
+    q.nn = opposite_pair(q.pp);
+    q.np = opposite_pair(q.pn);
+    return q;
   }
 };
 
@@ -178,13 +176,13 @@ inline constexpr std::array<cplx Kernels::*, 10> kernel_stems = {
 // Rotated-frame integration at (x, y) with |x| != |y|: the plane integral is
 // taken over wavenumbers of the frame turned by 45 degrees, px = (x + y)/sqrt 2,
 // py = (y - x)/sqrt 2, where the kernels have no parity; the four sign
-// combinations give the four parity parts explicitly.  `quad(pkx, pky, q)`
-// fills the kernels at the four sign combinations of (pkx, pky).
+// combinations give the four parity parts explicitly.  `quad(pkx, pky)`
+// returns the kernels at the four sign combinations of (pkx, pky).
 template <class QuadSampler>
-void rotated_sums(double x, double y, QuadSampler&& quad, FieldPair& out) {
-  constexpr double co = 0.7071067811865476;
-  const double px = co * (x + y);
-  const double py = co * (y - x);
+FieldPair rotated_sums(double x, double y, QuadSampler&& quad) {
+  FieldPair out;
+  const double px = cos45 * (x + y);
+  const double py = cos45 * (y - x);
   const double apx = std::fabs(px);
   const double apy = std::fabs(py);
   const double reax = 1.0 / apx;
@@ -194,21 +192,20 @@ void rotated_sums(double x, double y, QuadSampler&& quad, FieldPair& out) {
 
   // Accumulators in the order of kernel_stems.
   std::array<ParityAcc, 10> acc{};
-  QuadSamples q;
 
   for (int i = first; i <= last; ++i) {
     const double pkx = pkxs[static_cast<std::size_t>(i - first)];
-    const double con_i = con(i);
-    const double cop_i = cop(i);
+    const double cos_i = cosine_weight(i);
+    const double sin_i = sine_weight(i);
     for (int j = first; j <= last; ++j) {
       const double pky = pkys[static_cast<std::size_t>(j - first)];
-      const double hpp = cop_i * cop(j);
-      const double hnn = con_i * con(j);
-      const double hpn = cop_i * con(j);
-      const double hnp = con_i * cop(j);
+      const double hpp = sin_i * sine_weight(j);
+      const double hnn = cos_i * cosine_weight(j);
+      const double hpn = sin_i * cosine_weight(j);
+      const double hnp = cos_i * sine_weight(j);
       const double akxy = std::sqrt(pky * pkx);
 
-      quad(pkx, pky, q);
+      const QuadSamples q = quad(pkx, pky);
 
       for (std::size_t s = 0; s < kernel_stems.size(); ++s) {
         const auto m = kernel_stems[s];
@@ -227,24 +224,21 @@ void rotated_sums(double x, double y, QuadSampler&& quad, FieldPair& out) {
   cplx* const outputs[10] = {&out.x.ex, &out.x.ey, &out.x.hx, &out.x.hy, &out.x.hz,
                               &out.y.ex, &out.y.ey, &out.y.hx, &out.y.hy, &out.y.hz};
   for (std::size_t s = 0; s < acc.size(); ++s) *outputs[s] = c * acc[s].combine(six, siy, sixy);
+  return out;
 }
 
-// The layered earth at the pair of the direct grid (bk is rec.blockk): the air's
-// radiating vertical wavenumber, coeffi, the ten kernels.
+// The layered earth at a pair of the direct grid.
 struct EarthSampler {
-  Records& rec;
-  void operator()(const Blockk& bk, Kernels& k) const {
-    const cplx u0 = air_vertical_wavenumber(bk.kr2, rec.k0s[0]);
-    Coefficients c;
-    coeffi(rec, c);
-    evaluate_kernels(c, bk.kx, bk.ky, u0, rec.k0s[0], k);
-  }
+  const Earth& earth;
+  std::ostream* messages;
+  Kernels operator()(const WavenumberPair& k) const { return spectral_kernels(earth, k, messages); }
 };
 
 // The layered earth at a turned-frame pair.
-struct KernalSampler {
-  Records& rec;
-  void operator()(double pkx, double pky, Kernels& k) const { kernal(rec, pkx, pky, k); }
+struct TurnedFrameSampler {
+  const Earth& earth;
+  std::ostream* messages;
+  Kernels operator()(double pkx, double pky) const { return turned_frame_kernels(earth, pkx, pky, messages); }
 };
 
 }  // namespace csamt::grid

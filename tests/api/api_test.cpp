@@ -39,11 +39,11 @@ TEST(ApiModel, RefusesLayersThatAreNotAnEarthNamingTheLayer) {
   const std::vector<Case> cases = {
       {{}, 0, "1 to 33 layers, not 0"},
       {std::vector<Layer>(34, ok), 0, "1 to 33 layers, not 34"},
-      {{{0.0, 1.0, 0.0}}, 1, "layer 1: conductivity sigmat = 0 must be finite and > 0"},
-      {{ok, {-0.1, 1.0, 5.0}, ok}, 2, "layer 2: conductivity sigmat = -0.1 must be finite and > 0"},
-      {{ok, ok, {nan, 1.0, 0.0}}, 3, "layer 3: conductivity sigmat = nan"},
-      {{ok, {0.1, 0.0, 5.0}, ok}, 2, "layer 2: anisotropy coefficient lamda = 0"},
-      {{ok, {0.1, inf, 5.0}, ok}, 2, "layer 2: anisotropy coefficient lamda = inf"},
+      {{{0.0, 1.0, 0.0}}, 1, "layer 1: conductivity = 0 must be finite and > 0"},
+      {{ok, {-0.1, 1.0, 5.0}, ok}, 2, "layer 2: conductivity = -0.1 must be finite and > 0"},
+      {{ok, ok, {nan, 1.0, 0.0}}, 3, "layer 3: conductivity = nan"},
+      {{ok, {0.1, 0.0, 5.0}, ok}, 2, "layer 2: anisotropy coefficient = 0"},
+      {{ok, {0.1, inf, 5.0}, ok}, 2, "layer 2: anisotropy coefficient = inf"},
       {{ok, {0.1, 1.5, 0.0}, ok}, 2, "layer 2: thickness = 0 must be finite and > 0"},
       {{{0.1, 1.5, -3.0}, ok}, 1, "layer 1: thickness = -3"},
       {{ok, {0.1, 1.5, inf}, ok}, 2, "layer 2: thickness = inf"},
@@ -67,7 +67,7 @@ TEST(ApiModel, ReadsTheModelFileFormat) {
   const Model m = example_model();
   ASSERT_EQ(m.size(), 3u);
   EXPECT_EQ(m.layers()[1].sigma, 0.1);
-  EXPECT_EQ(m.layers()[1].lamda, 1.5);
+  EXPECT_EQ(m.layers()[1].anisotropy, 1.5);
   EXPECT_EQ(m.layers()[1].thickness, 300.0);
   EXPECT_EQ(m.layers()[2].sigma, 0.002);
 

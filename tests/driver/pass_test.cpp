@@ -8,7 +8,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "common/fatal.hpp"
+#include "runtime/fatal.hpp"
 #include "support.hpp"
 
 namespace csamt {
@@ -35,9 +35,8 @@ TEST(ModelInputPhase, EchoOnScreenThenEchoAndCoordinatesInResultAt10kHzAnd10mHz)
     const char* freq_field;
   } cases[] = {{10000.0, "10000.0"}, {0.01, "    0.0"}};
   for (const auto& c : cases) {
-    Records rec;
     std::ostringstream screen, result;
-    model_input_phase(rec, 1000.0, 1000.0, c.freq, PassIo{screen, result, kThreeLayer});
+    const LayerModel model = model_input_phase(1000.0, 1000.0, c.freq, PassIo{screen, result, kThreeLayer});
     EXPECT_EQ(screen.str(), kEcho);
     EXPECT_EQ(result.str(), kEcho +
                                 "\n"
@@ -45,38 +44,22 @@ TEST(ModelInputPhase, EchoOnScreenThenEchoAndCoordinatesInResultAt10kHzAnd10mHz)
                                 "\n"
                                 "   frequency=" +
                                 c.freq_field + "\n");
-    EXPECT_EQ(rec.freq, c.freq);
-    EXPECT_EQ(rec.model.mcap, 3);
-    EXPECT_EQ(rec.model.lamda(2), 1.5);
+    EXPECT_EQ(model.mcap, 3);
+    EXPECT_EQ(model.lamda(2), 1.5);
   }
-}
-
-TEST(ModelInputPhase, FreeSpaceWavenumberAt10kHz) {
-  Records rec;
-  std::ostringstream screen, result;
-  model_input_phase(rec, 1000.0, 1000.0, 10000.0, PassIo{screen, result, kThreeLayer});
-  const double omega = 2.0 * 3.141592653589793 * 10000.0;
-  const double mu0 = 4.0e-7 * 3.141592653589793;
-  EXPECT_NEAR(rec.k0s[0].real(), 4.3925e-08, 0.00005e-08);
-  EXPECT_NEAR(rec.k0s[0].real(), omega * omega * mu0 * 8.854e-12, 1e-15 * 4.4e-08);
-  EXPECT_EQ(rec.k0s[0].imag(), 0.0);
-  EXPECT_NEAR(rec.k0s[1].real(), std::sqrt(rec.k0s[0].real()), 1e-22);
-  EXPECT_EQ(rec.k0s[1].imag(), 0.0);
 }
 
 TEST(ModelInputPhase, ReadsTheFileAfreshEachPass) {
   ScratchDir dir;
   const std::string path = (dir / "parame.in").string();
-  Records rec;
   std::ostringstream screen, result;
   dir.write("parame.in", "2\n0.01 1 500\n0.002 1\n");
-  model_input_phase(rec, 1000.0, 1000.0, 10.0, PassIo{screen, result, path});
-  EXPECT_EQ(rec.model.mcap, 2);
+  EXPECT_EQ(model_input_phase(1000.0, 1000.0, 10.0, PassIo{screen, result, path}).mcap, 2);
   dir.write("parame.in", "1\n0.5 2\n");
-  model_input_phase(rec, 1000.0, 1000.0, 1.0, PassIo{screen, result, path});
-  EXPECT_EQ(rec.model.mcap, 1);
-  EXPECT_EQ(rec.model.sigmat(1), 0.5);
-  EXPECT_EQ(rec.model.par(3), 0.0);  // nothing of the earlier model survives
+  const LayerModel second = model_input_phase(1000.0, 1000.0, 1.0, PassIo{screen, result, path});
+  EXPECT_EQ(second.mcap, 1);
+  EXPECT_EQ(second.sigmat(1), 0.5);
+  EXPECT_EQ(second.par(3), 0.0);  // nothing of the earlier model survives
 }
 
 // A refused point: echo and coordinates are already in result.out, the two
@@ -94,8 +77,7 @@ TEST(ModelInputPhase, GuardStopsInsideTheSquareIncludingItsBoundary) {
           stdout_to(dir / "stdout");
           std::ofstream result(dir / "result.out");
           fatal::register_stream(result);
-          Records rec;
-          model_input_phase(rec, c.x, c.y, 100.0, PassIo{std::cout, result, kThreeLayer});
+          (void)model_input_phase(c.x, c.y, 100.0, PassIo{std::cout, result, kThreeLayer});
           std::exit(0);
         },
         ::testing::ExitedWithCode(exit_guard), "");
@@ -111,9 +93,8 @@ TEST(ModelInputPhase, GuardLetsPointsOutsideTheSquareThrough) {
   EXPECT_FALSE(too_close_to_source(0.01, 0.02));
   EXPECT_FALSE(too_close_to_source(0.02, 0.01));
   EXPECT_FALSE(too_close_to_source(0.0100000001, 0.0));
-  Records rec;
   std::ostringstream screen, result;
-  model_input_phase(rec, 0.01, 0.02, 100.0, PassIo{screen, result, kThreeLayer});
+  (void)model_input_phase(0.01, 0.02, 100.0, PassIo{screen, result, kThreeLayer});
   EXPECT_EQ(screen.str(), kEcho);
 }
 
@@ -125,8 +106,7 @@ TEST(ModelInputPhase, UnreadableModelStopsWithItsMessageAndStatus3) {
       {
         stdout_to(dir / "stdout");
         std::ostringstream result;
-        Records rec;
-        model_input_phase(rec, 1000.0, 1000.0, 100.0, PassIo{std::cout, result, bad});
+        (void)model_input_phase(1000.0, 1000.0, 100.0, PassIo{std::cout, result, bad});
         std::exit(0);
       },
       ::testing::ExitedWithCode(exit_model_input),

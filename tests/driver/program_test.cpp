@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/fatal.hpp"
-#include "driver/format.hpp"
+#include "io/format.hpp"
+#include "runtime/fatal.hpp"
 #include "support.hpp"
 
 namespace csamt {

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <vector>
 
-#include "common/fatal.hpp"
-#include "driver/format.hpp"
-#include "driver/traps.hpp"
+#include "io/format.hpp"
+#include "runtime/fatal.hpp"
+#include "runtime/traps.hpp"
 #include "support.hpp"
 
 namespace csamt {

@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.hpp"
-#include "common/records.hpp"
 #include "driver/pass.hpp"
 #include "driver/run.hpp"
 #include "e2e/run_harness.hpp"
+#include "runtime/fatal.hpp"
 
 namespace csamt::e2e {
 namespace {
@@ -231,9 +230,8 @@ TEST(ObservationPointRefused, TheSweepAtTheGuardCornerStopsWithBothMessages) {
   EXPECT_EXIT(
       {
         if (std::freopen(out_path.c_str(), "w", stdout) == nullptr) std::_Exit(99);
-        static Records rec;
         const auto pass = [&run_dir](TensorResults& zab, double, double, double freque, std::ostream& result) {
-          tensor(rec, zab, 0.01, -0.01, freque, PassIo{std::cout, result, (run_dir / "parame.in").string()});
+          zab = tensor(0.01, -0.01, freque, PassIo{std::cout, result, (run_dir / "parame.in").string()});
         };
         std::_Exit(run_sweep(pass, run_dir, std::cout));
       },

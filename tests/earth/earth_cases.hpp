@@ -1,5 +1,5 @@
 // Small helpers shared by the earth tests: a model, a frequency and a
-// wavenumber pair in one Records, set the way the integration sets them.
+// wavenumber pair in one EarthSample, the pair formed the way the integration forms it.
 #pragma once
 
 #include <cmath>
@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "common/complex.hpp"
-#include "common/records.hpp"
-#include "earth/coefficients.hpp"
+#include "common/constants.hpp"
+#include "earth/surface_coefficients.hpp"
+#include "earth/earth.hpp"
+#include "earth/mode_matrices.hpp"
 
 namespace csamt::earth_test {
 
@@ -18,7 +20,28 @@ struct Layer {
   double thickness;  // ignored for the basement
 };
 
-inline void set_model(Records& rec, std::initializer_list<Layer> layers) {
+// What one evaluation of the earth is built from.
+struct EarthSample {
+  LayerModel model;
+  double freq = 0.0;
+  WavenumberPair pair;
+
+  Earth earth() const { return Earth(model, freq); }
+  // k0^2 of the frequency, whatever the model (none set yet gives a stand-in layer).
+  cplx k0_squared() const {
+    LayerModel m = model;
+    if (m.mcap < 1) {
+      m.mcap = 1;
+      m.par(1) = 1.0;
+      m.par(2) = 1.0;
+    }
+    return Earth(m, freq).k0_squared();
+  }
+};
+
+inline void set_frequency(EarthSample& rec, double freq) { rec.freq = freq; }
+
+inline void set_model(EarthSample& rec, std::initializer_list<Layer> layers) {
   rec.model = LayerModel{};
   int m = 0;
   for (const Layer& l : layers) {
@@ -30,15 +53,7 @@ inline void set_model(Records& rec, std::initializer_list<Layer> layers) {
   rec.model.mcap = m;
 }
 
-// blockk as the direct integration writes it: squares, kr^2 = kx^2 + ky^2, kr = sqrt(kr^2).
-inline void set_pair(Records& rec, double kx, double ky) {
-  rec.blockk.kx = kx;
-  rec.blockk.ky = ky;
-  rec.blockk.kx2 = kx * kx;
-  rec.blockk.ky2 = ky * ky;
-  rec.blockk.kr2 = rec.blockk.kx2 + rec.blockk.ky2;
-  rec.blockk.kr = std::sqrt(rec.blockk.kr2);
-}
+inline void set_pair(EarthSample& rec, double kx, double ky) { rec.pair = wavenumber_pair(kx, ky); }
 
 // Squared wavenumber of a layer, i omega mu0 sigma, formed independently of the propagator.
 inline cplx layer_ks(double freq, double sigma) {
@@ -52,12 +67,20 @@ inline cplx radiating_u0(double kr2, double k0sq) {
   return cplx(0.0, -std::sqrt(k0sq - kr2));
 }
 
-inline Coefficients run_coeffi(Records& rec, std::ostream* messages = nullptr) {
-  static std::ostringstream sink;
-  rec.messages = messages ? messages : &sink;
-  Coefficients c{};
-  coeffi(rec, c);
-  return c;
+inline SurfaceCoefficients run_surface_coefficients(const EarthSample& rec, std::ostream* messages = nullptr) {
+  return surface_coefficients(rec.earth(), rec.pair, messages);
+}
+
+// The mode matrices of medium m into separate matrices, as the checks read them.
+inline void fill_modes(const EarthSample& rec, CMat<4>& t, CVec<4>& cinv, CMat<6>& x_t, CVec<6>& x_cinv, int m,
+                       int with_factors) {
+  const ModeMatrices mm = mode_matrices(rec.earth(), rec.pair, m, with_factors != 0);
+  t = mm.y_modes;
+  x_t = mm.x_modes;
+  if (with_factors != 0) {
+    cinv = mm.y_factors;
+    x_cinv = mm.x_factors;
+  }
 }
 
 inline bool same(cplx a, cplx b) { return a.real() == b.real() && a.imag() == b.imag(); }

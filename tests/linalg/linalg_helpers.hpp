@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/complex.hpp"
-#include "common/records.hpp"
+#include "linalg/lu_factorisation.hpp"
 
 namespace csamt::testing_linalg {
 
@@ -53,11 +53,11 @@ inline std::vector<cplx> random_well_conditioned(int n, std::mt19937_64& gen) {
 
 // Determinant from the factors of decomp: product of the pivots times the
 // sign of the pivot order.
-inline cplx lu_determinant(const LuRecords& lu, int n) {
+inline cplx lu_determinant(const LuFactors<30>& lu, int n) {
   cplx det(1.0, 0.0);
-  for (int k = 1; k <= n; ++k) det *= lu.ul_at(lu.dsi_at(k), k);
+  for (int k = 1; k <= n; ++k) det *= lu.factor(lu.pivot(k), k);
   std::vector<int> p(static_cast<std::size_t>(n));
-  for (int k = 1; k <= n; ++k) p[static_cast<std::size_t>(k - 1)] = lu.dsi_at(k);
+  for (int k = 1; k <= n; ++k) p[static_cast<std::size_t>(k - 1)] = lu.pivot(k);
   for (int k = 0; k < n; ++k) {
     while (p[static_cast<std::size_t>(k)] != k + 1) {
       std::swap(p[static_cast<std::size_t>(k)], p[static_cast<std::size_t>(p[static_cast<std::size_t>(k)] - 1)]);

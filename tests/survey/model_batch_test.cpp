@@ -44,7 +44,7 @@ TEST(ModelBatchFile, ModelsInOrderWithCommentsCrlfAndTheReadersForms) {
   ASSERT_EQ(models[1].model->size(), 2u);
   const auto& l = models[1].model->layers();
   EXPECT_EQ(l[0].sigma, 0.01);
-  EXPECT_EQ(l[0].lamda, 1.5);
+  EXPECT_EQ(l[0].anisotropy, 1.5);
   EXPECT_EQ(l[0].thickness, 500.0);
   EXPECT_EQ(l[1].sigma, 0.1);
   EXPECT_EQ(models[2].model->layers()[0].sigma, 0.002);

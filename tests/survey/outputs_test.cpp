@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "survey/csv.hpp"
+#include "survey/progress.hpp"
 #include "survey/run_program.hpp"
 #include "survey/survey.hpp"
 #include "survey/svg_plot.hpp"
-#include "survey/progress.hpp"
 #include "survey/xml_check.hpp"
 
 namespace {

@@ -3,11 +3,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <new>
+#include <set>
+#include <stdexcept>
+#include <system_error>
 
+#include "csamt1d/csamt1d.hpp"
+#include "runtime/fatal.hpp"
 #include "survey/run_program.hpp"
+#include "survey/survey.hpp"
 #include "survey/xml_check.hpp"
 
 namespace {
@@ -47,6 +56,56 @@ TEST(SurveyTool, BadCommandLinesExitTwoNamingTheOption) {
   const RunResult help = survey({"--help"}, dir);
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, HasSubstr("Usage: csamt1d-survey --model FILE"));
+}
+
+// The usage text has one line per exit status under "Exit status:"; every
+// status the tool can end with must be there, and nothing else.
+TEST(SurveyTool, HelpListsEveryExitStatus) {
+  ScratchDir dir;
+  const RunResult help = survey({"--help"}, dir);
+  ASSERT_EQ(help.status, 0);
+  const auto lines = csamt_test::lines_of(help.out);
+  auto it = std::find(lines.begin(), lines.end(), "Exit status:");
+  ASSERT_NE(it, lines.end());
+  std::set<int> listed;
+  for (++it; it != lines.end() && it->rfind("  ", 0) == 0; ++it) listed.insert(std::atoi(it->c_str()));
+  const std::set<int> statuses = {csamt::exit_ok,          EXIT_FAILURE,        csamt::exit_usage,
+                                  csamt::exit_model_input, csamt::exit_guard,   csamt::exit_fp_trap,
+                                  csamt::exit_singular_pivot, csamt::exit_output_io, csamt::exit_refused_point};
+  EXPECT_EQ(listed, statuses);
+}
+
+// Exceptions out of the evaluations: only the integration's own refusal of a
+// point is status 8.  A std::invalid_argument from elsewhere in the library (a
+// routine called outside its range, a model error) is a fault of the program.
+TEST(SurveyTool, RunFailuresMapToTheirStatus) {
+  namespace sv = csamt::survey;
+  struct Case {
+    std::exception_ptr error;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {std::make_exception_ptr(csamt1d::IntegrationError("the direct integration cannot take the point")),
+       csamt::exit_refused_point, "the direct integration cannot take the point"},
+      {std::make_exception_ptr(std::invalid_argument("decomp: order 31 outside 1..30")), EXIT_FAILURE,
+       "internal error: decomp: order 31 outside 1..30"},
+      {std::make_exception_ptr(csamt1d::ModelError("layer 2: sigma must be > 0", 2)), EXIT_FAILURE,
+       "internal error: layer 2: sigma must be > 0"},
+      {std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                                 "cannot start a worker thread")),
+       EXIT_FAILURE, "cannot start a worker thread: "},
+      {std::make_exception_ptr(std::bad_alloc()), EXIT_FAILURE, "std::bad_alloc"},
+  };
+  for (const Case& c : cases) {
+    try {
+      std::rethrow_exception(c.error);
+    } catch (const std::exception& e) {
+      const sv::RunFailure f = sv::run_failure(e);
+      EXPECT_EQ(f.status, c.status) << e.what();
+      EXPECT_EQ(f.message.substr(0, c.message.size()), c.message);
+    }
+  }
 }
 
 TEST(SurveyTool, RefusalsOfModelReceiverAndOutput) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -15,7 +16,14 @@
 namespace {
 
 using csamt::survey::ParallelRun;
-using csamt::survey::parallel_for;
+using csamt::survey::ParallelRun;
+
+// Runs task(i) for i in [0, count) on `threads` workers and waits for them.
+void parallel_for(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task,
+                  const std::function<void()>& init = {}) {
+  ParallelRun run(count, threads, task, init);
+  run.wait();
+}
 
 TEST(ThreadPool, EveryIndexExactlyOnce) {
   for (unsigned threads : {1u, 3u, 8u, 64u}) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "csamt1d/csamt1d.hpp"
 #include "synthesis/closed_forms.hpp"
 #include "synthesis/fields.hpp"
 #include "synthesis/grid_sums.hpp"
@@ -23,17 +24,11 @@ using synthesis_test::components;
 using synthesis_test::max_abs;
 
 FieldPair fields(const csamt::LayerModel& m, double freq, double x, double y) {
-  csamt::Records rec = synthesis_test::records(m, freq);
-  FieldPair f;
-  csamt::integrate(rec, x, y, f);
-  return f;
+  return csamt::integrate(csamt::Earth(m, freq), x, y);
 }
 
 FieldPair fields(const csamt::LayerModel& m, double freq, double x, double y, Integration how) {
-  csamt::Records rec = synthesis_test::records(m, freq);
-  FieldPair f;
-  csamt::integrate(rec, x, y, how, f);
-  return f;
+  return csamt::integrate(csamt::Earth(m, freq), x, y, how);
 }
 
 // Replacing x by -x (or y by -y) changes exactly the sign of the components odd
@@ -211,13 +206,10 @@ TEST(Fields, TurnedFrameParityPairsMatchFourEvaluations) {
   const double pts[][2] = {{1.3, 0.0}, {2000.0, 300.0}};
   for (const auto& m : models) {
     for (const auto& p : pts) {
-      csamt::Records rec = synthesis_test::records(m, 3.0);
-      FieldPair four, two;
-      csamt::grid::rotated_sums(p[0], p[1],
-                                csamt::grid::FourSamples<csamt::grid::KernalSampler>{csamt::grid::KernalSampler{rec}},
-                                four);
-      csamt::grid::rotated_sums(
-          p[0], p[1], csamt::grid::ParitySamples<csamt::grid::KernalSampler>{csamt::grid::KernalSampler{rec}}, two);
+      const csamt::Earth earth(m, 3.0);
+      const csamt::grid::TurnedFrameSampler sampler{earth, nullptr};
+      const FieldPair four = csamt::grid::rotated_sums(p[0], p[1], csamt::grid::FourSamples<decltype(sampler)>{sampler});
+      const FieldPair two = csamt::grid::rotated_sums(p[0], p[1], csamt::grid::ParitySamples<decltype(sampler)>{sampler});
       const auto a = components(four);
       const auto b = components(two);
       for (std::size_t n = 0; n < 10; ++n) {
@@ -229,11 +221,10 @@ TEST(Fields, TurnedFrameParityPairsMatchFourEvaluations) {
 }
 
 TEST(Fields, ForcedFrameRefusesAPointItCannotTake) {
-  csamt::Records rec = synthesis_test::records(synthesis_test::example_model(), 1.0);
-  FieldPair f;
-  EXPECT_THROW(csamt::integrate(rec, 5.0, 0.0, Integration::direct, f), std::invalid_argument);
-  EXPECT_THROW(csamt::integrate(rec, 3.0, 3.0, Integration::rotated, f), std::invalid_argument);
-  EXPECT_THROW(csamt::integrate(rec, 3.0, -3.0, Integration::rotated, f), std::invalid_argument);
+  const csamt::Earth earth(synthesis_test::example_model(), 1.0);
+  EXPECT_THROW((void)csamt::integrate(earth, 5.0, 0.0, Integration::direct), csamt1d::IntegrationError);
+  EXPECT_THROW((void)csamt::integrate(earth, 3.0, 3.0, Integration::rotated), csamt1d::IntegrationError);
+  EXPECT_THROW((void)csamt::integrate(earth, 3.0, -3.0, Integration::rotated), csamt1d::IntegrationError);
 }
 
 // With division by zero, invalid operation, overflow and underflow trapped, the
@@ -248,9 +239,8 @@ TEST(FieldsDeathTest, SweepRunsUnderFloatingPointTraps) {
         for (double f = 1e4; f > 0.5e-4; f /= 10.0) {
           for (const auto& p : {std::array<double, 2>{1000.0, 1000.0}, std::array<double, 2>{1.3, 0.0},
                                 std::array<double, 2>{0.0, -2000.0}}) {
-            csamt::Records rec = synthesis_test::records(m, f);
-            FieldPair out;
-            csamt::integrate(rec, p[0], p[1], out);
+            const FieldPair out = csamt::integrate(csamt::Earth(m, f), p[0], p[1]);
+            (void)out;
           }
         }
         std::exit(0);

@@ -8,8 +8,8 @@
 
 namespace {
 
-using csamt::con;
-using csamt::cop;
+using csamt::cosine_weight;
+using csamt::sine_weight;
 
 struct Entry {
   const char* table;
@@ -28,9 +28,9 @@ TEST(FilterTables, EntriesAreTheDecimalsRoundedToFloat) {
   };
   for (const Entry& e : entries) {
     const float expected = std::strtof(e.decimal, nullptr);
-    const std::array<float, 180>& table = e.table[2] == 'p' ? csamt::cop_table : csamt::con_table;
+    const std::array<float, 180>& table = e.table[2] == 'p' ? csamt::sine_weights : csamt::cosine_weights;
     EXPECT_EQ(table[static_cast<std::size_t>(e.index - 1)], expected) << e.table << "(" << e.index << ")";
-    const double widened = e.table[2] == 'p' ? cop(e.index) : con(e.index);
+    const double widened = e.table[2] == 'p' ? sine_weight(e.index) : cosine_weight(e.index);
     EXPECT_EQ(widened, static_cast<double>(expected)) << e.table << "(" << e.index << ")";
   }
 }
@@ -40,8 +40,8 @@ TEST(FilterTables, EntriesAreTheDecimalsRoundedToFloat) {
 // A row shifted or a digit lost in the table breaks the progression.
 TEST(FilterTables, LeadingEntriesGrowGeometrically) {
   for (int i = 1; i < 60; ++i) {
-    EXPECT_NEAR(con(i + 1) / con(i), std::pow(10.0, 0.05), 1e-5) << "con " << i;
-    EXPECT_NEAR(cop(i + 1) / cop(i), std::pow(10.0, 0.15), 1e-5) << "cop " << i;
+    EXPECT_NEAR(cosine_weight(i + 1) / cosine_weight(i), std::pow(10.0, 0.05), 1e-5) << "con " << i;
+    EXPECT_NEAR(sine_weight(i + 1) / sine_weight(i), std::pow(10.0, 0.15), 1e-5) << "cop " << i;
   }
 }
 
@@ -73,7 +73,7 @@ TEST(FilterTables, TransformsOfExpMinusK) {
       {"con", 0.1, 0.7899849, s2p / 1.01},   {"cop", 0.1, 7.899832e-2, s2p * 0.1 / 1.01},
   };
   for (const SumCase& c : cases) {
-    double (*w)(int) = c.table[2] == 'p' ? cop : con;
+    double (*w)(int) = c.table[2] == 'p' ? sine_weight : cosine_weight;
     const double s = filter_sum(w, c.r);
     // Seven significant digits: within half a unit of the seventh.
     const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(c.expected))) - 6);
@@ -86,7 +86,7 @@ TEST(FilterTables, TransformsOfExpMinusK) {
 // The integration reads only entries 50 to 165; at r = 1 the others add nothing
 // in the first seven digits.
 TEST(FilterTables, SummedRangeCarriesTheTransform) {
-  for (double (*w)(int) : {con, cop}) {
+  for (double (*w)(int) : {cosine_weight, sine_weight}) {
     const double full = filter_sum(w, 1.0);
     const double used = filter_sum(w, 1.0, 50, 165);
     EXPECT_NEAR(used, full, 0.5e-7);

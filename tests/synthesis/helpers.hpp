@@ -21,7 +21,8 @@ inline std::array<csamt::cplx, 10> components(const csamt::FieldPair& f) {
 
 #include <initializer_list>
 
-#include "common/records.hpp"
+#include "earth/earth.hpp"
+#include "earth/layer_model.hpp"
 
 namespace synthesis_test {
 
@@ -48,12 +49,7 @@ inline csamt::LayerModel example_model() { return model({{0.01, 1.0, 500.0}, {0.
 
 inline csamt::LayerModel half_space(double sigma, double lamda = 1.0) { return model({{sigma, lamda, 0.0}}); }
 
-inline csamt::Records records(const csamt::LayerModel& m, double freq) {
-  csamt::Records rec;
-  rec.model = m;
-  csamt::set_frequency(rec, freq);
-  return rec;
-}
+inline csamt::Earth earth(const csamt::LayerModel& m, double freq) { return csamt::Earth(m, freq); }
 
 inline double max_abs(std::initializer_list<csamt::cplx> vs) {
   double m = 0.0;

@@ -45,24 +45,23 @@ Exact exact(double x, double y) {
 }
 
 FieldPair direct(double x, double y) {
-  csamt::Blockk bk;
-  FieldPair out;
-  csamt::grid::direct_sums(
-      bk, x, y, [](const csamt::Blockk& b, Kernels& k) { gaussians(b.kx, b.ky, k); }, out);
-  return out;
+  return csamt::grid::direct_sums(x, y, [](const csamt::WavenumberPair& b) {
+    Kernels k;
+    gaussians(b.kx, b.ky, k);
+    return k;
+  });
 }
 
 struct TurnedGaussians {
-  void operator()(double pkx, double pky, Kernels& k) const {
-    constexpr double co = 0.7071067811865476;
-    gaussians(co * (pkx - pky), co * (pkx + pky), k);
+  Kernels operator()(double pkx, double pky) const {
+    Kernels k;
+    gaussians(csamt::cos45 * (pkx - pky), csamt::cos45 * (pkx + pky), k);
+    return k;
   }
 };
 
 FieldPair rotated(double x, double y) {
-  FieldPair out;
-  csamt::grid::rotated_sums(x, y, csamt::grid::FourSamples<TurnedGaussians>{}, out);
-  return out;
+  return csamt::grid::rotated_sums(x, y, csamt::grid::FourSamples<TurnedGaussians>{});
 }
 
 void expect_transforms(const FieldPair& f, double x, double y, double tol, const char* what) {
@@ -107,9 +106,8 @@ TEST(IntegrationScaling, RotatedSignsAndOffsets) {
 // same sums, bit for bit, when the sampler is exact under (kx, ky) -> (-kx, -ky).
 TEST(IntegrationScaling, ParityPairsMatchFourSamplesBitForBit) {
   for (const auto& p : {std::array<double, 2>{1.3, 0.0}, std::array<double, 2>{1.0, 0.2}}) {
-    FieldPair four, two;
-    csamt::grid::rotated_sums(p[0], p[1], csamt::grid::FourSamples<TurnedGaussians>{}, four);
-    csamt::grid::rotated_sums(p[0], p[1], csamt::grid::ParitySamples<TurnedGaussians>{}, two);
+    const FieldPair four = csamt::grid::rotated_sums(p[0], p[1], csamt::grid::FourSamples<TurnedGaussians>{});
+    const FieldPair two = csamt::grid::rotated_sums(p[0], p[1], csamt::grid::ParitySamples<TurnedGaussians>{});
     const auto a = synthesis_test::components(four);
     const auto b = synthesis_test::components(two);
     for (std::size_t n = 0; n < a.size(); ++n) {

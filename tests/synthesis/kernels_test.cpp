@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
-#include "earth/coefficients.hpp"
-#include "earth/propagator.hpp"
+#include "earth/surface_coefficients.hpp"
+#include "earth/mode_matrices.hpp"
 #include "synthesis/grid_sums.hpp"
 #include "synthesis/helpers.hpp"
 #include "synthesis/kernels.hpp"
@@ -22,28 +24,51 @@ std::array<cplx, 10> values(const Kernels& k) {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-TEST(Kernal, TurnsBackAndPublishesThePair) {
-  csamt::Records rec = synthesis_test::records(synthesis_test::example_model(), 10.0);
-  Kernels k;
-  csamt::kernal(rec, 1.0, 1.0, k);
-  const csamt::Blockk& b = rec.blockk;
-  EXPECT_EQ(b.kx, 0.0);
-  EXPECT_EQ(b.ky, 1.4142135623730951);
-  EXPECT_EQ(b.kx2, 0.0);
-  EXPECT_EQ(b.ky2, 2.0000000000000004);
-  EXPECT_EQ(b.kr, 1.4142135623730951);
-  EXPECT_EQ(b.kr2, 2.0000000000000004);
+bool same_kernels(const Kernels& a, const Kernels& b) {
+  const auto va = values(a), vb = values(b);
+  for (std::size_t n = 0; n < va.size(); ++n) {
+    if (!same_bits(va[n].real(), vb[n].real()) || !same_bits(va[n].imag(), vb[n].imag())) return false;
+  }
+  return true;
+}
 
-  csamt::kernal(rec, 1.0, -1.0, k);
-  EXPECT_EQ(rec.blockk.kx, 1.4142135623730951);
-  EXPECT_EQ(rec.blockk.ky, 0.0);
+// The turned frame maps (pkx, pky) to kx = cos45 (pkx - pky), ky = cos45 (pkx + pky):
+// at (1, 1) the pair (0, sqrt 2), at (1, -1) the pair (sqrt 2, 0).
+TEST(TurnedFrameKernels, AreTheKernelsAtTheTurnedBackPair) {
+  const csamt::Earth earth(synthesis_test::example_model(), 10.0);
+  EXPECT_TRUE(same_kernels(csamt::turned_frame_kernels(earth, 1.0, 1.0),
+                           csamt::spectral_kernels(earth, 0.0, 1.4142135623730951)));
+  EXPECT_TRUE(same_kernels(csamt::turned_frame_kernels(earth, 1.0, -1.0),
+                           csamt::spectral_kernels(earth, 1.4142135623730951, 0.0)));
+  EXPECT_FALSE(same_kernels(csamt::turned_frame_kernels(earth, 1.0, -1.0),
+                            csamt::spectral_kernels(earth, 0.0, 1.4142135623730951)));
+}
+
+// The kernels depend on the earth and the pair only: evaluations at other pairs,
+// of another earth, in between or on other threads change nothing.
+TEST(SpectralKernels, DependOnTheEarthAndThePairOnly) {
+  const csamt::Earth earth(synthesis_test::example_model(), 10.0);
+  const csamt::Earth other(synthesis_test::model({{1.0, 0.5, 7.0}, {1e-3, 2.0, 0.0}}), 1e3);
+  const double pairs[][2] = {{1e-4, 3e-3}, {2e-2, 1e-5}, {0.3, 0.7}};
+  std::vector<Kernels> first;
+  for (const auto& p : pairs) first.push_back(csamt::spectral_kernels(earth, p[0], p[1]));
+  std::vector<Kernels> again(3);
+  std::thread t([&] {
+    for (int n = 2; n >= 0; --n) {
+      (void)csamt::spectral_kernels(other, pairs[n][1], pairs[n][0]);
+      again[static_cast<std::size_t>(n)] = csamt::spectral_kernels(earth, pairs[n][0], pairs[n][1]);
+    }
+  });
+  for (int n = 0; n < 3; ++n) (void)csamt::spectral_kernels(other, pairs[n][0], pairs[n][1]);
+  t.join();
+  for (std::size_t n = 0; n < 3; ++n) EXPECT_TRUE(same_kernels(first[n], again[n])) << "pair " << n;
 }
 
 // Negating both turned wavenumbers negates kx and ky: the even-even and odd-odd
 // kernels stay, the Hz kernels (even-odd and odd-even) change sign.  The
 // layered-earth response keeps these parities exactly, bit for bit, which is what
 // lets the turned frame evaluate two of its four sign combinations.
-TEST(Kernal, JointParityIsExact) {
+TEST(TurnedFrameKernels, JointParityIsExact) {
   const csamt::LayerModel models[] = {
       synthesis_test::example_model(),
       synthesis_test::half_space(0.01, 1.5),
@@ -53,15 +78,15 @@ TEST(Kernal, JointParityIsExact) {
   int pairs = 0;
   for (const auto& m : models) {
     for (double f : freqs) {
-      csamt::Records rec = synthesis_test::records(m, f);
+      const csamt::Earth rec(m, f);
       for (double pkx = 1.3e-9; pkx < 3e2; pkx *= 4.7) {
         for (double pky = 2.1e-9; pky < 3e2; pky *= 3.9) {
           for (double sy : {1.0, -1.0}) {
             Kernels a, b;
-            csamt::kernal(rec, pkx, sy * pky, a);
-            csamt::kernal(rec, -pkx, -(sy * pky), b);
+            a = csamt::turned_frame_kernels(rec, pkx, sy * pky);
+            b = csamt::turned_frame_kernels(rec, -pkx, -(sy * pky));
             csamt::Kernels flipped;
-            csamt::grid::opposite_pair(a, flipped);
+            flipped = csamt::grid::opposite_pair(a);
             const auto va = values(flipped);
             const auto vb = values(b);
             for (std::size_t n = 0; n < va.size(); ++n) {
@@ -80,16 +105,16 @@ TEST(Kernal, JointParityIsExact) {
 
 // On the wavenumber axes (pkx = +-pky, so kx or ky is zero in both samples) the
 // parity holds in value; only the sign of a zero may differ, which no sum sees.
-TEST(Kernal, JointParityHoldsOnTheWavenumberAxes) {
+TEST(TurnedFrameKernels, JointParityHoldsOnTheWavenumberAxes) {
   for (const auto& m : {synthesis_test::example_model(), synthesis_test::half_space(0.01, 1.5)}) {
     for (double f : {1e4, 1.0, 1e-4}) {
-      csamt::Records rec = synthesis_test::records(m, f);
+      const csamt::Earth rec(m, f);
       for (double p = 1e-9; p < 3e3; p *= 1.2589254117941673) {
         for (double s : {1.0, -1.0}) {
           Kernels a, b, flipped;
-          csamt::kernal(rec, p, s * p, a);
-          csamt::kernal(rec, -p, -(s * p), b);
-          csamt::grid::opposite_pair(a, flipped);
+          a = csamt::turned_frame_kernels(rec, p, s * p);
+          b = csamt::turned_frame_kernels(rec, -p, -(s * p));
+          flipped = csamt::grid::opposite_pair(a);
           const auto va = values(flipped);
           const auto vb = values(b);
           for (std::size_t n = 0; n < va.size(); ++n)
@@ -101,12 +126,12 @@ TEST(Kernal, JointParityHoldsOnTheWavenumberAxes) {
 }
 
 // On the axes of the wavenumber plane the kernels odd in that wavenumber vanish.
-TEST(Kernal, OddKernelsVanishOnTheWavenumberAxes) {
-  csamt::Records rec = synthesis_test::records(synthesis_test::example_model(), 1.0);
+TEST(TurnedFrameKernels, OddKernelsVanishOnTheWavenumberAxes) {
+  const csamt::Earth rec(synthesis_test::example_model(), 1.0);
   for (double p : {1e-6, 1e-3, 0.7}) {
     Kernels k;
-    csamt::kernal(rec, p, p, k);  // kx = 0
-    ASSERT_EQ(rec.blockk.kx, 0.0);
+    k = csamt::turned_frame_kernels(rec, p, p);  // kx = 0
+    ASSERT_EQ(csamt::cos45 * (p - p), 0.0);
     const double e = max_abs({k.x_kex, k.y_key});
     const double h = max_abs({k.x_khy, k.y_khx, k.x_khz});
     EXPECT_LE(std::abs(k.x_key), 1e-12 * e) << p;
@@ -115,8 +140,8 @@ TEST(Kernal, OddKernelsVanishOnTheWavenumberAxes) {
     EXPECT_LE(std::abs(k.y_khy), 1e-12 * h) << p;
     EXPECT_LE(std::abs(k.y_khz), 1e-12 * h) << p;
 
-    csamt::kernal(rec, p, -p, k);  // ky = 0
-    ASSERT_EQ(rec.blockk.ky, 0.0);
+    k = csamt::turned_frame_kernels(rec, p, -p);  // ky = 0
+    ASSERT_EQ(csamt::cos45 * (p + -p), 0.0);
     const double e2 = max_abs({k.x_kex, k.y_key});
     const double h2 = max_abs({k.x_khy, k.y_khx, k.y_khz});
     EXPECT_LE(std::abs(k.x_key), 1e-12 * e2) << p;
@@ -131,23 +156,15 @@ TEST(Kernal, OddKernelsVanishOnTheWavenumberAxes) {
 // frequency, moderate wavenumbers), the electric kernels built from the
 // earth-side divergence equal k0^2 A + i k D with D formed in the air.
 TEST(Kernels, EarthSideDivergenceMatchesAirSideAtHighFrequency) {
-  csamt::Records rec = synthesis_test::records(synthesis_test::example_model(), 1e4);
+  const csamt::Earth rec(synthesis_test::example_model(), 1e4);
   for (double kx : {3e-4, 2e-3, 1e-2}) {
     for (double ky : {5e-4, 4e-3}) {
-      csamt::Blockk& b = rec.blockk;
-      b.kx = kx;
-      b.ky = ky;
-      b.kx2 = kx * kx;
-      b.ky2 = ky * ky;
-      b.kr2 = b.kx2 + b.ky2;
-      b.kr = std::sqrt(b.kr2);
-      const cplx u0 = csamt::air_vertical_wavenumber(b.kr2, rec.k0s[0]);
-      csamt::Coefficients c;
-      csamt::coeffi(rec, c);
-      Kernels k;
-      csamt::evaluate_kernels(c, kx, ky, u0, rec.k0s[0], k);
+      const csamt::WavenumberPair b = csamt::wavenumber_pair(kx, ky);
+      const cplx u0 = csamt::air_vertical_wavenumber(b.kr2, rec.k0_squared());
+      const csamt::SurfaceCoefficients c = csamt::surface_coefficients(rec, b);
+      const Kernels k = csamt::spectral_kernels(rec, kx, ky);
 
-      const cplx ikx(0.0, kx), iky(0.0, ky), k0s = rec.k0s[0];
+      const cplx ikx(0.0, kx), iky(0.0, ky), k0s = rec.k0_squared();
       const cplx dx = ikx * (c.ap + c.x_axn) + iky * c.x_ayn + u0 * c.x_azn;
       const cplx dy = iky * (c.ap + c.y_ayn) + u0 * c.y_azn;
       const cplx x_ex = k0s * (c.ap + c.x_axn) + ikx * dx;

@@ -1,0 +1,31 @@
+// Physical and numerical constants of csamt1d, one name per quantity.
+#pragma once
+
+namespace csamt1d {
+
+inline constexpr double pi = 3.141592653589793;
+
+// Magnetic permeability of free space (and of every layer), H/m.
+inline constexpr double mu0 = 4.0e-7 * pi;
+
+// Electric permittivity of free space, F/m (the value the air term and k0^2
+// are formed with; 8.8541878e-12 would move the fields in the 4th digit at
+// 10 kHz only through the displacement current, which the model keeps).
+inline constexpr double eps0 = 8.854e-12;
+
+// cos 45 deg = sin 45 deg: turns wavenumbers and offsets by 45 degrees for the
+// turned-frame integration, px = cos45 (x + y), py = cos45 (y - x).
+inline constexpr double cos45 = 0.7071067811865476;
+
+// A receiver within this distance (m) of the source in both x and y is refused:
+// the filter grids scale with 1/|x| and 1/|y| and lose the near field there.
+inline constexpr double guard_radius = 0.01;
+
+// The direct grid is scaled to 1/|x| and 1/|y|; an offset below
+// direct_min_offset (m), or offsets whose ratio exceeds direct_max_ratio, put
+// the one-sided filter sums of the shorter axis outside the range the 116-point
+// windows cover, so such points are integrated in the turned frame instead.
+inline constexpr double direct_min_offset = 0.001;
+inline constexpr double direct_max_ratio = 10.0;
+
+}  // namespace csamt1d

@@ -1,0 +1,35 @@
+// Mode matrices and layer exponentials of the air and of one anisotropic layer.
+#pragma once
+
+#include "common/complex.hpp"
+#include "earth/earth.hpp"
+
+namespace csamt {
+
+// exp(z) with the real part clamped: |Re z| > 100 gives the real e^(+-100)
+// (the phase of such a factor is dropped; it is only ever a factor of a mode
+// that has decayed by e^-100 relative to its partner).
+cplx clamped_exp(cplx z);
+
+// Vertical wavenumber of the air, sqrt(kr^2 - k0^2), on the radiating branch
+// (Re >= 0, Im <= 0 under exp(-i omega t)).  Every user of u0 calls this.
+cplx air_vertical_wavenumber(double kr2, cplx k0_squared);
+
+// The mode matrices of one medium at one wavenumber pair: rows are the
+// components of the continuous field vector, columns the modes exp(-gamma z)
+// (first half) and exp(+gamma z) (second half).  y_* is the 4 x 4 system of
+// the y-directed dipole, x_* the 6 x 6 system of the x-directed dipole.  The
+// factors carry a mode across the layer from its bottom to its top:
+// e^(+gamma h) for the first half, e^(-gamma h) for the second.
+struct ModeMatrices {
+  CMat<4> y_modes;
+  CVec<4> y_factors;
+  CMat<6> x_modes;
+  CVec<6> x_factors;
+};
+
+// Mode matrices of medium m (0: air, 1..layer_count: layer m) at pair k; for
+// m >= 1 and with_factors the layer factors too (left zero otherwise).
+ModeMatrices mode_matrices(const Earth& earth, const WavenumberPair& k, int m, bool with_factors);
+
+}  // namespace csamt

@@ -1,0 +1,245 @@
+// Surface coefficients of the layered earth at one wavenumber pair.  The
+// basement carries only its downward-decaying modes; those modes are carried
+// up through the layers to the surface, where the incident amplitude in the
+// air is prescribed and the reflected amplitudes are solved for.
+//
+// Carrying the modes up.  Each system (6 x 6 for the x-dipole, 4 x 4 for the
+// y-dipole, half size H) needs only the H-dimensional space of field vectors
+// that the basement's decaying modes produce: W, an N x H matrix whose columns
+// span it.  Across layer m, with mode matrix t and factors cinv (e^(+gamma h)
+// for the first H columns, e^(-gamma h) for the last H):
+//   M = t^-1 W                       amplitudes of the layer's modes at its bottom
+//   W' = t diag(cinv) M              the same field vectors at its top
+// The plain product t diag(cinv) t^-1 ... grows the columns by factors up to
+// e^100 that differ between the u- and v-modes of an anisotropic layer, and
+// after a few e-folds of difference the columns of W' are parallel to working
+// precision: the weaker mode's information is lost and the coefficients come
+// out wrong by orders of magnitude (a thick conductive anisotropic layer
+// already does it).  Since the coefficients depend only on the span of W, W'
+// is taken as t diag(cinv) M (diag(e^(+gamma h)) M_top)^-1, that is
+//   W' = t [ I ; R ],   R = diag(e^(-gamma h)) (M_bot M_top^-1) diag(e^(-gamma h)),
+// the downward-to-upward reflection matrix of the stack below, referred to the
+// top of the layer.  Only decaying exponentials appear, everything stays in
+// range, and a thick layer simply makes R negligible.
+//
+// At the surface, the first H columns of t_air^-1 W are what the boundary
+// solves need; the last row of W is the divergence component (div A)/kappa^2
+// of the field vector seen from the earth side, which carries none of the
+// cancellation that the air-side values show at low frequency.
+
+#include "earth/surface_coefficients.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cmath>
+#include <ostream>
+
+#include "earth/mode_matrices.hpp"
+#include "linalg/complex_division.hpp"
+#include "linalg/complex_pair.hpp"
+#include "linalg/lu_factorisation.hpp"
+#include "linalg/gauss_jordan_inverse.hpp"
+
+namespace csamt {
+
+namespace {
+
+// Largest component of z, a cheap stand-in for its modulus.
+double peak(cplx z) { return std::max(std::fabs(z.real()), std::fabs(z.imag())); }
+
+// std::ilogb(x) for x != 0: read from the exponent field when x is normal
+// (unbiased exponent), else from std::ilogb itself.
+inline int binary_exponent(double x) {
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const int field = static_cast<int>((bits >> 52) & 0x7ffU);
+  if (field != 0 && field != 0x7ff) return field - 1023;
+  return std::ilogb(x);
+}
+
+bool is_zero(const cplx& z) { return z.real() == 0.0 && z.imag() == 0.0; }
+
+// a w for an N x N matrix a and an N x H matrix w, each element summed over k
+// in ascending order from (0, 0).  A term whose factor from a is exactly zero
+// is skipped: it is a signed zero, and a sum that starts from +0 is never -0,
+// so adding it changes nothing.  The mode matrices and their inverses are
+// sparse, the air's most of all.
+template <int N, int H>
+CMat<N, H> product_with_columns(const CMat<N>& a, const CMat<N, H>& w) {
+  CMat<N, H> out;
+  for (int i = 1; i <= N; ++i) {
+    pair::Pair acc[H] = {};
+    for (int k = 1; k <= N; ++k) {
+      const cplx f = a(i, k);
+      if (is_zero(f)) continue;
+      const pair::Pair fv = pair::of(f);
+      const pair::Pair fn = pair::turned(fv);
+      for (int j = 1; j <= H; ++j) acc[j - 1] = acc[j - 1] + pair::times(pair::of(w(k, j)), fv, fn);
+    }
+    for (int j = 1; j <= H; ++j) out(i, j) = pair::to_cplx(acc[j - 1]);
+  }
+  return out;
+}
+
+// One layer up: W := t [I ; R] with R as above, R from the H x H solve
+// M_top^T X^T = M_bot^T.
+template <int N>
+void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<N>& cinv, std::ostream* messages) {
+  constexpr int H = N / 2;
+  const CMat<N, H> m = product_with_columns(tinv, w);
+
+  CMat<H> mtop_t;  // M_top transposed
+  for (int i = 1; i <= H; ++i)
+    for (int j = 1; j <= H; ++j) mtop_t(i, j) = m(j, i);
+  const LuFactors<H> lu = lu_factor(mtop_t, messages);
+
+  // Binary exponents of the sizes that decide whether an entry of R can still
+  // be seen in W' = t [I ; R]: the attenuation factors and the largest
+  // components of the mode columns.
+  int e_att[H];
+  int e_col[N];
+  for (int k = 1; k <= H; ++k) e_att[k - 1] = binary_exponent(peak(cinv(H + k)));
+  for (int c = 1; c <= N; ++c) {
+    double p = 0.0;
+    for (int i = 1; i <= N; ++i) p = std::max(p, peak(t(i, c)));
+    e_col[c - 1] = binary_exponent(p);
+  }
+
+  CMat<H> r;
+  for (int row = 1; row <= H; ++row) {
+    CVec<H> rhs;
+    for (int j = 1; j <= H; ++j) rhs(j) = m(H + row, j);
+    const CVec<H> x = lu_solve(lu, rhs);
+    for (int j = 1; j <= H; ++j) {
+      // The reflection from below the layer, attenuated twice across it, adds
+      // to column j at the size 2^e relative to that column.  Below 2^-60 it is
+      // lost in rounding anyway, and dropping it keeps such doubly attenuated
+      // values from compounding layer by layer down to underflow.
+      const double px = peak(x(j));
+      if (px == 0.0) {
+        r(row, j) = cplx(0.0, 0.0);
+        continue;
+      }
+      const int e = e_att[row - 1] + binary_exponent(px) + e_att[j - 1] + e_col[H + row - 1] - e_col[j - 1];
+      r(row, j) = e < -60 ? cplx(0.0, 0.0) : (cinv(H + row) * x(j)) * cinv(H + j);
+    }
+  }
+
+  for (int i = 1; i <= N; ++i) {
+    pair::Pair acc[H];
+    for (int j = 1; j <= H; ++j) acc[j - 1] = pair::of(t(i, j));
+    for (int k = 1; k <= H; ++k) {
+      // A zero factor adds only a signed zero: skipped (at most the sign of a
+      // zero element of W' could differ, which nothing downstream reads).
+      const cplx f = t(i, H + k);
+      if (is_zero(f)) continue;
+      const pair::Pair fv = pair::of(f);
+      const pair::Pair fn = pair::turned(fv);
+      for (int j = 1; j <= H; ++j) acc[j - 1] = acc[j - 1] + pair::times(pair::of(r(k, j)), fv, fn);
+    }
+    for (int j = 1; j <= H; ++j) w(i, j) = pair::to_cplx(acc[j - 1]);
+  }
+}
+
+// The first H columns of tair_inv * w.
+template <int N>
+CMat<N, N / 2> air_amplitudes(const CMat<N>& tair_inv, const CMat<N, N / 2>& w) {
+  return product_with_columns(tair_inv, w);
+}
+
+}  // namespace
+
+SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages) {
+  SurfaceCoefficients out;
+  const int layers = earth.layer_count();
+  const double kr = k.kr;
+
+  // Depth of the layering followed at this wavenumber: below 12/kr the modes
+  // have decayed by e^-12 or more at the surface, so the first layer whose
+  // bottom lies deeper becomes the basement.  The last layer's thickness is
+  // never read.
+  int mlayer = layers;
+  if (layers > 1) {
+    double zbottm = 0.0;
+    for (int i = 1; i <= layers - 1; ++i) {
+      zbottm = zbottm + earth.layer(i).thickness;
+      if (kr * zbottm > 12.0) {
+        mlayer = i;
+        break;
+      }
+    }
+  }
+
+  // Air.
+  const ModeMatrices air = mode_matrices(earth, k, 0, false);
+  const CMat<4> tair_inv = gauss_jordan_inverse(air.y_modes);
+  const CMat<6> x_tair_inv = gauss_jordan_inverse(air.x_modes);
+
+  // Basement: its decaying modes at its top.
+  const ModeMatrices basement = mode_matrices(earth, k, mlayer, false);
+  const CMat<4>& t = basement.y_modes;
+  const CMat<6>& x_t = basement.x_modes;
+  CMat<4, 2> w;
+  CMat<6, 3> x_w;
+  for (int j = 1; j <= 2; ++j)
+    for (int i = 1; i <= 4; ++i) w(i, j) = t(i, j);
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 6; ++i) x_w(i, j) = x_t(i, j);
+
+  // Layers mlayer-1 .. 1, from the bottom up.
+  for (int m = mlayer - 1; m >= 1; --m) {
+    const ModeMatrices layer = mode_matrices(earth, k, m, true);
+    const CMat<4> tinv = gauss_jordan_inverse(layer.y_modes);
+    const CMat<6> x_tinv = gauss_jordan_inverse(layer.x_modes);
+    climb(w, layer.y_modes, tinv, layer.y_factors, messages);
+    climb(x_w, layer.x_modes, x_tinv, layer.x_factors, messages);
+  }
+
+  // Air-mode amplitudes of the basement's modes at the surface.
+  const CMat<4, 2> tfin = air_amplitudes(tair_inv, w);
+  const CMat<6, 3> x_tfin = air_amplitudes(x_tair_inv, x_w);
+
+  // Incident amplitude, the same for both dipoles.
+  const cplx u0 = air_vertical_wavenumber(k.kr2, earth.k0_squared());
+  const cplx ayp = division::divide(cplx(0.5, 0.0), u0);
+  const cplx axp = ayp;
+  out.ap = ayp;
+
+  // y-dipole: basement amplitudes b such that the air's incident amplitudes
+  // come out as (ayp, 0); Cramer's rule on the upper 2 x 2 block.
+  cplx b[2];
+  const cplx wcons = tfin(1, 1) * tfin(2, 2) - tfin(1, 2) * tfin(2, 1);
+  b[0] = division::divide(ayp * tfin(2, 2), wcons);
+  b[1] = -division::divide(ayp * tfin(2, 1), wcons);
+  out.y_ayn = tfin(3, 1) * b[0] + tfin(3, 2) * b[1];
+  out.y_azn = tfin(4, 1) * b[0] + tfin(4, 2) * b[1];
+  out.y_div = w(4, 1) * b[0] + w(4, 2) * b[1];
+
+  // x-dipole: basement amplitudes am such that the air's incident amplitudes
+  // come out as (axp, 0, 0).
+  CMat<3> x_tsub;
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 3; ++i) x_tsub(i, j) = x_tfin(i, j);
+  CVec<3> ap0x;
+  ap0x(1) = axp;
+  ap0x(2) = 0.0;
+  ap0x(3) = 0.0;
+  const CVec<3> am = lu_solve(lu_factor(x_tsub, messages), ap0x);
+
+  cplx reflected[3];
+  for (int i = 1; i <= 3; ++i) {
+    cplx acc(0.0, 0.0);
+    for (int j = 1; j <= 3; ++j) acc = acc + x_tfin(i + 3, j) * am(j);
+    reflected[i - 1] = acc;
+  }
+  out.x_axn = reflected[0];
+  out.x_ayn = reflected[1];
+  out.x_azn = reflected[2];
+
+  cplx div(0.0, 0.0);
+  for (int j = 1; j <= 3; ++j) div = div + x_w(6, j) * am(j);
+  out.x_div = div;
+  return out;
+}
+
+}  // namespace csamt
