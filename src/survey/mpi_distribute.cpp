@@ -341,6 +341,15 @@ void run_worker(const BatchJob& job, unsigned threads, MPI_Comm comm, int rank, 
 
 }  // namespace
 
+void wait_quietly(MPI_Request& request) {
+  for (;;) {
+    int done = 0;
+    MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+    if (done) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 void divert_stops_to_job() { fatal::divert_stops(divert); }
 
 BatchResult distribute(const BatchJob& job, unsigned threads, MPI_Comm comm, const ProgressFn& progress) {
@@ -350,7 +359,9 @@ BatchResult distribute(const BatchJob& job, unsigned threads, MPI_Comm comm, con
   MPI_Comm_size(comm, &size);
   unsigned mine = threads == 0 ? default_threads() : threads;
   std::vector<unsigned> all(static_cast<std::size_t>(size), 0);
-  MPI_Gather(&mine, 1, MPI_UNSIGNED, all.data(), 1, MPI_UNSIGNED, 0, comm);
+  MPI_Request gather;
+  MPI_Igather(&mine, 1, MPI_UNSIGNED, all.data(), 1, MPI_UNSIGNED, 0, comm, &gather);
+  wait_quietly(gather);
   if (rank == 0) return run_root(job, all, comm, size, progress);
   run_worker(job, mine, comm, rank, size);
   return {};

@@ -30,6 +30,12 @@
 
 namespace csamt::survey {
 
+// Completes a non-blocking collective, testing it every millisecond and
+// sleeping in between.  A rank waiting for rank 0 (reading the models,
+// writing the table) or for the last ranges of the job then leaves its cores
+// to the ranks still computing, where a blocking collective would spin on them.
+void wait_quietly(MPI_Request& request);
+
 // Installs the diversion of the stops for this process (once, before any
 // task runs).
 void divert_stops_to_job();

@@ -2,6 +2,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +48,13 @@ void put_value(std::vector<char>& b, const T& v) {
   put(b, &v, sizeof v);
 }
 
+// A broadcast from rank 0 that waits without spinning (wait_quietly).
+void broadcast(void* data, int count, MPI_Datatype type, MPI_Comm comm) {
+  MPI_Request request;
+  MPI_Ibcast(data, count, type, 0, comm, &request);
+  wait_quietly(request);
+}
+
 template <class T>
 T get_value(const std::vector<char>& b, std::size_t& at) {
   T v{};
@@ -80,12 +88,12 @@ void share_job(BatchJob& job, int rank, MPI_Comm comm) {
     for (double f : job.freqs) put_value(b, f);
   }
   std::uint64_t size = b.size();
-  MPI_Bcast(&size, 1, MPI_UINT64_T, 0, comm);
+  broadcast(&size, 1, MPI_UINT64_T, comm);
   b.resize(static_cast<std::size_t>(size));
   // Broadcast in pieces below the int count limit.
   constexpr std::size_t piece = std::size_t{1} << 30;
   for (std::size_t at = 0; at < b.size(); at += piece) {
-    MPI_Bcast(b.data() + at, static_cast<int>(std::min(piece, b.size() - at)), MPI_BYTE, 0, comm);
+    broadcast(b.data() + at, static_cast<int>(std::min(piece, b.size() - at)), MPI_BYTE, comm);
   }
   if (rank == 0) return;
   std::size_t at = 0;
@@ -149,7 +157,7 @@ int run_job(int argc, char** argv, MPI_Comm comm) {
     ArmedTraps armed;
     status = prepare_run(opt, run);
   }
-  MPI_Bcast(&status, 1, MPI_INT, 0, comm);
+  broadcast(&status, 1, MPI_INT, comm);
   if (status != exit_ok) return status;
   share_job(run.job, rank, comm);
 
@@ -166,7 +174,7 @@ int run_job(int argc, char** argv, MPI_Comm comm) {
     ArmedTraps armed;
     final_status = finish_run(opt, run, result);
   }
-  MPI_Bcast(&final_status, 1, MPI_INT, 0, comm);
+  broadcast(&final_status, 1, MPI_INT, comm);
   return final_status;
 }
 
