@@ -5,7 +5,7 @@
 # 1000 ohm m, some anisotropic; the same batch on every run, from a fixed
 # seed), and runs it at 4 receivers (one of them near the x axis, integrated in
 # the turned frame at about twice the cost) and 3 frequencies:
-#   - in one process with 1 thread (the reference time t1),
+#   - in one process with 1 thread (the reference time t1), and with 2 and 4,
 #   - under mpirun with 1, 2 and 4 ranks x 1, 2 and 4 threads per rank.
 # Every table must be byte-identical to the reference.  Reports the wall time
 # of each run, the launch time of an empty job of as many ranks (mpirun
@@ -67,6 +67,15 @@ echo "one process, 1 thread: ${t1} s wall, $(per_eval "$c1") ms of processor tim
 echo
 printf "| ranks | threads | P | wall s | launch s | speedup | efficiency | efficiency less launch | CPU ms per evaluation |\n"
 printf "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n"
+# The same batch in one process without mpirun, for comparison.
+for threads in 2 4; do
+  read -r t c < <(best_of_two "$exe" "${args[@]}" --threads "$threads" --csv "$work/one-$threads.csv")
+  cmp -s "$work/one-$threads.csv" "$work/ref.csv" || { echo "threads $threads: table differs" >&2; exit 1; }
+  awk -v th="$threads" -v t="$t" -v t1="$t1" -v c="$c" -v n="$tasks" 'BEGIN {
+    printf "| one process | %d | %d | %.2f | - | %.2f | %.2f | - | %.1f |\n", th, th, t, t1 / t, t1 / (th * t),
+           1000 * c / n;
+  }'
+done
 for ranks in 1 2 4; do
   read -r launch _ < <(best_of_two mpirun --oversubscribe --bind-to none -np "$ranks" "$exe" --help)
   for threads in 1 2 4; do
