@@ -45,3 +45,30 @@ endforeach()
 if(faults)
   message(FATAL_ERROR "includes outside the module map:${faults}")
 endif()
+
+# The library reports, never ends its caller's process or writes to its
+# standard streams: no library source (every folder but the executables'
+# runtime, driver and survey) names std::cout, std::cerr, printf, puts, exit,
+# _Exit, abort, quick_exit or std::terminate.
+set(executable_folders runtime driver survey)
+foreach(folder ${folders})
+  if(NOT IS_DIRECTORY ${SOURCE_DIR}/src/${folder} OR folder IN_LIST executable_folders)
+    continue()
+  endif()
+  file(GLOB sources ${SOURCE_DIR}/src/${folder}/*.cpp ${SOURCE_DIR}/src/${folder}/*.hpp)
+  foreach(src ${sources})
+    file(STRINGS ${src} lines REGEX
+         "std::(cout|cerr|clog|terminate)|[^a-z_:.](printf|puts|exit|_Exit|abort|quick_exit)[ \t]*\\(")
+    foreach(line ${lines})
+      string(STRIP "${line}" line)
+      if(line MATCHES "^//")
+        continue()
+      endif()
+      file(RELATIVE_PATH rel ${SOURCE_DIR} ${src})
+      string(APPEND faults "\n  ${rel}: ${line}")
+    endforeach()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "library sources that end the process or write to a standard stream:${faults}")
+endif()
