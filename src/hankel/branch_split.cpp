@@ -1,0 +1,115 @@
+#include "hankel/branch_split.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "hankel/gauss_legendre.hpp"
+
+namespace csamt::hankel {
+
+namespace {
+
+double window(double k, double k0) {
+  const double x = std::log(k / k0);
+  if (std::fabs(x) >= window_reach) return 0.0;
+  return 0.5 * (std::erf((x + window_half_width) / window_edge) - std::erf((x - window_half_width) / window_edge));
+}
+
+// u panel boundaries: 0, 1e-3 4^j, ..., up to `top`; and, where the TM air
+// wave's pole lies near the path (u_p, complex), panels halving towards Re u_p
+// on both sides until they are no longer than |Im u_p|.
+std::vector<double> graded(double top, cplx u_p) {
+  std::vector<double> b{0.0};
+  for (double u = 1e-3; u < top; u *= 4.0) b.push_back(u);
+  const double c = u_p.real(), d = std::fabs(u_p.imag());
+  if (c > 0.0 && c < top) {
+    b.push_back(c);
+    for (double g = 0.5 * c; g > d && g > 1e-12 * c; g *= 0.5) {
+      b.push_back(c - g);
+      if (c + g < top) b.push_back(c + g);
+    }
+  }
+  b.push_back(top);
+  std::sort(b.begin(), b.end());
+  b.erase(std::unique(b.begin(), b.end()), b.end());
+  return b;
+}
+
+// Panels in u next to the branch point: k = k0 (1 -+ u^2).
+void add_u_panels(std::vector<InnerNode>& out, const GaussRule& g, double top, double k0, bool low, cplx u_p) {
+  const std::vector<double> bounds = graded(top, u_p);
+  for (std::size_t p = 0; p + 1 < bounds.size(); ++p) {
+    const double a = bounds[p], b = bounds[p + 1];
+    const double h = 0.5 * (b - a), c = 0.5 * (b + a);
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+      const double u = c + h * g.nodes[i];
+      const double k = low ? k0 * (1.0 - u * u) : k0 * (1.0 + u * u);
+      const cplx u0 = low ? cplx(0.0, -k0 * u * std::sqrt(2.0 - u * u)) : cplx(k0 * u * std::sqrt(2.0 + u * u), 0.0);
+      out.push_back({k, u0, h * g.weights[i] * 2.0 * k0 * u * window(k, k0)});
+    }
+  }
+}
+
+// The pole u0 = pole_u0 in the u of one side: u^2 (2 +- u^2) = +-(u0/k0)^2.
+cplx pole_in_u(cplx pole_u0, double k0, bool low) {
+  const cplx e = (pole_u0 / k0) * (pole_u0 / k0);
+  const cplx root = std::sqrt(1.0 + e);
+  // 1 - sqrt(1 + e) and sqrt(1 + e) - 1 without cancellation: e / (1 + sqrt(1 + e)).
+  const cplx u2 = low ? -e / (1.0 + root) : e / (1.0 + root);
+  cplx u = std::sqrt(u2);
+  if (u.real() < 0.0) u = -u;
+  return u;
+}
+
+// Panels in k over [ka, kb], each at most `width` wide, with u0 formed from k.
+void add_k_panels(std::vector<InnerNode>& out, const GaussRule& g, double ka, double kb, double width, double k0) {
+  const int panels = std::max(1, static_cast<int>(std::ceil((kb - ka) / width)));
+  const double h = 0.5 * (kb - ka) / panels;
+  for (int p = 0; p < panels; ++p) {
+    const double c = ka + (2 * p + 1) * h;
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+      const double k = c + h * g.nodes[i];
+      const cplx u0 = k >= k0 ? cplx(std::sqrt((k - k0) * (k + k0)), 0.0) : cplx(0.0, -std::sqrt((k0 - k) * (k0 + k)));
+      out.push_back({k, u0, h * g.weights[i] * window(k, k0)});
+    }
+  }
+}
+
+}  // namespace
+
+double outer_factor(double k, double k0) {
+  const double x = std::log(k / k0);
+  if (std::fabs(x) >= window_reach) return 1.0;
+  return 0.5 * (std::erfc((x + window_half_width) / window_edge) + std::erfc((window_half_width - x) / window_edge));
+}
+
+std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0) {
+  // Where J(k r) hardly turns over the inner range even at the design offset
+  // (k0 r < 0.01, below about 25 Hz at 20 km), 8 and 6 points do what 10 and 8
+  // do above (measured against the quadrature reference: the same errors to
+  // 1e-10 at 1 Hz, and 1e-4 worse at 10 kHz).
+  const bool turning = k0 * design_offset >= 0.01;
+  const GaussRule g = gauss_legendre(fine ? (turning ? 10 : 8) : (turning ? 8 : 6));
+  std::vector<InnerNode> out;
+  // Next to k0, in u: k0/2 .. k0 and k0 .. 2 k0.
+  add_u_panels(out, g, std::sqrt(0.5), k0, true, pole_in_u(pole_u0, k0, true));
+  add_u_panels(out, g, 1.0, k0, false, pole_in_u(pole_u0, k0, false));
+  // Away from it, where the window's edges lie: panels of at most 2 window_edge
+  // in ln k, cut further to two periods of J(k r) at the design offset.
+  const double period = 2.0 * 3.141592653589793 / design_offset;  // two of them per 10-point panel
+  const double x_lo = -window_reach, x_hi = window_reach;
+  const double xl = std::log(0.5), xh = std::log(2.0);
+  const int nl = static_cast<int>(std::ceil((xl - x_lo) / (2.0 * window_edge)));
+  const int nh = static_cast<int>(std::ceil((x_hi - xh) / (2.0 * window_edge)));
+  for (int p = 0; p < nl; ++p) {
+    const double a = k0 * std::exp(x_lo + (xl - x_lo) * p / nl), b = k0 * std::exp(x_lo + (xl - x_lo) * (p + 1) / nl);
+    add_k_panels(out, g, a, b, 2.0 * period, k0);
+  }
+  for (int p = 0; p < nh; ++p) {
+    const double a = k0 * std::exp(xh + (x_hi - xh) * p / nh), b = k0 * std::exp(xh + (x_hi - xh) * (p + 1) / nh);
+    add_k_panels(out, g, a, b, 2.0 * period, k0);
+  }
+  return out;
+}
+
+}  // namespace csamt::hankel

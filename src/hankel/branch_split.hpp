@@ -1,0 +1,51 @@
+// The split of the kernels at the air's branch point kr = k0.
+//
+// Window w(k) = (erf((x + xw)/s) - erf((x - xw)/s)) / 2 with x = ln(k/k0),
+// xw = 2, s = 0.4: 1 - w(k0) = erfc(5) ~ 1.5e-12, and w = 0 (below 2e-17) for
+// |x| >= xw + 6 s = 4.4.  The outer part (1 - w) K vanishes around k0 and is as
+// smooth in ln k as the filter needs (the spectrum of the erf edges falls as
+// exp(-(s omega)^2/4), below 1e-11 at the frequencies the filter resolves);
+// the inner part w K, supported on k0 e^-4.4 .. k0 e^4.4, is integrated by
+// Gauss-Legendre panels:
+//   k0/2 .. k0:  k = k0 (1 - u^2), u0 = -i k0 u sqrt(2 - u^2)
+//   k0 .. 2 k0:  k = k0 (1 + u^2), u0 =  k0 u sqrt(2 + u^2)
+// with the u panels graded geometrically (ratio 4) from u = 1e-3 up and halved
+// towards the pole of the TM air wave (see inner_nodes); and
+// beyond, where the window's edges lie, panels of at most 2 s in ln k, cut into
+// pieces no wider than two periods of J(k r) at r = 20 km.
+#pragma once
+
+#include <vector>
+
+#include "common/complex.hpp"
+
+namespace csamt::hankel {
+
+inline constexpr double window_half_width = 2.0;  // xw
+inline constexpr double window_edge = 0.4;        // s
+inline constexpr double window_reach = window_half_width + 6.0 * window_edge;
+inline constexpr double design_offset = 2.0e4;    // m, the offset the k panels resolve
+// Receivers with k0 r at or below this use the filter alone: the branch point
+// then lies where the filter's weights are small.  Measured against the
+// quadrature reference, leaving it to the filter costs 1.4e-3 of the fields at
+// k0 r = 0.3 and still 5e-6 at k0 r = 7e-4.
+inline constexpr double split_threshold = 1.0e-5;
+
+// 1 - w(k), formed from erfc so that it keeps its digits near k0.
+double outer_factor(double k, double k0);
+
+struct InnerNode {
+  double k;
+  cplx u0;
+  double weight;  // quadrature weight times jacobian times w(k)
+};
+
+// Nodes of the inner integral for the air wavenumber k0, with the panels next
+// to k0 refined towards the pole of the TM air wave, u0 = pole_u0 (= -y0 Z^(k0):
+// the zero of u0 + y0 Z^, which for a resistive top layer lies close to the
+// real axis and makes the kernels change over a tiny range of k).  fine = true:
+// 10 points per panel; false: 8 (the rule of the error estimate); 8 and 6
+// where k0 times the design offset is below 0.01.
+std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0);
+
+}  // namespace csamt::hankel

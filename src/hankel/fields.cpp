@@ -1,0 +1,218 @@
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "hankel/bessel.hpp"
+#include "hankel/branch_split.hpp"
+#include "hankel/grid_filter.hpp"
+#include "hankel/hankel.hpp"
+#include "hankel/layered_earth.hpp"
+
+namespace csamt::hankel {
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+// The nine transforms of one receiver, still without the 1/(2 pi) and the
+// closed-form parts: s0[c] = int k f_c J0(k r) dk for gte, gtm, q1, q2, and
+// s1[c] = int f_c J1(k r) dk for gte, gtm, q1, q2, hz.
+struct Sums {
+  cplx s0[4]{};
+  cplx s1[5]{};
+};
+
+void add(Sums& s, const Kernels& f, double k, double w0, double w1) {
+  const double kw0 = k * w0;
+  s.s0[0] += kw0 * f.gte;
+  s.s0[1] += kw0 * f.gtm;
+  s.s0[2] += kw0 * f.q1;
+  s.s0[3] += kw0 * f.q2;
+  s.s1[0] += w1 * f.gte;
+  s.s1[1] += w1 * f.gtm;
+  s.s1[2] += w1 * f.q1;
+  s.s1[3] += w1 * f.q2;
+  s.s1[4] += w1 * f.hz;
+}
+
+// Kernel samples of one frequency on the grid indices [first, first + k.size()).
+struct GridSamples {
+  long first = 0;
+  std::vector<double> k;
+  std::vector<Kernels> f;
+  std::vector<double> outer;  // 1 - w(k), filled when some receiver splits
+};
+
+Sums filter_sums(const GridSamples& g, const OffsetWeights& w, bool split) {
+  Sums s;
+  const std::size_t off = static_cast<std::size_t>(w.first - g.first);
+  for (std::size_t n = 0; n < w.j0.size(); ++n) {
+    const std::size_t j = off + n;
+    const double damp = split ? g.outer[j] : 1.0;
+    if (damp == 0.0) continue;
+    add(s, g.f[j], g.k[j], w.j0[n] * damp, w.j1[n] * damp);
+  }
+  for (cplx& v : s.s0) v *= w.inv_r;
+  for (cplx& v : s.s1) v *= w.inv_r;
+  return s;
+}
+
+void add_inner(Sums& s, const std::vector<InnerNode>& nodes, const std::vector<Kernels>& f, double r) {
+  for (std::size_t t = 0; t < nodes.size(); ++t) {
+    if (nodes[t].weight == 0.0) continue;
+    const BesselJ01 j = bessel_j01(nodes[t].k * r);
+    add(s, f[t], nodes[t].k, nodes[t].weight * j.j0, nodes[t].weight * j.j1);
+  }
+}
+
+struct Pair {
+  DipoleFields x, y;
+};
+
+// Fields from the sums: the 1/(2 pi), the closed-form parts, and the azimuthal
+// factors of kx/kr and ky/kr (cos^2, sin^2, sin cos of the wavevector's angle
+// go over into J0 and J1 / (k r) terms of the receiver's azimuth).
+Pair assemble(const Sums& s, const LayeredEarth& earth, double r, double c, double sn) {
+  const double inv2pi = 1.0 / (2.0 * pi);
+  const cplx sy = earth.sigma1() + earth.y0();
+  const cplx qinf = earth.y0() / sy;
+  const double r2 = r * r, r3 = r2 * r;
+
+  const cplx i0te = s.s0[0] * inv2pi;
+  const cplx i1te = s.s1[0] * inv2pi;
+  double img0 = 0.0, img1 = 0.0;
+  earth.image_transforms(r, img0, img1);
+  const cplx i0tm = s.s0[1] * inv2pi - 1.0 / (2.0 * pi * sy * r3) + img0;
+  const cplx i1tm = s.s1[1] * inv2pi + 1.0 / (2.0 * pi * sy * r2) + img1;
+  const cplx i0q1 = s.s0[2] * inv2pi;
+  const cplx i1q1 = s.s1[2] * inv2pi + 1.0 / (4.0 * pi * r);
+  const cplx i0q2 = s.s0[3] * inv2pi;
+  const cplx i1q2 = s.s1[3] * inv2pi + qinf / (2.0 * pi * r);
+  const cplx hzi = s.s1[4] + 1.0 / (2.0 * r2);  // int k^2/(u0 + u^) J1 dk
+
+  const double c2 = c * c, s2 = sn * sn, cs = c * sn, cc = c2 - s2;
+  Pair p;
+  p.x.ex = -(c2 * i0tm - cc * i1tm / r) - (s2 * i0te + cc * i1te / r);
+  p.x.ey = cs * (i0te - i0tm - 2.0 * (i1te - i1tm) / r);
+  p.x.hx = cs * (i0q1 - i0q2 - 2.0 * (i1q1 - i1q2) / r);
+  p.x.hy = s2 * i0q1 + cc * i1q1 / r + c2 * i0q2 - cc * i1q2 / r;
+  p.x.hz = sn * inv2pi * hzi;
+  p.y.ex = p.x.ey;
+  p.y.ey = -(s2 * i0tm + cc * i1tm / r) - (c2 * i0te - cc * i1te / r);
+  p.y.hx = -(c2 * i0q1 - cc * i1q1 / r) - (s2 * i0q2 + cc * i1q2 / r);
+  p.y.hy = -p.x.hx;
+  p.y.hz = -c * inv2pi * hzi;
+  return p;
+}
+
+double max_e(const DipoleFields& d) { return std::max(std::abs(d.ex), std::abs(d.ey)); }
+double max_h(const DipoleFields& d) { return std::max({std::abs(d.hx), std::abs(d.hy), std::abs(d.hz)}); }
+
+double scaled_difference_e(const DipoleFields& a, const DipoleFields& b) {
+  const double d = std::max(std::abs(a.ex - b.ex), std::abs(a.ey - b.ey));
+  return d / max_e(a);
+}
+double scaled_difference_h(const DipoleFields& a, const DipoleFields& b) {
+  const double d = std::max({std::abs(a.hx - b.hx), std::abs(a.hy - b.hy), std::abs(a.hz - b.hz)});
+  return d / max_h(a);
+}
+
+[[noreturn]] void refuse(const std::string& what) { throw std::invalid_argument("hankel::fields: " + what); }
+
+bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
+
+void validate(const std::vector<Layer>& layers, double freq, const std::vector<Receiver>& receivers) {
+  if (layers.empty()) refuse("the earth needs at least one layer (the basement)");
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    if (!within(layers[i].sigma, 1e-8, 1e6)) refuse("the conductivity of layer " + n + " is not in [1e-8, 1e6] S/m");
+    if (i + 1 < layers.size() && !within(layers[i].thickness, 1e-3, 1e6))
+      refuse("the thickness of layer " + n + " is not in [1e-3, 1e6] m");
+  }
+  if (!within(freq, 1e-6, 1e6)) refuse("the frequency is not in [1e-6, 1e6] Hz");
+  for (std::size_t i = 0; i < receivers.size(); ++i) {
+    const Receiver& rc = receivers[i];
+    const std::string n = std::to_string(i + 1);
+    if (!std::isfinite(rc.x) || !std::isfinite(rc.y)) refuse("receiver " + n + " is not a finite position");
+    const double r = std::hypot(rc.x, rc.y);
+    if (r < 1e-2) refuse("receiver " + n + " lies within 0.01 m of the source");
+    if (r > 1e6) refuse("receiver " + n + " lies more than 1000 km from the source");
+  }
+}
+
+}  // namespace
+
+std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const std::vector<Receiver>& receivers) {
+  validate(layers, freq, receivers);
+  std::vector<Result> out(receivers.size());
+  if (receivers.empty()) return out;
+
+  std::vector<double> sigma, thickness;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    sigma.push_back(layers[i].sigma);
+    if (i + 1 < layers.size()) thickness.push_back(layers[i].thickness);
+  }
+  const LayeredEarth earth(sigma, thickness, freq);
+  const FilterTable& fa = filter_a();
+  const FilterTable& fb = filter_b();
+
+  // Grid range read by every receiver through either filter.
+  std::vector<double> rs(receivers.size());
+  bool any_split = false;
+  long lo = 0, hi = 0;
+  for (std::size_t i = 0; i < receivers.size(); ++i) {
+    rs[i] = std::hypot(receivers[i].x, receivers[i].y);
+    const long la = first_grid_index(fa, rs[i]), lb = first_grid_index(fb, rs[i]);
+    const long ha = la + weights_length(fa), hb = lb + weights_length(fb);
+    lo = i == 0 ? std::min(la, lb) : std::min({lo, la, lb});
+    hi = i == 0 ? std::max(ha, hb) : std::max({hi, ha, hb});
+    any_split = any_split || earth.k0() * rs[i] > split_threshold;
+  }
+
+  GridSamples g;
+  g.first = lo;
+  const std::size_t count = static_cast<std::size_t>(hi - lo);
+  g.k.resize(count);
+  g.f.resize(count);
+  for (std::size_t j = 0; j < count; ++j) {
+    const double k = std::exp(static_cast<double>(lo + static_cast<long>(j)) * grid_step);
+    g.k[j] = k;
+    g.f[j] = earth.kernels(k, earth.air_u0(k));
+  }
+  std::vector<InnerNode> nodes_a, nodes_b;
+  std::vector<Kernels> inner_a, inner_b;
+  if (any_split) {
+    g.outer.resize(count);
+    for (std::size_t j = 0; j < count; ++j) g.outer[j] = outer_factor(g.k[j], earth.k0());
+    const cplx pole = -earth.y0() * earth.tm_impedance(earth.k0());
+    nodes_a = inner_nodes(earth.k0(), true, pole);
+    nodes_b = inner_nodes(earth.k0(), false, pole);
+    for (const InnerNode& n : nodes_a) inner_a.push_back(earth.kernels(n.k, n.u0));
+    for (const InnerNode& n : nodes_b) inner_b.push_back(earth.kernels(n.k, n.u0));
+  }
+
+  for (std::size_t i = 0; i < receivers.size(); ++i) {
+    const double r = rs[i];
+    const double c = receivers[i].x / r, sn = receivers[i].y / r;
+    const bool split = earth.k0() * r > split_threshold;
+    Sums sa = filter_sums(g, offset_weights(fa, r), split);
+    Sums sb = filter_sums(g, offset_weights(fb, r), split);
+    if (split) {
+      add_inner(sa, nodes_a, inner_a, r);
+      add_inner(sb, nodes_b, inner_b, r);
+    }
+    const Pair a = assemble(sa, earth, r, c, sn);
+    const Pair b = assemble(sb, earth, r, c, sn);
+    Result& res = out[i];
+    res.x_dipole = a.x;
+    res.y_dipole = a.y;
+    // Twice the difference: the two evaluations are independent and of like
+    // accuracy, so their difference alone can fall short of a's error.
+    res.error_e = 2.0 * std::max(scaled_difference_e(a.x, b.x), scaled_difference_e(a.y, b.y));
+    res.error_h = 2.0 * std::max(scaled_difference_h(a.x, b.x), scaled_difference_h(a.y, b.y));
+  }
+  return out;
+}
+
+}  // namespace csamt::hankel

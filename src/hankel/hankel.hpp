@@ -1,0 +1,61 @@
+// Surface fields of the x- and y-directed unit electric dipoles over an
+// isotropic layered earth, as Hankel transforms of order 0 and 1 of the TE and
+// TM responses, for every receiver of a survey at one frequency.
+//
+// Conventions: time dependence exp(-i omega t); z down; both dipoles (1 A m) at
+// the origin on the surface; receivers on the surface, air side; E in V/m and
+// H in A/m per A m; mu0 = 4 pi 1e-7, eps0 = 8.854e-12 in the air, quasi-static
+// layers.
+//
+// Method.  The kernels are sampled once per frequency on the global grid
+// k_j = exp(j ln(10)/32) and every receiver reads them through its own
+// effective filter weights (lagged convolution), so one set of samples serves
+// all distances and azimuths, and a receiver's numbers do not depend on the
+// other receivers of the call.  The parts of the kernels that do not decay are
+// transformed in closed form.  Near the air's branch point (when k0 r > 1e-5)
+// the kernels are split by an erf window in ln(k/k0): the outer part goes to
+// the filter, the inner part (k0/81 .. 81 k0) to Gauss-Legendre panels in
+// kr = k0 (1 -+ u^2), graded towards u = 0 where the air wave of the TM part
+// varies on the scale sqrt(omega eps0 / sigma).
+//
+// Error estimate.  Every result is computed twice: with filter a and the finer
+// inner rule (the numbers returned), and with the independent filter b and a
+// coarser inner rule.  error_e is twice the largest difference of an electric
+// component over the largest |E| of the same dipole, the larger of the two
+// dipoles; error_h the same for H.
+#pragma once
+
+#include <vector>
+
+#include "common/complex.hpp"
+
+namespace csamt::hankel {
+
+struct Layer {
+  double sigma;      // S/m
+  double thickness;  // m; not read for the last layer (the basement)
+};
+
+struct Receiver {
+  double x, y;  // m
+};
+
+struct DipoleFields {
+  cplx ex, ey, hx, hy, hz;
+};
+
+struct Result {
+  DipoleFields x_dipole, y_dipole;
+  double error_e, error_h;  // scaled error estimates, see above
+};
+
+// Valid ranges (std::invalid_argument otherwise, naming the value): at least
+// one layer; each sigma finite in [1e-8, 1e6] S/m; each thickness above the
+// basement finite in [1e-3, 1e6] m; freq finite in [1e-6, 1e6] Hz; each
+// receiver finite with 1e-2 m <= sqrt(x^2 + y^2) <= 1e6 m.  Within them no
+// floating-point exception is raised.  Accuracy (see README): 1e-6 of the
+// largest field of a dipole up to 1 kHz and 1e-5 up to 10 kHz, for receivers
+// from 1 m to 20 km.
+std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const std::vector<Receiver>& receivers);
+
+}  // namespace csamt::hankel

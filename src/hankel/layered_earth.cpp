@@ -1,0 +1,160 @@
+#include "hankel/layered_earth.hpp"
+
+#include <cmath>
+#include <utility>
+
+namespace csamt::hankel {
+
+LayeredEarth::LayeredEarth(std::vector<double> sigma, std::vector<double> thickness, double freq)
+    : sigma_(std::move(sigma)), thickness_(std::move(thickness)) {
+  omega_ = 2.0 * 3.141592653589793 * freq;
+  k0sq_ = omega_ * omega_ * mu0 * eps0;
+  k0_ = std::sqrt(k0sq_);
+  y0_ = cplx(0.0, -omega_ * eps0);
+  zeta_ = cplx(0.0, -omega_ * mu0);
+  ksq_.reserve(sigma_.size());
+  for (double s : sigma_) ksq_.emplace_back(0.0, omega_ * mu0 * s);
+  if (sigma_.size() >= 2 && sigma_[0] < sigma_[1]) {
+    gamma_ = (sigma_[1] - sigma_[0]) / (sigma_[1] + sigma_[0]);
+    const double need = 39.2 / -std::log(gamma_);  // Gamma^N < 1e-17
+    images_ = need > 5000.0 ? 5000 : static_cast<int>(std::ceil(need));
+  }
+}
+
+cplx LayeredEarth::air_u0(double k) const {
+  // (k - k0)(k + k0) keeps the digits of k^2 - k0^2 near the branch point.
+  if (k >= k0_) return cplx(std::sqrt((k - k0_) * (k + k0_)), 0.0);
+  return cplx(0.0, -std::sqrt((k0_ - k) * (k0_ + k)));
+}
+
+namespace {
+
+// a / b by the textbook formula.  Within the valid ranges every divisor here
+// has |b|^2 between about 1e-60 and 1e30 (wavenumbers from 1e-14 to 3e5 1/m,
+// conductivities from 1e-8 to 1e6 S/m), so no scaling is needed; it saves the
+// run-time library's scaled division, which was a quarter of the cost.
+inline cplx quot(cplx a, cplx b) {
+  const double br = b.real(), bi = b.imag();
+  const double d = br * br + bi * bi;
+  return cplx((a.real() * br + a.imag() * bi) / d, (a.imag() * br - a.real() * bi) / d);
+}
+
+// Principal square root of k^2 - i a (a = omega mu0 sigma > 0): Re > 0.  The
+// modulus by sqrt(x^2 + y^2), safe in the same ranges, instead of hypot.
+inline cplx layer_u(double k2, double a) {
+  const double m = std::sqrt(k2 * k2 + a * a);
+  const double re = std::sqrt(0.5 * (m + k2));
+  return cplx(re, -a / (2.0 * re));
+}
+
+// exp(-2 u h), or 0 where it lies below e^-50 (negligible against 1 and kept
+// out of the subnormal range).  Re u >= |Im u| for quasi-static layers, so the
+// phase stays below 50 rad as well.
+cplx attenuation(cplx u, double h) {
+  const cplx a = -2.0 * h * u;
+  if (a.real() < -50.0) return cplx(0.0, 0.0);
+  return std::exp(a);
+}
+
+}  // namespace
+
+void LayeredEarth::image_transforms(double r, double& i0, double& i1) const {
+  i0 = 0.0;
+  i1 = 0.0;
+  if (images_ == 0) return;
+  // int k^2 e^(-a k) J0(k r) dk = (2 a^2 - r^2)/(r^2 + a^2)^(5/2),
+  // int k e^(-a k) J1(k r) dk = r/(r^2 + a^2)^(3/2), a = 2 n h_1.
+  const double r2 = r * r;
+  double p = 1.0;
+  double s0 = 0.0, s1 = 0.0;
+  for (int n = 1; n <= images_; ++n) {
+    p *= -gamma_;
+    if (std::fabs(p) < 1e-17) break;
+    const double a = 2.0 * n * thickness_[0];
+    const double q = r2 + a * a;
+    const double root = std::sqrt(q);
+    const double q32 = q * root;
+    s0 += p * (2.0 * a * a - r2) / (q32 * q);
+    s1 += p * r / q32;
+  }
+  const double f = 2.0 / (sigma_.front() * 2.0 * 3.141592653589793);
+  i0 = f * s0;
+  i1 = f * s1;
+}
+
+cplx LayeredEarth::tm_impedance(double k) const {
+  const double k2 = k * k;
+  const std::size_t n = sigma_.size();
+  cplx u = layer_u(k2, ksq_[n - 1].imag());
+  cplx x_tm = u / sigma_[n - 1];
+  for (std::size_t m = n - 1; m-- > 0;) {
+    u = layer_u(k2, ksq_[m].imag());
+    const cplx e = attenuation(u, thickness_[m]);
+    const cplx zc = u / sigma_[m];
+    const cplx rho = e == cplx(0.0, 0.0) ? cplx(0.0, 0.0) : quot(zc - x_tm, zc + x_tm) * e;
+    x_tm = zc * quot(1.0 - rho, 1.0 + rho);
+  }
+  return x_tm;
+}
+
+Kernels LayeredEarth::kernels(double k, cplx u0) const {
+  const double k2 = k * k;
+  const std::size_t n = sigma_.size();
+
+  // Basement, then the layers above it.  rho_te/rho_tm of the top layer are
+  // kept to form the remainders without cancellation.
+  cplx u = layer_u(k2, ksq_[n - 1].imag());
+  cplx x_te = u;                  // TE input "u"
+  cplx x_tm = u / sigma_[n - 1];  // TM input impedance u/sigma
+  cplx rho_te(0.0, 0.0), rho_tm(0.0, 0.0);
+  for (std::size_t m = n - 1; m-- > 0;) {
+    u = layer_u(k2, ksq_[m].imag());
+    const cplx e = attenuation(u, thickness_[m]);
+    const cplx zc = u / sigma_[m];
+    if (e == cplx(0.0, 0.0)) {
+      rho_te = rho_tm = cplx(0.0, 0.0);
+    } else {
+      rho_te = quot(u - x_te, u + x_te) * e;
+      rho_tm = quot(zc - x_tm, zc + x_tm) * e;
+    }
+    x_te = u * quot(1.0 - rho_te, 1.0 + rho_te);
+    x_tm = zc * quot(1.0 - rho_tm, 1.0 + rho_tm);
+  }
+  const cplx u1 = u;
+  const double s1 = sigma_.front();
+
+  // k - u1 = k1^2 / (k + u1); u^ = u1 F, 1 - F = 2 rho / (1 + rho).
+  const cplx k_minus_u1 = quot(ksq_.front(), k + u1);
+  const cplx k_minus_u0 = quot(cplx(k0sq_, 0.0), k + u0);
+  const cplx k_minus_ute = k_minus_u1 + u1 * quot(2.0 * rho_te, 1.0 + rho_te);
+  const cplx sz_minus_k = -(k_minus_u1 + u1 * quot(2.0 * rho_tm, 1.0 + rho_tm));  // sigma1 Z^ - k
+
+  Kernels out;
+  const cplx te_den = u0 + x_te;
+  const cplx inv_te = quot(1.0, te_den);
+  out.gte = zeta_ * inv_te;
+  out.q1 = (k_minus_ute - k_minus_u0) * (0.5 * inv_te);
+  out.hz = k * (k_minus_u0 + k_minus_ute) * (0.5 * inv_te);
+
+  const cplx zhat = x_tm;
+  const cplx d = u0 + y0_ * zhat;
+  const cplx sy = s1 + y0_;
+  const cplx inv_dsy = quot(1.0, d * sy);
+  out.gtm = (u0 * sz_minus_k - y0_ * zhat * k_minus_u0) * inv_dsy;
+  if (images_ > 0) {
+    // (k/sigma_1) 2 q (1 - q^N)/(1 - q), q = -Gamma e^(-2 h_1 k); terms below
+    // e^-40 of the leading one are dropped rather than taken into the
+    // subnormal range.
+    const double x = 2.0 * thickness_[0] * k;
+    if (x < 50.0) {
+      const double q = -gamma_ * std::exp(-x);
+      const double log_qn = images_ * (std::log(gamma_) - x);
+      const double qn = log_qn < -40.0 ? 0.0 : (images_ % 2 == 0 ? 1.0 : -1.0) * std::exp(log_qn);
+      out.gtm -= (k / s1) * 2.0 * q * (1.0 - qn) / (1.0 - q);
+    }
+  }
+  out.q2 = y0_ * (sz_minus_k + k_minus_u0) * inv_dsy;
+  return out;
+}
+
+}  // namespace csamt::hankel

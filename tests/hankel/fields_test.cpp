@@ -1,0 +1,269 @@
+// The Hankel path against physics it does not contain: the half-space closed
+// forms, the DC limits, the grid integration of the library, an independently
+// written quadrature reference; and its own promises (survey sharing, the
+// error estimate, input checks, no floating-point exception).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "csamt1d/csamt1d.hpp"
+#include "half_space.hpp"
+#include "hankel/hankel.hpp"
+#include "reference_cases.hpp"
+
+namespace {
+
+using cplx = std::complex<double>;
+namespace hk = csamt::hankel;
+constexpr double pi = 3.141592653589793;
+
+double max_e(const hk::DipoleFields& d) { return std::max(std::abs(d.ex), std::abs(d.ey)); }
+double max_h(const hk::DipoleFields& d) { return std::max({std::abs(d.hx), std::abs(d.hy), std::abs(d.hz)}); }
+
+hk::Result one(const std::vector<hk::Layer>& layers, double f, double x, double y) {
+  return hk::fields(layers, f, {{x, y}}).front();
+}
+
+// Ex, Ey, Hz of both dipoles on a 100 ohm m half-space, at and below 1 Hz where
+// the air's displacement current (which the closed forms leave out) is below
+// 1e-8 of the fields; offsets from 1 m to 20 km, on and off the axes.
+TEST(HalfSpace, MatchesTheQuasiStaticClosedForms) {
+  const double sigma = 0.01;
+  const std::vector<hk::Layer> earth{{sigma, 0.0}};
+  for (double f : {1.0, 1e-2, 1e-4})
+    for (double r : {1.0, 30.0, 1000.0, 8000.0, 20000.0})
+      for (double az_deg : {0.0, 17.0, 45.0, 72.0, 90.0, 200.0}) {
+        const double az = az_deg * pi / 180.0;
+        const double x = r * std::cos(az), y = r * std::sin(az);
+        const hk::Result res = one(earth, f, x, y);
+        const half_space::Surface cx = half_space::x_dipole(sigma, f, x, y);
+        const half_space::Surface cy = half_space::y_dipole(sigma, f, x, y);
+        const std::string at = "f " + std::to_string(f) + " r " + std::to_string(r) + " az " + std::to_string(az_deg);
+        const double ex = max_e(res.x_dipole), ey = max_e(res.y_dipole);
+        const double hx = max_h(res.x_dipole), hy = max_h(res.y_dipole);
+        const double errors[6] = {std::abs(res.x_dipole.ex - cx.ex) / ex, std::abs(res.x_dipole.ey - cx.ey) / ex,
+                                  std::abs(res.y_dipole.ex - cy.ex) / ey, std::abs(res.y_dipole.ey - cy.ey) / ey,
+                                  std::abs(res.x_dipole.hz - cx.hz) / hx, std::abs(res.y_dipole.hz - cy.hz) / hy};
+        for (int i = 0; i < 6; ++i) {
+          EXPECT_LT(errors[i], 5e-7) << at << ", component " << i;
+          // The estimate bounds the error where the air's displacement current,
+          // which the closed forms leave out, is negligible (at 1 Hz it moves the
+          // fields 20 km away by 1e-7; the quadrature reference, which has it,
+          // agrees there to 1e-9).
+          // Its leading term, omega eps0 / sigma, is allowed for.
+          const double air = 3.0 * 2.0 * pi * f * 8.854e-12 / sigma + 1e-12;
+          if (f <= 1e-2) {
+            EXPECT_LE(errors[i], (i < 4 ? res.error_e : res.error_h) + air) << at << ", component " << i;
+          }
+        }
+      }
+}
+
+// Toward zero frequency every layer's TE response is k itself, so the magnetic
+// field in the air is that of the source current and its return currents
+// whatever the layering: Hx = -sin(2 phi)/(4 pi r^2), Hy = cos(2 phi)/(4 pi r^2),
+// Hz = sin(phi)/(4 pi r^2) (Biot-Savart) for the x-dipole; and the electric
+// field of a half-space is the grounded dipole's (3 cos^2 phi - 1)/(2 pi sigma r^3).
+// At 1 microhertz the induction still moves the fields by about (r / delta)^2,
+// delta = 500 km in 1 S/m, which the tolerance allows.
+TEST(DcLimit, BiotSavartOverAnyLayeringAndTheGroundedDipoleOverAHalfSpace) {
+  const double f = 1e-6;
+  const double delta = std::sqrt(2.0 / (2.0 * pi * f * 4e-7 * pi * 1.0));
+  const std::vector<std::vector<hk::Layer>> earths{
+      {{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}}, {{1e-4, 50.0}, {1.0, 0.0}}, {{0.05, 0.0}}};
+  for (const auto& earth : earths)
+    for (double r : {3.0, 400.0, 9000.0})
+      for (double az_deg : {10.0, 45.0, 130.0}) {
+        const double az = az_deg * pi / 180.0, c = std::cos(az), s = std::sin(az);
+        const hk::Result res = one(earth, f, r * c, r * s);
+        const double tol = 5e-7 + 4.0 * (r / delta) * (r / delta);
+        const double b = 1.0 / (4.0 * pi * r * r);
+        const hk::DipoleFields& d = res.x_dipole;
+        EXPECT_NEAR(d.hx.real(), -2.0 * s * c * b, tol * b);
+        EXPECT_NEAR(d.hy.real(), (c * c - s * s) * b, tol * b);
+        EXPECT_NEAR(d.hz.real(), s * b, tol * b);
+        const hk::DipoleFields& e = res.y_dipole;  // the x-dipole turned by 90 degrees
+        EXPECT_NEAR(e.hx.real(), (c * c - s * s) * b, tol * b);
+        EXPECT_NEAR(e.hy.real(), 2.0 * s * c * b, tol * b);
+        EXPECT_NEAR(e.hz.real(), -c * b, tol * b);
+        if (earth.size() == 1) {
+          const double sigma = earth[0].sigma;
+          const double dc = 1.0 / (2.0 * pi * sigma * r * r * r);
+          EXPECT_NEAR(d.ex.real(), (3.0 * c * c - 1.0) * dc, tol * 2.0 * dc);
+          EXPECT_NEAR(d.ey.real(), 3.0 * s * c * dc, tol * 2.0 * dc);
+        }
+      }
+}
+
+// The library's grid integration (a 2-D filter over the propagation-matrix
+// kernels, a different formulation altogether) at its own point (1000, 1000)
+// below 1 kHz: agreement to its accuracy, a few 1e-4, checks conventions and signs.
+TEST(GridIntegration, AgreesToTheGridsAccuracyAtItsOwnPoint) {
+  const csamt1d::Model model({{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
+  const std::vector<hk::Layer> earth{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
+  for (double f : {1000.0, 10.0, 0.01, 1e-4}) {
+    const csamt1d::Fields g = csamt1d::fields(model, 1000.0, 1000.0, f);
+    const hk::Result h = one(earth, f, 1000.0, 1000.0);
+    const auto check = [&](const hk::DipoleFields& a, const csamt1d::DipoleFields& b, const char* dip) {
+      const double se = max_e(a), sh = max_h(a);
+      const std::string at = std::string(dip) + " dipole, f = " + std::to_string(f);
+      EXPECT_LT(std::abs(a.ex - b.ex) / se, 5e-4) << at;
+      EXPECT_LT(std::abs(a.ey - b.ey) / se, 5e-4) << at;
+      EXPECT_LT(std::abs(a.hx - b.hx) / sh, 5e-4) << at;
+      EXPECT_LT(std::abs(a.hy - b.hy) / sh, 5e-4) << at;
+      EXPECT_LT(std::abs(a.hz - b.hz) / sh, 5e-4) << at;
+    };
+    check(h.x_dipole, g.x, "x");
+    check(h.y_dipole, g.y, "y");
+  }
+}
+
+std::vector<hk::Layer> reference_model(const std::string& name) {
+  if (name == "three_layer") return {{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
+  if (name == "resistive_cover") return {{1e-4, 50.0}, {1.0, 0.0}};
+  return {{0.1, 20.0}, {1e-5, 0.0}};  // conductive_cover
+}
+
+struct Scaled {
+  double e, h;
+};
+
+Scaled scaled_error(const hk::DipoleFields& a, const cplx* ref) {
+  const double se = std::max(std::abs(ref[0]), std::abs(ref[1]));
+  const double sh = std::max({std::abs(ref[2]), std::abs(ref[3]), std::abs(ref[4])});
+  const cplx v[5] = {a.ex, a.ey, a.hx, a.hy, a.hz};
+  Scaled s{0.0, 0.0};
+  for (int i = 0; i < 2; ++i) s.e = std::max(s.e, std::abs(v[i] - ref[i]) / se);
+  for (int i = 2; i < 5; ++i) s.h = std::max(s.h, std::abs(v[i] - ref[i]) / sh);
+  return s;
+}
+
+// The reference's own accuracy: about 1e-10 of the largest field, except under
+// the resistive cover at 1 Hz and below, where its quadrature still moves by
+// up to 5e-6 between 48 and 80 points per piece (measured at (8000, 1000) m).
+double reference_accuracy(const reference::Case& c) {
+  return std::string(c.model) == "resistive_cover" && c.freq <= 1.0 ? 5e-6 : 2e-9;
+}
+
+// The independent reference (adaptive quadrature along the real axis, no
+// filter, no grid, no window; tools/hankel_filter/reference.py): three earths
+// with contrasts up to 1e4, 1 m to 20 km, 0.1 mHz to 10 kHz.  Every result
+// meets the target (1e-6 up to 1 kHz, 1e-5 above) or its error estimate says
+// that it does not; and the estimate bounds the error found, within the
+// reference's own accuracy.
+TEST(Reference, MeetsTheAccuracyTargetsOrSaysSoAndTheEstimateBoundsTheError) {
+  for (const reference::Case& c : reference::cases) {
+    const hk::Result res = one(reference_model(c.model), c.freq, c.x, c.y);
+    const Scaled ex = scaled_error(res.x_dipole, c.x_dipole);
+    const Scaled ey = scaled_error(res.y_dipole, c.y_dipole);
+    const double e = std::max(ex.e, ey.e), h = std::max(ex.h, ey.h);
+    const double target = c.freq <= 1000.0 ? 1e-6 : 1e-5;
+    const std::string at = std::string(c.model) + " f " + std::to_string(c.freq) + " at (" + std::to_string(c.x) +
+                           ", " + std::to_string(c.y) + ")";
+    const double ref = reference_accuracy(c);
+    EXPECT_LE(e, res.error_e + ref) << at;
+    EXPECT_LE(h, res.error_h + ref) << at;
+    if (res.error_e < target) {
+      EXPECT_LT(e, std::max(target, ref)) << at;
+    }
+    if (res.error_h < target) {
+      EXPECT_LT(h, std::max(target, ref)) << at;
+    }
+  }
+}
+
+// One call for a whole profile gives every receiver the numbers it gets alone,
+// bit for bit: the kernel grid is global, so nothing depends on the neighbours.
+TEST(Survey, SharedSamplesGiveTheSameNumbersAsOneReceiverAtATime) {
+  const std::vector<hk::Layer> earth{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
+  std::vector<hk::Receiver> profile;
+  for (int i = 0; i < 50; ++i) profile.push_back({1000.0 - 37.0 * i, 500.0 + 97.3 * i});
+  profile.push_back({2.0, 0.0});
+  profile.push_back({0.0, -19000.0});
+  for (double f : {1e4, 3.0, 1e-3}) {
+    const std::vector<hk::Result> all = hk::fields(earth, f, profile);
+    ASSERT_EQ(all.size(), profile.size());
+    for (std::size_t i = 0; i < profile.size(); ++i) {
+      const hk::Result alone = one(earth, f, profile[i].x, profile[i].y);
+      const hk::DipoleFields* a[2] = {&all[i].x_dipole, &all[i].y_dipole};
+      const hk::DipoleFields* b[2] = {&alone.x_dipole, &alone.y_dipole};
+      for (int d = 0; d < 2; ++d) {
+        EXPECT_EQ(a[d]->ex, b[d]->ex);
+        EXPECT_EQ(a[d]->ey, b[d]->ey);
+        EXPECT_EQ(a[d]->hx, b[d]->hx);
+        EXPECT_EQ(a[d]->hy, b[d]->hy);
+        EXPECT_EQ(a[d]->hz, b[d]->hz);
+      }
+      EXPECT_EQ(all[i].error_e, alone.error_e);
+      EXPECT_EQ(all[i].error_h, alone.error_h);
+    }
+  }
+}
+
+TEST(Input, RefusesWhatIsNotAnEarthOrAReceiver) {
+  const std::vector<hk::Layer> ok{{0.01, 100.0}, {0.1, 0.0}};
+  const double nan = std::nan("");
+  struct Case {
+    std::vector<hk::Layer> layers;
+    double f;
+    std::vector<hk::Receiver> rx;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{}, 1.0, {{1, 1}}, "at least one layer"},
+      {{{0.0, 0.0}}, 1.0, {{1, 1}}, "conductivity of layer 1"},
+      {{{0.01, 100.0}, {-1.0, 0.0}}, 1.0, {{1, 1}}, "conductivity of layer 2"},
+      {{{nan, 0.0}}, 1.0, {{1, 1}}, "conductivity of layer 1"},
+      {{{0.01, 0.0}, {0.1, 0.0}}, 1.0, {{1, 1}}, "thickness of layer 1"},
+      {{{0.01, INFINITY}, {0.1, 0.0}}, 1.0, {{1, 1}}, "thickness of layer 1"},
+      {ok, 0.0, {{1, 1}}, "frequency"},
+      {ok, -5.0, {{1, 1}}, "frequency"},
+      {ok, nan, {{1, 1}}, "frequency"},
+      {ok, 1.0, {{1, 1}, {0.0, 0.0}}, "receiver 2 lies within 0.01 m"},
+      {ok, 1.0, {{0.005, -0.005}}, "receiver 1 lies within 0.01 m"},
+      {ok, 1.0, {{nan, 10.0}}, "receiver 1 is not a finite position"},
+      {ok, 1.0, {{2e6, 0.0}}, "more than 1000 km"},
+  };
+  for (const Case& c : cases) {
+    try {
+      hk::fields(c.layers, c.f, c.rx);
+      ADD_FAILURE() << "accepted: " << c.says;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(hk::fields(ok, 1.0, {}).empty());
+  // The basement's thickness is never read.
+  EXPECT_NO_THROW(hk::fields({{0.01, -1.0}}, 1.0, {{5.0, 5.0}}));
+}
+
+// The programs run with division by zero, overflow, underflow and invalid
+// operation trapped: no valid input may raise one.  The extremes of the valid
+// ranges, deep conductive stacks and 33 alternating layers, with the traps armed
+// (a trap ends the test program with SIGFPE).
+TEST(Traps, NoFloatingPointExceptionAtTheEdgesOfTheValidRanges) {
+  std::vector<hk::Layer> alternating;
+  for (int i = 0; i < 33; ++i) alternating.push_back({i % 2 == 0 ? 1e-8 : 1e6, i % 3 == 0 ? 1e-3 : 1e6});
+  std::vector<hk::Layer> deep;
+  for (int i = 0; i < 10; ++i) deep.push_back({10.0, 1e4});
+  const std::vector<std::vector<hk::Layer>> earths{
+      {{1e-8, 0.0}}, {{1e6, 0.0}}, alternating, deep, {{1e-8, 1e-3}, {1e6, 0.0}}, {{1e6, 1e6}, {1e-8, 0.0}}};
+  const std::vector<hk::Receiver> rx{{0.01, 0.0}, {0.0071, -0.0071}, {1.0, 0.0}, {3e3, -4e3}, {0.0, 1e6}, {-7e5, 7e5}};
+  feclearexcept(FE_ALL_EXCEPT);
+  feenableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID);
+  std::size_t count = 0;
+  for (const auto& earth : earths)
+    for (double f : {1e-6, 1e-4, 1.0, 1e4, 1e6}) {
+      const std::vector<hk::Result> res = hk::fields(earth, f, rx);
+      count += res.size();
+    }
+  fedisableexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(count, earths.size() * 5 * rx.size());
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The numerical parts of the Hankel path on their own: Bessel functions,
+// Gauss-Legendre rules, and the filter tables read through the shared grid on
+// transform pairs known in closed form (which the table's consumption must
+// reproduce to the accuracy the design reported).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "hankel/bessel.hpp"
+#include "hankel/filter_tables.hpp"
+#include "hankel/gauss_legendre.hpp"
+#include "hankel/grid_filter.hpp"
+
+namespace {
+
+using cplx = std::complex<double>;
+using namespace csamt::hankel;
+
+// Values of J0 and J1 (Cephes, through scipy.special), on both sides of the
+// switches between series, backward recurrence and asymptotic expansion; the
+// expansion's own limit (its smallest term) between 12 and 18.
+TEST(Bessel, MatchesTabulatedValuesAcrossTheMethodSwitches) {
+  struct Row {
+    double x, j0, j1;
+  };
+  const Row rows[] = {
+      {0.0, 1.00000000000000000e+00, 0.00000000000000000e+00},
+      {1e-08, 1.00000000000000000e+00, 5.00000000000000093e-09},
+      {0.3, 9.77626246538296106e-01, 1.48318816273104004e-01},
+      {0.999999, 7.65198126608389706e-01, 4.40050260597670218e-01},
+      {1.0, 7.65197686557966494e-01, 4.40050585744933553e-01},
+      {2.5, -4.83837764681980392e-02, 4.97094102464273990e-01},
+      {7.0, 3.00079270519555574e-01, -4.68282348234580481e-03},
+      {11.999999, 4.76890873496962700e-02, -2.23447170800422285e-01},
+      {12.0, 4.76893107968333479e-02, -2.23447104490627602e-01},
+      {15.0, -1.42244728267805973e-02, 2.05104038613522777e-01},
+      {24.999999, 9.62666579256576532e-02, -1.25350350861022641e-01},
+      {25.0, 9.62667832759580150e-02, -1.25350249580289813e-01},
+      {40.0, 7.36689058423695142e-03, 1.26038318037585001e-01},
+      {123.4, -7.15255367192601382e-02, -6.85099988565393558e-03},
+      {10000.0, -7.09616035338684215e-03, 3.64745075552811143e-03},
+  };
+  for (const Row& r : rows) {
+    const BesselJ01 j = bessel_j01(r.x);
+    const double tol = r.x >= 12.0 && r.x < 18.0 ? 5e-11 : 2e-15;
+    EXPECT_NEAR(j.j0, r.j0, tol) << "x = " << r.x;
+    EXPECT_NEAR(j.j1, r.j1, tol) << "x = " << r.x;
+  }
+}
+
+TEST(Bessel, ZerosAndWronskianLikeIdentity) {
+  // First zeros of J0 and J1.
+  EXPECT_NEAR(bessel_j01(2.404825557695773).j0, 0.0, 1e-15);
+  EXPECT_NEAR(bessel_j01(3.831705970207512).j1, 0.0, 1e-15);
+  EXPECT_NEAR(bessel_j01(30.634606468431976).j0, 0.0, 1e-15);  // tenth zero of J0
+  // J0' = -J1: central differences across the whole range.
+  for (double x : {0.5, 3.0, 11.99, 12.01, 24.99, 60.0}) {
+    const double h = 1e-5;
+    const double d = (bessel_j01(x + h).j0 - bessel_j01(x - h).j0) / (2 * h);
+    EXPECT_NEAR(d, -bessel_j01(x).j1, 1e-9) << "x = " << x;
+  }
+}
+
+TEST(GaussLegendre, IntegratesPolynomialsOfDegree2nMinus1Exactly) {
+  for (int n : {1, 2, 7, 10, 24}) {
+    const GaussRule g = gauss_legendre(n);
+    for (int p = 0; p <= 2 * n - 1; ++p) {
+      double s = 0.0;
+      for (std::size_t i = 0; i < g.nodes.size(); ++i) s += g.weights[i] * std::pow(g.nodes[i], p);
+      const double exact = p % 2 == 1 ? 0.0 : 2.0 / (p + 1);
+      EXPECT_NEAR(s, exact, 1e-14) << "n = " << n << ", degree " << p;
+    }
+  }
+  EXPECT_THROW(gauss_legendre(0), std::invalid_argument);
+}
+
+// int K J_n through a table and the grid interpolation.  order 0 pairs carry
+// their own factor k in K.
+cplx grid_transform(const FilterTable& t, int order, double r, cplx (*kernel)(double, cplx), cplx c) {
+  const OffsetWeights w = offset_weights(t, r);
+  const std::vector<double>& ws = order == 0 ? w.j0 : w.j1;
+  cplx s(0.0, 0.0);
+  for (std::size_t n = 0; n < ws.size(); ++n) {
+    const double k = std::exp(static_cast<double>(w.first + static_cast<long>(n)) * grid_step);
+    s += ws[n] * kernel(k, c);
+  }
+  return s * w.inv_r;
+}
+
+// Sommerfeld's pair, the shape of a layered earth's kernels: c = |c| e^(-i pi/4)
+// puts the branch points of sqrt(k^2 + c^2) where those of the earth lie.
+cplx sommerfeld_j0(double k, cplx c) {
+  const cplx u = std::sqrt(k * k + c * c);
+  return k * std::exp(-0.5 * u) / u;
+}
+cplx sommerfeld_j1(double k, cplx c) {
+  const cplx u = std::sqrt(k * k + c * c);
+  return k * k * std::exp(-0.5 * u) / u;
+}
+
+TEST(FilterTables, ReproduceSommerfeldsPairAtOffsetsBetweenGridPoints) {
+  const cplx c = std::polar(1.0, -0.25 * 3.141592653589793);
+  for (const FilterTable* t : {&filter_a(), &filter_b()}) {
+    for (double lr = -2.0; lr <= 1.5; lr += 0.0731) {  // an offset step incommensurate with the grid's
+      const double r = std::pow(10.0, lr);
+      const double big_r = std::sqrt(r * r + 0.25);
+      const cplx g0 = std::exp(-c * big_r) / big_r;
+      const cplx g1 = (c * big_r + 1.0) * std::exp(-c * big_r) * r / (big_r * big_r * big_r);
+      // Scaled by the static (c = 0) value, as the fields are by their largest component.
+      const double s0 = std::abs(g0) + 1.0 / big_r;
+      const double s1 = std::abs(g1) + r / (big_r * big_r * big_r);
+      EXPECT_LT(std::abs(grid_transform(*t, 0, r, sommerfeld_j0, c) - g0) / s0, 3e-7) << "r = " << r;
+      EXPECT_LT(std::abs(grid_transform(*t, 1, r, sommerfeld_j1, c) - g1) / s1, 3e-7) << "r = " << r;
+    }
+  }
+}
+
+}  // namespace
