@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "common/terminal_text.hpp"
 #include "csamt1d/csamt1d.hpp"
 #include "io/model_input.hpp"
 
@@ -65,7 +66,7 @@ Model Model::read_file(const std::string& path) {
   try {
     return from_records(lm);
   } catch (const ModelError& e) {
-    throw ModelError(path + ": " + e.what(), e.layer());
+    throw ModelError(csamt::shown_path(path) + ": " + e.what(), e.layer());
   }
 }
 
@@ -79,7 +80,7 @@ Model Model::read_text(const std::string& text, const std::string& name) {
   try {
     return from_records(lm);
   } catch (const ModelError& e) {
-    throw ModelError(name + ": " + e.what(), e.layer());
+    throw ModelError(csamt::shown_path(name) + ": " + e.what(), e.layer());
   }
 }
 

@@ -5,23 +5,36 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "csamt1d/errors.hpp"
 #include "driver/pass.hpp"
 #include "driver/run.hpp"
 #include "runtime/fatal.hpp"
+#include "runtime/reporting_file.hpp"
+#include "runtime/standard_streams.hpp"
 #include "runtime/traps.hpp"
 
 int main() {
+  // Before any file is opened: a closed standard descriptor must not become
+  // result.out.
+  if (!csamt::open_standard_streams()) return EXIT_FAILURE;
   try {
     csamt::arm_traps();
+    // Standard output through a buffer that keeps the reason of a failed write.
+    static csamt::ReportingStreamBuf screen_buf(std::cout.rdbuf());
+    static std::ostream screen(&screen_buf);
     const auto pass = [](csamt::TensorResults& zab, double x, double y, double freque, std::ostream& result) {
-      zab = csamt::tensor(x, y, freque, csamt::PassIo{std::cout, result});
+      zab = csamt::tensor(x, y, freque, csamt::PassIo{screen, result});
     };
-    return csamt::run_sweep(pass, ".", std::cout);
+    return csamt::run_sweep(pass, ".", screen, &screen_buf);
   } catch (const csamt1d::SingularMatrixError&) {
     // A numerically singular mode matrix: the stop code of the inversion.
     csamt::fatal::stop_code(4444, csamt::exit_singular_pivot);
+  } catch (const std::bad_alloc&) {
+    csamt::fatal::flush_all();
+    std::cerr << "csamt1d: out of memory\n";
+    return EXIT_FAILURE;
   } catch (const std::exception& e) {
     // Only a fault of the program itself gets here (a routine called outside
     // its stated range); say so rather than abort without a word.

@@ -9,6 +9,7 @@
 
 #include "io/format.hpp"
 #include "runtime/fatal.hpp"
+#include "runtime/reporting_file.hpp"
 
 namespace csamt {
 namespace {
@@ -25,7 +26,8 @@ class Registered {
   std::ostream& os_;
 };
 
-std::string reason(int err) { return err != 0 ? std::string(": ") + std::strerror(err) : std::string(); }
+// Every failure has a reason; when the library gave none, the generic one.
+std::string reason(int err) { return std::string(": ") + std::strerror(err != 0 ? err : EIO); }
 
 int output_error(const std::string& what, int err) {
   fatal::flush_all();
@@ -41,6 +43,20 @@ bool written(std::ostream& os, int& err) {
   return static_cast<bool>(os);
 }
 
+// The same for an output file, with the reason of its first failed write
+// (which may lie before this flush).
+bool written(ReportingFile& f, int& err) {
+  f.flush();
+  err = f.error();
+  return static_cast<bool>(f);
+}
+
+bool closed(ReportingFile& f, int& err) {
+  const bool ok = f.close();
+  err = f.error();
+  return ok;
+}
+
 }  // namespace
 
 double sweep_frequency(int k) {
@@ -48,17 +64,16 @@ double sweep_frequency(int k) {
   return std::pow(10.0, lf);
 }
 
-int run_sweep(const PassFn& pass, const std::filesystem::path& dir, std::ostream& screen) {
+int run_sweep(const PassFn& pass, const std::filesystem::path& dir, std::ostream& screen,
+              const ReportingStreamBuf* screen_errors) {
   const double x = run_x;
   const double y = run_y;
 
-  errno = 0;
-  std::ofstream result(dir / "result.out", std::ios::out | std::ios::trunc);
-  if (!result.is_open()) return output_error("cannot open result.out for writing", errno);
+  ReportingFile result;
+  if (!result.open((dir / "result.out").string())) return output_error("cannot open result.out for writing", errno);
   Registered result_reg(result);
-  errno = 0;
-  std::ofstream imped(dir / "imped.out", std::ios::out | std::ios::trunc);
-  if (!imped.is_open()) return output_error("cannot open imped.out for writing", errno);
+  ReportingFile imped;
+  if (!imped.open((dir / "imped.out").string())) return output_error("cannot open imped.out for writing", errno);
   Registered imped_reg(imped);
 
   TensorResults zab{};
@@ -73,15 +88,15 @@ int run_sweep(const PassFn& pass, const std::filesystem::path& dir, std::ostream
     int err = 0;
     if (!written(result, err)) return output_error("cannot write result.out", err);
     if (!written(imped, err)) return output_error("cannot write imped.out", err);
-    if (!written(screen, err)) return output_error("cannot write standard output", err);
+    if (!written(screen, err)) {
+      if (screen_errors != nullptr && screen_errors->error() != 0) err = screen_errors->error();
+      return output_error("cannot write standard output", err);
+    }
   }
 
-  errno = 0;
-  result.close();
-  if (!result) return output_error("cannot write result.out", errno);
-  errno = 0;
-  imped.close();
-  if (!imped) return output_error("cannot write imped.out", errno);
+  int err = 0;
+  if (!closed(result, err)) return output_error("cannot write result.out", err);
+  if (!closed(imped, err)) return output_error("cannot write imped.out", err);
   return exit_ok;
 }
 

@@ -7,6 +7,7 @@
 #include <iosfwd>
 
 #include "response/tensor.hpp"
+#include "runtime/reporting_file.hpp"
 
 namespace csamt {
 
@@ -26,6 +27,10 @@ using PassFn = std::function<void(TensorResults& zab, double x, double y, double
 // `screen` and the seven imped.out records after each pass, and closes the
 // files.  Returns exit_ok, or exit_output_io after a message on standard error
 // when an output file cannot be opened or written.
-int run_sweep(const PassFn& pass, const std::filesystem::path& dir, std::ostream& screen);
+// A failed write to `screen` is reported with the reason recorded by
+// `screen_errors` when given (the ReportingStreamBuf under `screen`), else
+// with errno after the failing flush.
+int run_sweep(const PassFn& pass, const std::filesystem::path& dir, std::ostream& screen,
+              const ReportingStreamBuf* screen_errors = nullptr);
 
 }  // namespace csamt

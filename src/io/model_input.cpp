@@ -1,5 +1,9 @@
 #include "io/model_input.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -9,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/terminal_text.hpp"
 #include "io/trap_hold.hpp"
 
 namespace csamt {
@@ -25,13 +30,15 @@ struct Token {
 // start of the line after the one where the previous read ended.
 class Reader {
  public:
-  Reader(const std::string& text, const std::string& name) : name_(name) {
+  // Lines end at LF, CR LF (DOS) or a lone CR (old Mac OS).
+  Reader(const std::string& text, const std::string& name) : name_(shown_path(name)) {
     std::size_t start = 0;
     while (start < text.size()) {
-      std::size_t end = text.find('\n', start);
+      std::size_t end = text.find_first_of("\r\n", start);
       if (end == std::string::npos) end = text.size();
       lines_.emplace_back(text.data() + start, end - start);
       start = end + 1;
+      if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
     }
   }
 
@@ -85,16 +92,10 @@ class Reader {
   bool comma_seen_ = true;
 };
 
-// The offending text as the message shows it: quoted, at most 40 characters
-// (a binary file would otherwise put a whole line of bytes into the message).
-std::string quoted(std::string_view s) {
-  constexpr std::size_t shown = 40;
-  std::string q(1, '"');
-  q += s.substr(0, shown);
-  q += '"';
-  if (s.size() > shown) q += "...";
-  return q;
-}
+// The offending text as the message shows it: quoted, cut short, every byte a
+// terminal would act on written as an escape (a binary or hostile file would
+// otherwise put its bytes, control sequences included, into the message).
+std::string quoted(std::string_view s) { return quoted_token(s); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -168,7 +169,7 @@ int read_layer_count(Reader& r) {
   if (t[0] == '+') t.remove_prefix(1);
   const auto res = std::from_chars(t.data(), t.data() + t.size(), n);
   if (res.ec != std::errc() || n < 1 || n > LayerModel::max_layers) {
-    r.fail_at(tok.line, "the layer count " + std::string(tok.text) + " is outside 1.." +
+    r.fail_at(tok.line, "the layer count " + cut_token(tok.text) + " is outside 1.." +
                             std::to_string(LayerModel::max_layers));
   }
   return static_cast<int>(n);
@@ -208,19 +209,54 @@ LayerModel read_model_text(const std::string& text, const std::string& name) {
 }
 
 LayerModel read_model_file(const std::string& path) {
+  const std::string shown = shown_path(path);
+  // Opened without waiting, so that a FIFO with no writer is refused at once
+  // rather than blocking the run.
   errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    throw ModelInputError(path + ": cannot open the model file: " + std::strerror(errno));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw ModelInputError(shown + ": cannot open the model file: " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    throw ModelInputError(shown + ": cannot read the model file: " + std::strerror(errno));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    throw ModelInputError(shown + ": cannot read the model file: " + std::strerror(EISDIR));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    const char* kind = S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISCHR(st.st_mode) ? "a character device"
+                       : S_ISBLK(st.st_mode) ? "a block device"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "not a regular file";
+    throw ModelInputError(shown + ": cannot read the model file: it is " + std::string(kind) +
+                          ", not a regular file");
+  }
+  const auto too_large = [&shown](unsigned long long size) {
+    return ModelInputError(shown + ": the model file holds " + std::to_string(size) +
+                           " bytes or more; a model is a few hundred bytes, and at most " +
+                           std::to_string(max_model_file_bytes) + " are read");
+  };
+  if (st.st_size > static_cast<off_t>(max_model_file_bytes)) {
+    throw too_large(static_cast<unsigned long long>(st.st_size));
   }
   std::string text;
   char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) throw ModelInputError(path + ": cannot read the model file: " + std::strerror(err));
+  for (;;) {
+    errno = 0;
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw ModelInputError(shown + ": cannot read the model file: " + std::strerror(errno));
+    }
+    text.append(buf, static_cast<std::size_t>(n));
+    // The file may have grown since fstat.
+    if (text.size() > max_model_file_bytes) throw too_large(text.size());
+  }
   return read_model_text(text, path);
 }
 

@@ -14,6 +14,7 @@
 // conductivity or an anisotropy coefficient <= 0, a thickness <= 0.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
@@ -29,9 +30,14 @@ class ModelInputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Model files larger than this are refused unread.
+inline constexpr std::size_t max_model_file_bytes = 1u << 20;
+
 // Reads a model in the parame.in format from `path` (the name shown in
-// messages).  The file is opened, read and closed in the call.  Throws
-// ModelInputError.
+// messages).  The file is opened, read and closed in the call.  Only a regular
+// file of at most max_model_file_bytes is read: a directory, FIFO, device or
+// socket, or a larger file, is refused with a ModelInputError, as is every
+// fault of the text.
 LayerModel read_model_file(const std::string& path);
 
 // The same from text already in memory; `name` is the file name for messages.

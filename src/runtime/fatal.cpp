@@ -69,8 +69,19 @@ void set_where(const char* text) noexcept {
 
 const char* where() noexcept { return where_text; }
 
+namespace {
+std::atomic<void (*)() noexcept> stop_hook{nullptr};
+}  // namespace
+
+void at_stop(void (*hook)() noexcept) noexcept { stop_hook.store(hook); }
+
+void run_stop_hook() noexcept {
+  if (auto* hook = stop_hook.load()) hook();
+}
+
 void stop(int status) noexcept {
   flush_all();
+  run_stop_hook();
   std::_Exit(status);
 }
 
@@ -88,10 +99,17 @@ void stop_code(int code, int status) noexcept {
     }
     d(status, "", text);
   }
+  // One report only when several threads stop at once: the others wait for
+  // the end of the process.
+  static std::atomic<bool> stopping{false};
+  if (stopping.exchange(true)) {
+    for (;;) ::pause();
+  }
   flush_all();
   std::fprintf(stderr, "STOP %d\n", code);
   write_where();
   std::fflush(stderr);
+  run_stop_hook();
   std::_Exit(status);
 }
 

@@ -35,6 +35,12 @@ void flush_all() noexcept;
 void set_where(const char* text) noexcept;
 const char* where() noexcept;
 
+// A function every stop (stop, stop_code, the trap handler) calls just before
+// the process ends, after the flush: the survey tool removes its temporary
+// output files there.  Must be async-signal-safe.  One hook; null removes it.
+void at_stop(void (*hook)() noexcept) noexcept;
+void run_stop_hook() noexcept;
+
 // A process whose end must be agreed with others (a rank of an MPI job, which
 // has to bring the whole job down together) diverts the stops that end a
 // computation, the singular-matrix stop and the floating-point trap: each hands

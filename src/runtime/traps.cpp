@@ -5,12 +5,14 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cfenv>
 #include <cstring>
 #include <stdexcept>
 
 #include "io/format.hpp"
 #include "runtime/fatal.hpp"
+#include "runtime/trap_recovery.hpp"
 
 namespace csamt {
 namespace {
@@ -53,7 +55,13 @@ unsigned long long pc_of(const siginfo_t* info, const void* context) noexcept {
   return reinterpret_cast<unsigned long long>(info->si_addr);
 }
 
-void on_sigfpe(int, siginfo_t* info, void* context) { hand(code_of(info->si_code), pc_of(info, context)); }
+void on_sigfpe(int, siginfo_t* info, void* context) {
+  const int code = code_of(info->si_code);
+  const unsigned long long pc = pc_of(info, context);
+  // A thread that turns traps into per-evaluation failures goes on.
+  if (recover_from_trap(code, pc, context)) return;
+  hand(code, pc);
+}
 
 void write_all(int fd, const char* p, std::size_t n) noexcept {
   while (n > 0) {
@@ -113,14 +121,25 @@ void hand(int code, unsigned long long pc) noexcept {
     }
     divert(exit_fp_trap, line, err);
   }
+  // Only the first of several threads trapping at once reports and ends the
+  // process; the others wait here for the end, so the report is one trap line
+  // and one context line, each written whole.
+  static std::atomic<bool> reporting{false};
+  if (reporting.exchange(true)) {
+    for (;;) ::pause();
+  }
   fatal::flush_all();
   write_all(STDOUT_FILENO, line, static_cast<std::size_t>(n) + 1);
   const char* where = fatal::where();
   if (where != nullptr && where[0] != '\0') {
-    write_all(STDERR_FILENO, "while evaluating ", 17);
-    write_all(STDERR_FILENO, where, std::strlen(where));
-    write_all(STDERR_FILENO, "\n", 1);
+    char context[17 + 256 + 1];
+    std::size_t k = 0;
+    for (const char* p = "while evaluating "; *p != '\0'; ++p) context[k++] = *p;
+    for (const char* p = where; *p != '\0' && k + 1 < sizeof context; ++p) context[k++] = *p;
+    context[k++] = '\n';
+    write_all(STDERR_FILENO, context, k);
   }
+  fatal::run_stop_hook();
   ::_exit(exit_fp_trap);
 }
 

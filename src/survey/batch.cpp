@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "runtime/fatal.hpp"
+#include "runtime/trap_recovery.hpp"
 #include "runtime/traps.hpp"
 #include "survey/csv.hpp"
 #include "survey/thread_pool.hpp"
@@ -17,35 +18,46 @@ std::string task_where(const BatchJob& job, std::size_t i) {
   return job.named ? "model " + job.names[job.model_of(i)] + ", " + w : w;
 }
 
-void evaluate_task(const BatchJob& job, std::size_t i, csamt1d::Response& response, std::string& messages) {
+void evaluate_task(const BatchJob& job, std::size_t i, csamt1d::Response& response, std::string& messages,
+                   EvaluationStatus& status) {
   const std::string where = task_where(job, i);
   fatal::set_where(where.c_str());
-  const Receiver& rcv = job.receivers[job.receiver_of(i)];
-  std::ostringstream text;
-  try {
-    response = csamt1d::evaluate(job.models[job.model_of(i)], rcv.x, rcv.y, job.freqs[job.freq_of(i)], &text);
-  } catch (const csamt1d::SingularMatrixError&) {
-    // The stop code of the inversion, with this task named.
-    fatal::stop_code(4444, exit_singular_pivot);
-  } catch (const std::exception& e) {
-    fatal::set_where(nullptr);
-    const RunFailure f = run_failure(e);
-    throw TaskError(where + ": " + f.message, f.status);
-  }
-  messages = text.str();
+  const std::size_t r = job.receiver_of(i);
+  status = evaluate_at(job.models[job.model_of(i)], r + 1, job.receivers[r], job.freqs[job.freq_of(i)], response,
+                       messages);
   fatal::set_where(nullptr);
 }
 
-BatchResult run_batch(const BatchJob& job, unsigned threads, const ProgressFn& progress) {
+std::string task_failure_text(const BatchJob& job, std::size_t i, const EvaluationStatus& status) {
+  if (status.outcome == Outcome::refused_receiver) return "csamt1d-survey: " + status.message + "\n";
+  return failure_report(status, task_where(job, i));
+}
+
+BatchResult run_batch(const BatchJob& job, unsigned threads, const ProgressFn& progress, bool stop_on_failure) {
   BatchResult out;
   const std::size_t total = job.tasks();
   out.resize(total);
-  auto task = [&](std::size_t i) { evaluate_task(job, i, out.responses[i], out.messages[i]); };
-  ParallelRun run(total, threads == 0 ? default_threads() : threads, task, [] { arm_traps_on_this_thread(); });
+  struct StopAtFailure {};
+  auto task = [&](std::size_t i) {
+    evaluate_task(job, i, out.responses[i], out.messages[i], out.status[i]);
+    if (stop_on_failure && !out.status[i].ok()) throw StopAtFailure{};
+  };
+  const auto init = [] {
+    arm_traps_on_this_thread();
+    set_trap_recovery(true);
+  };
+  ParallelRun run(total, threads == 0 ? default_threads() : threads, task, init);
   if (progress) {
     while (!run.wait_for(std::chrono::milliseconds(250))) progress(run.done(), total);
   }
-  run.wait();
+  try {
+    run.wait();
+  } catch (const StopAtFailure&) {
+    // The first failure in task order among the tasks that ran.
+    for (std::size_t i = 0; i < total; ++i) {
+      if (!out.status[i].ok()) throw TaskError(task_failure_text(job, i, out.status[i]), exit_status(out.status[i]));
+    }
+  }
   if (progress) progress(run.done(), total);
   return out;
 }
@@ -59,6 +71,8 @@ SurveyResult model_survey(const BatchJob& job, const BatchResult& result, std::s
   const auto last = first + static_cast<std::ptrdiff_t>(per_model);
   s.responses.assign(result.responses.begin() + first, result.responses.begin() + last);
   s.messages.assign(result.messages.begin() + first, result.messages.begin() + last);
+  s.status.assign(result.status.begin() + first, result.status.begin() + last);
+  s.evaluated = per_model;
   return s;
 }
 

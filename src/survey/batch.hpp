@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "csamt1d/csamt1d.hpp"
+#include "survey/evaluation_status.hpp"
 #include "survey/options.hpp"
 #include "survey/survey.hpp"
 
@@ -42,11 +43,12 @@ struct BatchJob {
 // without the model for an unnamed job).
 std::string task_where(const BatchJob& job, std::size_t i);
 
-// A task that could not be evaluated: the exit status the run ends with and
-// the message naming the task.
+// A task that ends the run: with --stop-on-failure the first failed
+// evaluation, or a fault of the run itself.  The text is the report on
+// standard error, whole, with its line ends; the status the run ends with.
 class TaskError : public std::runtime_error {
  public:
-  TaskError(const std::string& what, int status) : std::runtime_error(what), status_(status) {}
+  TaskError(const std::string& text, int status) : std::runtime_error(text), status_(status) {}
   int status() const noexcept { return status_; }
 
  private:
@@ -56,24 +58,39 @@ class TaskError : public std::runtime_error {
 // The results of all tasks, by task index.
 struct BatchResult {
   std::vector<csamt1d::Response> responses;
-  std::vector<std::string> messages;  // the linear solver's message lines (usually empty)
+  std::vector<std::string> messages;      // the linear solver's message lines (usually empty)
+  std::vector<EvaluationStatus> status;   // how each task ended
 
   void resize(std::size_t n) {
     responses.resize(n);
     messages.resize(n);
+    status.resize(n);
+  }
+  std::size_t failures() const {
+    std::size_t n = 0;
+    for (const auto& s : status) n += !s.ok();
+    return n;
   }
 };
 
-// Evaluates task i on the calling thread, naming it for a floating-point trap
-// or a singular-matrix stop first (fatal::set_where).  A singular mode matrix
-// is the stop "STOP 4444" (fatal::stop_code); any other failure of the
-// evaluation is TaskError with the status and message of run_failure, the
-// message beginning with the task.
-void evaluate_task(const BatchJob& job, std::size_t i, csamt1d::Response& response, std::string& messages);
+// Evaluates task i on the calling thread (traps armed with recovery on),
+// naming it first for a stop that is not recovered (fatal::set_where).  A
+// trap, a singular matrix, a refused receiver or point fails the task alone,
+// recorded in `status`.
+void evaluate_task(const BatchJob& job, std::size_t i, csamt1d::Response& response, std::string& messages,
+                   EvaluationStatus& status);
+
+// The report of failed task i on standard error: for a refused receiver its
+// message after "csamt1d-survey: ", otherwise failure_report with the task
+// named.
+std::string task_failure_text(const BatchJob& job, std::size_t i, const EvaluationStatus& status);
 
 // Every task on `threads` workers (0: one per core) of this process, each
-// worker with the floating-point traps armed.  Throws TaskError.
-BatchResult run_batch(const BatchJob& job, unsigned threads, const ProgressFn& progress = {});
+// worker with the floating-point traps armed and recovery on.  With
+// `stop_on_failure` the first failed task (in task order among those run)
+// is thrown as TaskError with its report and exit status.
+BatchResult run_batch(const BatchJob& job, unsigned threads, const ProgressFn& progress = {},
+                      bool stop_on_failure = false);
 
 // Model m's part of the result as a single-model survey (for its table and plot).
 SurveyResult model_survey(const BatchJob& job, const BatchResult& result, std::size_t m);

@@ -6,52 +6,39 @@
 // process, so that an MPI job can end all its ranks together.
 #pragma once
 
-#include <fstream>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "survey/batch.hpp"
 #include "survey/options.hpp"
+#include "survey/output_file.hpp"
 
 namespace csamt::survey {
-
-// An output file opened (and so emptied) before the evaluations start, so that
-// an unwritable path is reported at once and not after a long run.
-class OutputFile {
- public:
-  // Opens `path` ("-": standard output).  False, with the message, on failure.
-  bool open(const std::string& path, std::string& message);
-  std::ostream* stream() const noexcept { return stream_; }
-  // Flushes and closes; false, with the message, when a write failed.
-  bool finish(std::string& message);
-
- private:
-  std::string path_;
-  std::ofstream file_;
-  std::ostream* stream_ = nullptr;
-};
 
 struct PreparedRun {
   BatchJob job;
   std::vector<std::string> refused;  // names of the refused models, in batch order
   std::size_t listed = 0;            // models named by the batch, refused ones included
-  OutputFile csv;
-  OutputFile plot;
+  std::optional<OutputFile> csv;
+  std::optional<OutputFile> plot;
 };
 
 // "csamt1d-survey: <message>" on standard error.
 void report(const std::string& message);
 
 // Reads the models (a refused model of a batch is reported by name and left
-// out), checks the receivers and the size of the job, opens the outputs.
+// out), checks the size of the job (and, stopping at the first failure, the
+// receivers) and that the outputs can be written without replacing an input.
 // Returns exit_ok, or the status of the refusal after its message.
 int prepare_run(const Options& opt, PreparedRun& run);
 
-// Writes the solver messages, the table and the plot of a computed job and, in
-// a batch with refused models, the summary.  Returns the exit status: exit_ok,
-// exit_model_input when a model was refused, exit_output_io when an output
-// could not be written.
+// Writes the solver messages, the reports of failed tasks, the table and the
+// plot of a computed job (each output replaced only when whole), then the
+// summaries of failed tasks and of refused models.  Returns the exit status:
+// that of the first failed task, else exit_model_input when a model was
+// refused, exit_output_io when an output could not be written, else exit_ok.
 int finish_run(const Options& opt, PreparedRun& run, const BatchResult& result);
 
 // A batch in this process: prepare_run, run_batch on the threads of --threads,

@@ -24,6 +24,7 @@ std::string csv_header() {
     for (const char* part : {"re", "im"}) h += std::string(",") + c + "_" + part;
   }
   for (const char* e : {"xx", "xy", "yx", "yy"}) h += std::string(",rho_") + e + ",phase_" + e;
+  h += ",status";
   return h;
 }
 
@@ -38,10 +39,22 @@ void write_csv(std::ostream& out, const SurveyResult& result) {
     put(z.real());
     put(z.imag());
   };
-  for (const auto& r : result.responses) {
+  // Cells of a row after x, y and freq and before the status.
+  constexpr std::size_t number_cells = 2 * 10 + 2 * 6 + 2 * 4;
+  for (std::size_t i = 0; i < result.responses.size(); ++i) {
+    const auto& r = result.responses[i];
     row = format_real(r.x);
     put(r.y);
     put(r.freq);
+    if (!result.ok(i)) {
+      // A failed evaluation: its place in the table, no numbers, the reason.
+      row.append(number_cells, ',');
+      row += ',';
+      row += status_text(result.status[i]);
+      row += '\n';
+      out << row;
+      continue;
+    }
     for (const auto* d : {&r.fields.x, &r.fields.y}) {
       put_c(d->ex);
       put_c(d->ey);
@@ -55,7 +68,7 @@ void write_csv(std::ostream& out, const SurveyResult& result) {
       put(s.rho_a);
       put(s.phase_deg);
     }
-    row += '\n';
+    row += ",ok\n";
     out << row;
   }
 }

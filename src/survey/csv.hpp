@@ -16,7 +16,9 @@ std::string format_real(double v);
 // The header row, without the line end.
 std::string csv_header();
 
-// Header row, then one row per receiver and frequency.
+// Header row, then one row per receiver and frequency.  The last column,
+// status, is "ok" or the reason an evaluation failed; a failed row keeps x, y
+// and freq and leaves every number empty.
 void write_csv(std::ostream& out, const SurveyResult& result);
 
 }  // namespace csamt::survey

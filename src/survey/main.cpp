@@ -5,27 +5,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "csamt1d/csamt1d.hpp"
 #include "runtime/fatal.hpp"
+#include "runtime/standard_streams.hpp"
 #include "runtime/traps.hpp"
 #include "survey/batch_tool.hpp"
 #include "survey/csv.hpp"
+#include "survey/interruption.hpp"
 #ifdef CSAMT_HAVE_MPI
 #include "survey/mpi_job.hpp"
 #endif
 #include "survey/options.hpp"
+#include "survey/output_collisions.hpp"
+#include "survey/output_file.hpp"
 #include "survey/progress.hpp"
 #include "survey/survey.hpp"
 #include "survey/svg_plot.hpp"
 
 namespace {
+
+namespace sv = csamt::survey;
 
 constexpr const char* program = "csamt1d-survey";
 
@@ -35,81 +42,94 @@ constexpr const char* program = "csamt1d-survey";
   csamt::fatal::stop(status);
 }
 
-// An output file opened (and so emptied) before the evaluations start, so that
-// an unwritable path is reported at once and not after a long survey.
-struct Output {
-  std::string path;
-  std::ofstream file;
-  std::ostream* stream = nullptr;
+[[noreturn]] void usage_error(const std::string& message) {
+  std::cerr << program << ": " << message << '\n'
+            << "Try '" << program << " --help' for more information.\n";
+  csamt::fatal::stop(csamt::exit_usage);
+}
 
-  void open(const std::string& p) {
-    path = p;
-    if (p == "-") {
-      stream = &std::cout;
-      return;
+// The failure reports on standard error, in receiver-frequency order, each
+// whole; a refused receiver once, not at every frequency (it fails at all of
+// them).  With `first_only`, the first failure alone.  Returns the index of
+// the first failure.
+std::size_t report_failures(const sv::SurveyResult& result, bool first_only) {
+  const std::size_t nf = result.freqs.size();
+  std::size_t first = result.status.size();
+  std::string text;
+  for (std::size_t i = 0; i < result.status.size(); ++i) {
+    const sv::EvaluationStatus& s = result.status[i];
+    if (s.ok()) continue;
+    if (first == result.status.size()) first = i;
+    const std::size_t r = i / nf;
+    if (s.outcome == sv::Outcome::refused_receiver) {
+      if (i % nf == 0 || first_only) text += std::string(program) + ": " + s.message + "\n";
+    } else {
+      text += sv::failure_report(s, sv::where_text(r + 1, result.receivers[r], result.freqs[i % nf]));
     }
-    errno = 0;
-    file.open(p, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!file) fail("cannot write " + p + ": " + std::strerror(errno ? errno : EIO), csamt::exit_output_io);
-    stream = &file;
+    if (first_only) break;
   }
+  std::cerr << text;
+  return first;
+}
 
-  void finish() {
-    if (stream == nullptr) return;
-    stream->flush();
-    if (file.is_open()) file.close();
-    if (!*stream || (path != "-" && file.fail())) {
-      fail("cannot write " + (path == "-" ? std::string("standard output") : path) + ": " +
-               std::strerror(errno ? errno : EIO),
-           csamt::exit_output_io);
-    }
-  }
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  namespace sv = csamt::survey;
-#ifdef CSAMT_HAVE_MPI
-  // Started by mpirun (or srun): the same run spread over the job's processes.
-  if (sv::launched_by_mpi()) return sv::mpi_main(argc, argv);
-#endif
+int run(int argc, char** argv) {
   sv::Options opt;
   try {
     opt = sv::parse_options(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const sv::UsageError& e) {
-    std::cerr << program << ": " << e.what() << '\n'
-              << "Try '" << program << " --help' for more information.\n";
-    return csamt::exit_usage;
+    usage_error(e.what());
   }
   if (opt.help) {
-    std::cout << sv::usage_text();
+    // A help text that cannot be written is a failure like any other output.
+    const std::string text = sv::usage_text();
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      fail(std::string("cannot write standard output: ") + std::strerror(errno != 0 ? errno : EIO),
+           csamt::exit_output_io);
+    }
     return csamt::exit_ok;
   }
   if (opt.batch()) return sv::run_batch_tool(opt);
+  if (opt.csv_path.empty() && opt.plot_path.empty()) opt.csv_path = "-";
+  try {
+    sv::check_output_paths(opt.model_path, opt.csv_path, opt.plot_path);
+  } catch (const sv::UsageError& e) {
+    usage_error(e.what());
+  }
 
+  sv::handle_interruptions();
+  // Any stop of the process (a trap on this thread, say) leaves no temporary
+  // output file behind.
+  csamt::fatal::at_stop(sv::remove_temporary_outputs);
   csamt::arm_traps();
 
   std::unique_ptr<csamt1d::Model> model;
   try {
     model = std::make_unique<csamt1d::Model>(csamt1d::Model::read_file(opt.model_path));
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& e) {
     fail(e.what(), csamt::exit_model_input);
   }
-  try {
-    sv::check_receivers(opt.receivers);
-  } catch (const csamt1d::ReceiverError& e) {
-    fail(e.what(), csamt::exit_guard);
+  if (opt.stop_on_failure) {
+    // Stopping at the first failure: a refused receiver is found before
+    // anything is computed.
+    try {
+      sv::check_receivers(opt.receivers);
+    } catch (const csamt1d::ReceiverError& e) {
+      fail(e.what(), csamt::exit_guard);
+    }
   }
 
-  Output csv;
-  Output plot;
-  if (!opt.csv_path.empty()) {
-    csv.open(opt.csv_path);
-  } else if (opt.plot_path.empty()) {
-    csv.open("-");
+  // Checked now, written only at the end.
+  std::optional<sv::OutputFile> csv;
+  std::optional<sv::OutputFile> plot;
+  try {
+    if (!opt.csv_path.empty()) csv.emplace(opt.csv_path);
+    if (!opt.plot_path.empty()) plot.emplace(opt.plot_path);
+  } catch (const sv::OutputError& e) {
+    fail(e.what(), csamt::exit_output_io);
   }
-  if (!opt.plot_path.empty()) plot.open(opt.plot_path);
 
   const std::size_t total = opt.receivers.size() * opt.freqs.size();
   sv::Progress progress(total, stderr);
@@ -119,12 +139,15 @@ int main(int argc, char** argv) {
                             progress.enabled() ? sv::ProgressFn([&progress](std::size_t done, std::size_t) {
                               progress.update(done);
                             })
-                                               : sv::ProgressFn());
+                                               : sv::ProgressFn(),
+                            opt.stop_on_failure);
   } catch (const std::exception& e) {
+    // No thread could be started, memory ran out, or another fault of the run
+    // itself: not a property of the receivers.
     const sv::RunFailure f = sv::run_failure(e);
     fail(f.message, f.status);
   }
-  progress.finish(total);
+  progress.finish(result.evaluated);
 
   // The linear solver's messages, in receiver-frequency order.
   for (std::size_t r = 0; r < result.receivers.size(); ++r) {
@@ -136,14 +159,70 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (csv.stream != nullptr) {
-    sv::write_csv(*csv.stream, result);
-    csv.finish();
+  const std::size_t failed = result.failures();
+  if (opt.stop_on_failure && failed > 0) {
+    // The first failure in receiver-frequency order among those seen; no
+    // output is written and the old files stay.
+    const std::size_t first = report_failures(result, true);
+    csamt::fatal::flush_all();
+    return sv::exit_status(result.status[first]);
   }
-  if (plot.stream != nullptr) {
-    *plot.stream << sv::svg_plot(result, opt.model_path);
-    plot.finish();
+  const std::size_t first = report_failures(result, false);
+
+  try {
+    if (csv) {
+      sv::write_csv(csv->begin(), result);
+      csv->commit();
+    }
+    if (plot) {
+      // Drawn before its temporary file exists.
+      const std::string svg = sv::svg_plot(result, opt.model_path);
+      plot->begin() << svg;
+      plot->commit();
+    }
+  } catch (const sv::OutputError& e) {
+    fail(e.what(), csamt::exit_output_io);
+  }
+
+  if (failed > 0) {
+    const std::size_t nf = result.freqs.size();
+    const std::size_t r = first / nf;
+    std::string line = std::string(program) + ": " + std::to_string(failed) + " of " + std::to_string(total) +
+                       " evaluations failed (the first: " +
+                       sv::where_text(r + 1, result.receivers[r], result.freqs[first % nf]) + ", " +
+                       sv::status_text(result.status[first]) + ")";
+    line += csv ? "; their rows have empty numbers and the reason in the status column\n"
+                : "; they are left out of the plot\n";
+    csamt::fatal::flush_all();
+    std::cerr << line;
+    csamt::fatal::flush_all();
+    return sv::exit_status(result.status[first]);
   }
   csamt::fatal::flush_all();
   return csamt::exit_ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before any file is opened: a closed standard descriptor must not become
+  // an output file.
+  if (!csamt::open_standard_streams()) return EXIT_FAILURE;
+#ifdef CSAMT_HAVE_MPI
+  // Started by mpirun (or srun): the same run spread over the job's processes.
+  if (sv::launched_by_mpi()) return sv::mpi_main(argc, argv);
+#endif
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    sv::remove_temporary_outputs();
+    csamt::fatal::flush_all();
+    std::cerr << program << ": out of memory\n";
+    return EXIT_FAILURE;
+  } catch (const std::exception& e) {
+    sv::remove_temporary_outputs();
+    csamt::fatal::flush_all();
+    std::cerr << program << ": internal error: " << e.what() << '\n';
+    return EXIT_FAILURE;
+  }
 }

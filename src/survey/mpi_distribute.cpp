@@ -17,7 +17,9 @@
 #include <type_traits>
 
 #include "runtime/fatal.hpp"
+#include "runtime/trap_recovery.hpp"
 #include "runtime/traps.hpp"
+#include "survey/output_file.hpp"
 #include "survey/task_feed.hpp"
 #include "survey/thread_pool.hpp"
 
@@ -69,8 +71,18 @@ void divert(int status, const char* out, const char* err) {
 
 void init_compute_thread() {
   arm_traps_on_this_thread();
+  set_trap_recovery(true);
   compute_thread = true;
 }
+
+// Task i of the job into its records; with `stop_on_failure` a failed task
+// ends the job (TaskError with its report).
+void run_task(const BatchJob& job, std::size_t i, csamt1d::Response& response, std::string& messages,
+              EvaluationStatus& status, bool stop_on_failure) {
+  evaluate_task(job, i, response, messages, status);
+  if (stop_on_failure && !status.ok()) throw TaskError(task_failure_text(job, i, status), exit_status(status));
+}
+
 
 struct Failure {
   int status = 1;
@@ -85,9 +97,10 @@ std::optional<Failure> local_failure(const TaskFeed* feed) {
   try {
     std::rethrow_exception(e);
   } catch (const TaskError& t) {
-    return Failure{t.status(), "", std::string("csamt1d-survey: ") + t.what() + "\n"};
+    return Failure{t.status(), "", t.what()};
   } catch (const std::exception& x) {
-    return Failure{1, "", std::string("csamt1d-survey: ") + x.what() + "\n"};
+    const RunFailure f = run_failure(x);
+    return Failure{f.status, "", "csamt1d-survey: " + f.message + "\n"};
   } catch (...) {
     return Failure{1, "", "csamt1d-survey: an evaluation failed\n"};
   }
@@ -132,6 +145,22 @@ class Reader {
   const char* end_;
 };
 
+void put_status(std::vector<char>& b, const EvaluationStatus& s) {
+  put_u64(b, static_cast<std::uint64_t>(s.outcome));
+  put_u64(b, static_cast<std::uint64_t>(static_cast<std::int64_t>(s.trap_code)));
+  put_u64(b, s.trap_pc);
+  put_string(b, s.message);
+}
+
+EvaluationStatus get_status(Reader& r) {
+  EvaluationStatus s;
+  s.outcome = static_cast<Outcome>(r.u64());
+  s.trap_code = static_cast<int>(static_cast<std::int64_t>(r.u64()));
+  s.trap_pc = r.u64();
+  s.message = r.string();
+  return s;
+}
+
 std::vector<char> pack_failure(const Failure& f) {
   std::vector<char> b;
   put_u64(b, static_cast<std::uint64_t>(f.status));
@@ -158,6 +187,7 @@ Failure unpack_failure(const std::vector<char>& b) {
             << "; ending the job\n";
   std::cerr.flush();
   fatal::flush_all();
+  remove_temporary_outputs();
   MPI_Abort(comm, f.status);
   ::_exit(f.status);
 }
@@ -196,7 +226,7 @@ std::unique_ptr<TaskFeed> start_feed(unsigned threads, MPI_Comm comm, int rank, 
 }
 
 BatchResult run_root(const BatchJob& job, const std::vector<unsigned>& threads, MPI_Comm comm, int size,
-                     const ProgressFn& progress) {
+                     const ProgressFn& progress, bool stop_on_failure) {
   const std::size_t total = job.tasks();
   std::size_t all_threads = 0;
   for (unsigned t : threads) all_threads += t;
@@ -219,7 +249,9 @@ BatchResult run_root(const BatchJob& job, const std::vector<unsigned>& threads, 
   };
 
   std::unique_ptr<TaskFeed> feed = start_feed(threads[0], comm, 0, size);
-  auto local_task = [&job, &out](std::size_t i) { evaluate_task(job, i, out.responses[i], out.messages[i]); };
+  auto local_task = [&job, &out, stop_on_failure](std::size_t i) {
+    run_task(job, i, out.responses[i], out.messages[i], out.status[i], stop_on_failure);
+  };
   for (int slot = 0; slot < ranges_in_flight; ++slot) {
     for (int rank = 1; rank < size; ++rank) assign(rank);
   }
@@ -262,6 +294,7 @@ BatchResult run_root(const BatchJob& job, const std::vector<unsigned>& threads, 
       for (std::uint64_t i = begin; i < end; ++i) {
         r.bytes(&out.responses[i], sizeof(csamt1d::Response));
         out.messages[i] = r.string();
+        out.status[i] = get_status(r);
       }
       gathered += end - begin;
       assign(st.MPI_SOURCE);
@@ -285,11 +318,12 @@ BatchResult run_root(const BatchJob& job, const std::vector<unsigned>& threads, 
   return out;
 }
 
-void run_worker(const BatchJob& job, unsigned threads, MPI_Comm comm, int rank, int size) {
+void run_worker(const BatchJob& job, unsigned threads, MPI_Comm comm, int rank, int size, bool stop_on_failure) {
   struct Chunk {
     TaskRange range;
     std::vector<csamt1d::Response> responses;
     std::vector<std::string> messages;
+    std::vector<EvaluationStatus> status;
   };
   std::map<std::size_t, std::unique_ptr<Chunk>> chunks;  // by first task
   std::unique_ptr<TaskFeed> feed = start_feed(threads, comm, rank, size);
@@ -312,11 +346,12 @@ void run_worker(const BatchJob& job, unsigned threads, MPI_Comm comm, int rank, 
         c->range = r;
         c->responses.resize(r.size());
         c->messages.resize(r.size());
+        c->status.resize(r.size());
         Chunk* chunk = c.get();
         chunks[r.begin] = std::move(c);
-        feed->add(r, [&job, chunk](std::size_t i) {
+        feed->add(r, [&job, chunk, stop_on_failure](std::size_t i) {
           const std::size_t k = i - chunk->range.begin;
-          evaluate_task(job, i, chunk->responses[k], chunk->messages[k]);
+          run_task(job, i, chunk->responses[k], chunk->messages[k], chunk->status[k], stop_on_failure);
         });
       }
     }
@@ -330,6 +365,7 @@ void run_worker(const BatchJob& job, unsigned threads, MPI_Comm comm, int rank, 
       for (std::size_t k = 0; k < c.range.size(); ++k) {
         put_bytes(buf, &c.responses[k], sizeof(csamt1d::Response));
         put_string(buf, c.messages[k]);
+        put_status(buf, c.status[k]);
       }
       MPI_Send(buf.data(), static_cast<int>(buf.size()), MPI_BYTE, 0, tag_result, comm);
       ++outstanding;
@@ -352,7 +388,8 @@ void wait_quietly(MPI_Request& request) {
 
 void divert_stops_to_job() { fatal::divert_stops(divert); }
 
-BatchResult distribute(const BatchJob& job, unsigned threads, MPI_Comm comm, const ProgressFn& progress) {
+BatchResult distribute(const BatchJob& job, unsigned threads, MPI_Comm comm, const ProgressFn& progress,
+                       bool stop_on_failure) {
   int rank = 0;
   int size = 1;
   MPI_Comm_rank(comm, &rank);
@@ -362,8 +399,8 @@ BatchResult distribute(const BatchJob& job, unsigned threads, MPI_Comm comm, con
   MPI_Request gather;
   MPI_Igather(&mine, 1, MPI_UNSIGNED, all.data(), 1, MPI_UNSIGNED, 0, comm, &gather);
   wait_quietly(gather);
-  if (rank == 0) return run_root(job, all, comm, size, progress);
-  run_worker(job, mine, comm, rank, size);
+  if (rank == 0) return run_root(job, all, comm, size, progress, stop_on_failure);
+  run_worker(job, mine, comm, rank, size, stop_on_failure);
   return {};
 }
 

@@ -14,8 +14,11 @@
 // The first ranges go out in rank order (rank 1, 2, ..., then rank 0's own),
 // so the first task always runs on rank 1 when there is one.
 //
-// Failure: a task that throws, or a trap or singular-matrix stop diverted on a
-// compute thread (fatal::divert_stops), is a failure of its rank.  A rank
+// A failed evaluation (a trap recovered, a singular matrix, a refused receiver
+// or point) is a result like any other, gathered with its status.  Failure of
+// a rank: a task that throws (with --stop-on-failure, the first failed
+// evaluation), or a trap or singular-matrix stop not recovered and diverted on
+// a compute thread (fatal::divert_stops).  A rank
 // other than 0 sends it to rank 0 and waits to be ended; rank 0 writes the
 // failure's text (what the single-process run writes), a line naming the
 // rank, and calls MPI_Abort with the failure's exit status.  A rank that waits
@@ -44,6 +47,7 @@ void divert_stops_to_job();
 // on each.  On rank 0 returns every result by task index; on the other ranks
 // an empty result.  Does not return on a failure: the job is aborted.
 // `progress` is called on rank 0 with (tasks gathered, tasks).
-BatchResult distribute(const BatchJob& job, unsigned threads, MPI_Comm comm, const ProgressFn& progress = {});
+BatchResult distribute(const BatchJob& job, unsigned threads, MPI_Comm comm, const ProgressFn& progress = {},
+                       bool stop_on_failure = false);
 
 }  // namespace csamt::survey

@@ -14,6 +14,7 @@
 #include "runtime/fatal.hpp"
 #include "runtime/traps.hpp"
 #include "survey/batch_tool.hpp"
+#include "survey/interruption.hpp"
 #include "survey/mpi_distribute.hpp"
 #include "survey/progress.hpp"
 
@@ -156,6 +157,8 @@ int run_job(int argc, char** argv, MPI_Comm comm) {
   if (rank == 0) {
     ArmedTraps armed;
     status = prepare_run(opt, run);
+    handle_interruptions();
+    fatal::at_stop(remove_temporary_outputs);
   }
   broadcast(&status, 1, MPI_INT, comm);
   if (status != exit_ok) return status;
@@ -166,7 +169,7 @@ int run_job(int argc, char** argv, MPI_Comm comm) {
   const ProgressFn report_progress =
       progress.enabled() ? ProgressFn([&progress](std::size_t done, std::size_t) { progress.update(done); })
                          : ProgressFn();
-  const BatchResult result = distribute(run.job, opt.threads, comm, report_progress);
+  const BatchResult result = distribute(run.job, opt.threads, comm, report_progress, opt.stop_on_failure);
 
   int final_status = exit_ok;
   if (rank == 0) {

@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "common/terminal_text.hpp"
+
 namespace csamt::survey {
 namespace {
 
@@ -25,7 +27,7 @@ std::vector<double> parse_reals(const std::string& text, const std::string& opti
                                 const char* form) {
   const auto items = split_commas(text);
   if (items.size() != count) {
-    throw UsageError(option + ": expected " + form + ", got '" + text + "'");
+    throw UsageError(option + ": expected " + form + ", got " + quoted_token(text, '\''));
   }
   std::vector<double> v;
   v.reserve(count);
@@ -38,16 +40,17 @@ long parse_count(const std::string& text, const std::string& option, const char*
   const char* first = text.data();
   const char* last = text.data() + text.size();
   if (first != last && *first == '+') ++first;
+  const bool signed_twice = first != text.data() && first != last && (*first == '-' || *first == '+');
   const auto [ptr, ec] = std::from_chars(first, last, v);
-  if (text.empty() || ec != std::errc() || ptr != last || v < 1 || v > max) {
+  if (text.empty() || signed_twice || ec != std::errc() || ptr != last || v < 1 || v > max) {
     throw UsageError(option + ": " + what + " must be a whole number from 1 to " + std::to_string(max) +
-                     ", got '" + text + "'");
+                     ", got " + quoted_token(text, '\''));
   }
   return v;
 }
 
 void require_positive_frequency(double f, const std::string& option, const std::string& text) {
-  if (!(f > 0.0)) throw UsageError(option + ": frequency " + text + " must be > 0 Hz");
+  if (!(f > 0.0)) throw UsageError(option + ": frequency " + cut_token(text) + " must be > 0 Hz");
 }
 
 std::string trimmed(const std::string& s) {
@@ -81,14 +84,16 @@ double parse_real(const std::string& raw, const std::string& option) {
   double v = 0.0;
   const char* first = text.data();
   const char* last = text.data() + text.size();
+  // One sign at most: "+-1" is a typing slip, not -1.
   if (first != last && *first == '+') ++first;
+  const bool signed_twice = first != text.data() && first != last && (*first == '-' || *first == '+');
   const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
-  if (text.empty() || ec != std::errc() || ptr != last || !std::isfinite(v)) {
-    throw UsageError(option + ": '" + raw + "' is not a number");
+  if (text.empty() || signed_twice || ec != std::errc() || ptr != last || !std::isfinite(v)) {
+    throw UsageError(option + ": " + quoted_token(raw, '\'') + " is not a number");
   }
   // A subnormal value would end the run in a floating-point trap later.
   if (v != 0.0 && std::fabs(v) < std::numeric_limits<double>::min()) {
-    throw UsageError(option + ": '" + raw + "' is too small (below 2.2e-308 in size)");
+    throw UsageError(option + ": " + quoted_token(raw, '\'') + " is too small (below 2.2e-308 in size)");
   }
   return v;
 }
@@ -130,8 +135,12 @@ Options parse_options(const std::vector<std::string>& args) {
       o.help = true;
       continue;
     }
+    if (arg == "--stop-on-failure") {
+      o.stop_on_failure = true;
+      continue;
+    }
     if (arg.rfind("--", 0) != 0 || arg == "--") {
-      throw UsageError("unexpected argument '" + arg + "'");
+      throw UsageError("unexpected argument " + quoted_token(arg, '\''));
     }
     std::string value;
     bool inline_value = false;
@@ -155,10 +164,16 @@ Options parse_options(const std::vector<std::string>& args) {
     for (const auto& k : known) {
       if (arg == k[0]) form = k[1];
     }
-    if (form == nullptr) throw UsageError("unknown option '" + arg + "'");
+    if (form == nullptr) throw UsageError("unknown option " + quoted_token(arg, '\''));
     if (!inline_value) {
       if (i + 1 >= args.size()) throw UsageError(arg + " needs a value " + form);
       value = args[++i];
+      // "--csv --plot out.svg": the value was forgotten, and the next option
+      // must not become a file name.  --csv=--plot or ./--plot names such a file.
+      if (value.rfind("--", 0) == 0) {
+        throw UsageError(arg + " needs a value " + form + ", got the option " + quoted_token(value, '\'') +
+                         " (write " + arg + "=" + cut_token(value) + " if that is the value)");
+      }
     }
     if (value.empty()) throw UsageError(arg + " needs a value " + form);
 
@@ -176,12 +191,12 @@ Options parse_options(const std::vector<std::string>& args) {
       o.receivers.push_back({v[0], v[1]});
     } else if (arg == "--line") {
       const auto items = split_commas(value);
-      if (items.size() != 5) throw UsageError(arg + ": expected " + form + ", got '" + value + "'");
+      if (items.size() != 5) throw UsageError(arg + ": expected " + form + ", got " + quoted_token(value, '\''));
       const double x0 = parse_real(items[0], arg), y0 = parse_real(items[1], arg);
       const double x1 = parse_real(items[2], arg), y1 = parse_real(items[3], arg);
       const long n = parse_count(trimmed(items[4]), arg, "the number of points N", max_line_points);
       if (!std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) {
-        throw UsageError(arg + ": the line is too long to be spaced out (" + value + ")");
+        throw UsageError(arg + ": the line is too long to be spaced out (" + quoted_token(value, '\'') + ")");
       }
       for (long k = 0; k < n; ++k) o.receivers.push_back({line_point(x0, x1, k, n), line_point(y0, y1, k, n)});
     } else if (arg == "--freqs") {
@@ -193,7 +208,7 @@ Options parse_options(const std::vector<std::string>& args) {
       have_freqs = true;
     } else if (arg == "--decades") {
       const auto items = split_commas(value);
-      if (items.size() != 3) throw UsageError(arg + ": expected " + form + ", got '" + value + "'");
+      if (items.size() != 3) throw UsageError(arg + ": expected " + form + ", got " + quoted_token(value, '\''));
       const double fmin = parse_real(items[0], arg);
       const double fmax = parse_real(items[1], arg);
       require_positive_frequency(fmin, arg, trimmed(items[0]));
@@ -276,6 +291,9 @@ Options (a value may also be given as --option=VALUE):
                       frequency, one panel pair for each of up to 4 receivers
   --threads N         worker threads (default: one per core); under mpirun
                       the threads of each rank
+  --stop-on-failure   end the survey at the first evaluation that fails, writing
+                      nothing (default: go on, and give the failed rows empty
+                      numbers and the reason in the status column)
   -h, --help          this text
 
 Apparent resistivity |Z|^2/(omega mu0) in ohm m, phase arg(Z) in degrees under
@@ -284,13 +302,18 @@ exp(-i omega t) (uniform half-space: Zxy -45, Zyx 135 degrees).
 Exit status:
   0  success
   1  internal error, or a fault of the run itself (no worker thread, no memory)
-  2  bad command line
+  2  bad command line, or outputs that are the model file or each other
   3  model file missing or malformed, or a model value that is not an earth
   4  a receiver within 0.01 m of the source in both x and y
   5  floating-point trap
   6  singular matrix (STOP 4444)
   7  an output file cannot be written
   8  a point the chosen wavenumber integration cannot take
+  129  interrupted by SIGHUP (no output file changed)
+  130  interrupted by SIGINT (no output file changed)
+  143  interrupted by SIGTERM (no output file changed)
+Statuses 4 to 6 and 8 are per evaluation: the others are still computed and
+written, and the status is that of the first failure.
 A batch goes on past a refused model, names it, and ends with status 3 and a
 summary of the refused models.
 )";

@@ -30,6 +30,7 @@ struct Options {
   std::string plot_path;            // "" for no plot
   unsigned threads = 0;             // 0: one per core
   bool help = false;
+  bool stop_on_failure = false;     // end at the first failed evaluation, write nothing
 
   // A batch run: the models come from --models, --model-list or --model-batch,
   // and the table gains a first column naming the model.

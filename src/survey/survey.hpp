@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "csamt1d/csamt1d.hpp"
+#include "survey/evaluation_status.hpp"
 #include "survey/options.hpp"
 
 namespace csamt::survey {
@@ -20,6 +21,20 @@ struct SurveyResult {
   std::vector<csamt1d::Response> responses;
   // The linear solver's message lines of each evaluation (usually empty), same order.
   std::vector<std::string> messages;
+  // How each evaluation ended, same order (empty: all ok).  A failed one has a
+  // response with only x, y and freq set.
+  std::vector<EvaluationStatus> status;
+  // False when the survey stopped at a failure before every evaluation ran.
+  bool complete = true;
+  // Evaluations that ran (all of them when complete).
+  std::size_t evaluated = 0;
+
+  bool ok(std::size_t i) const { return status.empty() || status[i].ok(); }
+  std::size_t failures() const {
+    std::size_t n = 0;
+    for (const auto& s : status) n += !s.ok();
+    return n;
+  }
 
   const csamt1d::Response& at(std::size_t r, std::size_t j) const { return responses[r * freqs.size() + j]; }
 };
@@ -43,14 +58,26 @@ struct RunFailure {
 };
 RunFailure run_failure(const std::exception& e);
 
+// One evaluation on the calling thread, whose traps are armed with recovery
+// on: the response (x, y and freq alone when it failed), the solver's message
+// lines, and how it ended (a refused receiver's message numbered with
+// receiver_number).
+EvaluationStatus evaluate_at(const csamt1d::Model& model, std::size_t receiver_number, const Receiver& rcv,
+                             double freq, csamt1d::Response& response, std::string& messages);
+
 // Called from the calling thread while the evaluations run: (done, total).
 using ProgressFn = std::function<void(std::size_t, std::size_t)>;
 
 // Evaluates every receiver at every frequency on `threads` workers (0: one per
-// core).  Each worker arms the floating-point traps on itself and names, before
-// each evaluation, the receiver and frequency a trap would report.  The result
-// is the same for any number of threads.
+// core).  Each worker arms the floating-point traps on itself with recovery on,
+// so a trap, a singular matrix or a refused receiver or point fails that
+// evaluation alone (recorded in status) and the others go on; with
+// `stop_on_failure` no evaluation starts after the first failure and the result
+// is marked incomplete.  The result is the same for any number of threads
+// (when every evaluation runs).  A fault of the run itself (memory, threads)
+// is thrown.
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
-                        const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress = {});
+                        const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress = {},
+                        bool stop_on_failure = false);
 
 }  // namespace csamt::survey

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/terminal_text.hpp"
 #include "survey/csv.hpp"
 #include "survey/survey.hpp"
 
@@ -166,7 +167,10 @@ bool diagonal_shown(const SurveyResult& result, std::size_t r, int element) {
   return false;
 }
 
-std::string svg_plot(const SurveyResult& res, const std::string& title) {
+std::string svg_plot(const SurveyResult& res, const std::string& raw_title) {
+  // The file declares UTF-8: bytes that are not valid UTF-8 (a file name in
+  // another encoding) and control characters are shown as \xNN escapes.
+  const std::string title = shown_path(raw_title);
   const auto shown = plotted_receivers(res.receivers.size());
   const auto order = ascending(res.freqs);
   const std::size_t nf = order.size();

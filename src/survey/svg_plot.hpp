@@ -24,7 +24,9 @@ std::vector<std::size_t> plotted_receivers(std::size_t count);
 // modulus (1e-4 in apparent resistivity).
 bool diagonal_shown(const SurveyResult& result, std::size_t r, int element);
 
-// The whole picture; `title` (the model file, say) heads it.
+// The whole picture; `title` (the model file, say) heads it, with every byte
+// that is not valid UTF-8 or is a control character shown as \xNN, so that the
+// file is well-formed XML in the UTF-8 it declares.
 std::string svg_plot(const SurveyResult& result, const std::string& title);
 
 }  // namespace csamt::survey

@@ -17,16 +17,23 @@ ParallelRun::ParallelRun(std::size_t count, unsigned threads, std::function<void
   for (std::size_t k = 0; k < n; ++k) {
     try {
       workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
       // The system refused another thread (a process limit): carry on with the
       // workers already running, or report the failure when there are none.
       std::lock_guard<std::mutex> lock(mutex_);
       running_ -= static_cast<unsigned>(n - k);
-      if (k == 0) throw;
-      if (running_ == 0) finished_cv_.notify_all();
+      if (k == 0) throw std::system_error(e.code(), "cannot start a worker thread");
       break;
     }
   }
+  // The workers wait for this: none takes a task (and so none can finish and
+  // free its slot under a process limit) before every thread the system grants
+  // has been created, so the number of workers depends on the limit alone.
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    built_ = true;
+  }
+  built_cv_.notify_all();
 }
 
 ParallelRun::~ParallelRun() {
@@ -37,6 +44,10 @@ ParallelRun::~ParallelRun() {
 }
 
 void ParallelRun::work() {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    built_cv_.wait(lock, [this] { return built_; });
+  }
   try {
     if (init_) init_();
     for (;;) {

@@ -19,7 +19,8 @@ namespace csamt::survey {
 
 class ParallelRun {
  public:
-  // Starts `threads` workers (at least 1, at most count).  Each worker runs
+  // Starts `threads` workers (at least 1, at most count; fewer when the system
+  // refuses some).  The workers begin once all are created.  Each worker runs
   // `init` once, then task(i) for the indices it takes.  After a task throws,
   // no further tasks start; wait() rethrows the first exception.
   ParallelRun(std::size_t count, unsigned threads, std::function<void(std::size_t)> task,
@@ -50,6 +51,8 @@ class ParallelRun {
   std::atomic<bool> failed_{false};
   std::mutex mutex_;
   std::condition_variable finished_cv_;
+  std::condition_variable built_cv_;
+  bool built_ = false;  // every worker has been created (or refused)
   unsigned running_ = 0;
   std::exception_ptr error_;
   std::vector<std::thread> workers_;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,20 @@ std::vector<std::string> RunResult::out_lines() const { return lines_of(out); }
 
 RunResult run_in(const fs::path& cwd, const std::string& exe, const std::vector<std::string>& args,
                  int timeout_s, const std::string& stdout_path) {
+  RunSpec spec;
+  spec.timeout_s = timeout_s;
+  spec.stdout_path = stdout_path;
+  return run_with(cwd, exe, args, spec);
+}
+
+RunResult run_with(const fs::path& cwd, const std::string& exe, const std::vector<std::string>& args,
+                   const RunSpec& spec) {
+  const int timeout_s = spec.timeout_s;
+  const std::string& stdout_path = spec.stdout_path;
+  bool close_fd[3] = {false, false, false};
+  for (int fd : spec.closed_fds) {
+    if (fd >= 0 && fd <= 2) close_fd[fd] = true;
+  }
   TempDir capture;
   const std::string out_path = stdout_path.empty() ? (capture / "stdout").string() : stdout_path;
   const std::string err_path = (capture / "stderr").string();
@@ -92,6 +107,25 @@ RunResult run_in(const fs::path& cwd, const std::string& exe, const std::vector<
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
         chdir(dir.c_str()) != 0) {
       _exit(127);
+    }
+    if (spec.data_limit > 0) {
+      const rlimit lim{static_cast<rlim_t>(spec.data_limit), static_cast<rlim_t>(spec.data_limit)};
+      if (setrlimit(RLIMIT_DATA, &lim) != 0) _exit(127);
+    }
+    if (spec.file_size_limit > 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit lim{static_cast<rlim_t>(spec.file_size_limit), static_cast<rlim_t>(spec.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
+    }
+    if (spec.process_limit > 0) {
+      const rlimit lim{static_cast<rlim_t>(spec.process_limit), static_cast<rlim_t>(spec.process_limit)};
+      // A user id of the run's own (no account behind it), so that no other
+      // process of that user takes the slots.
+      const auto uid = static_cast<uid_t>(40000 + getpid() % 20000);
+      if (setgid(uid) != 0 || setuid(uid) != 0 || setrlimit(RLIMIT_NPROC, &lim) != 0) _exit(127);
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+      if (close_fd[fd]) close(fd);
     }
     execv(exe.c_str(), argv.data());
     _exit(127);

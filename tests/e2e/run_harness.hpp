@@ -52,6 +52,24 @@ RunResult run_in(const std::filesystem::path& cwd, const std::string& exe,
                  const std::vector<std::string>& args = {}, int timeout_s = 600,
                  const std::string& stdout_path = {});
 
+// How the process is started, beyond run_in's arguments.
+struct RunSpec {
+  int timeout_s = 600;
+  std::string stdout_path;        // as for run_in
+  std::vector<int> closed_fds;    // descriptors among 0, 1, 2 closed before exec (`>&-`)
+  long long data_limit = 0;       // RLIMIT_DATA in bytes (heap and private mappings); 0: none
+  long long file_size_limit = 0;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored (a write past it fails); 0: none
+  // Threads and processes the user may have (RLIMIT_NPROC); 0: none.  A
+  // privileged user is not held to it, so the child then runs as an
+  // unprivileged user id of its own (needs root; files it must reach must be
+  // open to all).
+  long long process_limit = 0;
+};
+
+// run_in with the descriptors and limits of `spec`.
+RunResult run_with(const std::filesystem::path& cwd, const std::string& exe, const std::vector<std::string>& args,
+                   const RunSpec& spec);
+
 // The lines of `text`, without their line ends.
 std::vector<std::string> lines_of(const std::string& text);
 

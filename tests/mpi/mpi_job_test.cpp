@@ -129,14 +129,17 @@ TEST(MpiJob, OneModelGivesTheSameTableAndPlotAsOneProcess) {
   EXPECT_EQ(count(bad.err, "csamt1d-survey: --at: 'x' is not a number"), 1u) << bad.err;
 }
 
-// The first ranges go out in rank order, one task each when the job is this
-// small: with 3 ranks a batch whose first model traps (sigmat = 1e-300
-// underflows) fails on rank 1, not on rank 0 which gathers; with 2 ranks the
-// third task is rank 0's own, and there a first layer of 1e40 S/m makes the
-// mode matrices singular (STOP 4444).  Either way rank 0 writes the
-// single-process message, names the failing rank and ends every rank with the
-// single-process status; nothing is left waiting.
-TEST(MpiJob, AFailingRankEndsTheJobWithTheTasksMessageAndStatus) {
+// A failed evaluation (a trap recovered, a singular matrix) is a result like
+// any other: the table with its failed rows and the exit status are those of
+// one process.  With --stop-on-failure a failure ends the job: the first
+// ranges go out in rank order, one task each when the job is this small, so
+// with 3 ranks a batch whose first model traps (sigmat = 1e-300 underflows)
+// fails on rank 1, not on rank 0 which gathers; with 2 ranks the third task is
+// rank 0's own, and there a first layer of 1e40 S/m makes the mode matrices
+// singular.  Either way rank 0 writes the single-process report, names the
+// failing rank and ends every rank with the single-process status, the old
+// table left in place; nothing is left waiting.
+TEST(MpiJob, FailedEvaluationsAsInOneProcessAndAFailingRankEndsTheJob) {
   if (!have_mpi) GTEST_SKIP() << "built without MPI";
   ScratchDir dir;
   write_file(dir.file("trap.txt"), "model tiny\n1\n1e-300 1.0\nmodel fine\n1\n0.01 1.0\n");
@@ -145,29 +148,37 @@ TEST(MpiJob, AFailingRankEndsTheJobWithTheTasksMessageAndStatus) {
   const struct {
     const char* batch;
     int status;
-    const char* out;
-    const char* err;
+    const char* report;
     int ranks;
     const char* rank;
   } cases[] = {
-      {"trap.txt", 5, "ieee exception code 204, underflow", "while evaluating model tiny, receiver 1 at (1000, 1000) m",
-        3, "the evaluation failed on rank 1 of 3"},
-      {"singular.txt", 6, "", "STOP 4444\nwhile evaluating model metal, receiver 1 at (1000, 1000) m",
-       2, "the evaluation failed on rank 0 of 2"},
+      {"trap.txt", 5, "ieee exception code 204, underflow       ,at pc*****\nwhile evaluating model tiny, receiver 1",
+       3, "the evaluation failed on rank 1 of 3"},
+      {"singular.txt", 6, "STOP 4444\nwhile evaluating model metal, receiver 1 at (1000, 1000) m", 2,
+       "the evaluation failed on rank 0 of 2"},
   };
   for (const auto& c : cases) {
-    const std::vector<std::string> args = {"--model-batch", c.batch, "--at", "1000,1000", "--freqs",
-                                           "10",            "--threads", "1", "--csv", "out.csv"};
+    SCOPED_TRACE(c.batch);
+    const std::vector<std::string> args = {"--model-batch", c.batch, "--at", "1000,1000", "--freqs", "10",
+                                           "--threads", "1", "--csv", "out.csv"};
     const RunResult ref = alone(args, dir);
-    ASSERT_EQ(ref.status, c.status) << c.batch << "\n" << ref.err;
-    EXPECT_THAT(ref.out, HasSubstr(c.out));
-    EXPECT_THAT(ref.err, HasSubstr(c.err));
+    ASSERT_EQ(ref.status, c.status) << ref.err;
+    EXPECT_THAT(ref.err, HasSubstr(c.report));
+    const std::string table = read_file(dir.file("out.csv"));
+    std::filesystem::remove(dir.file("out.csv"));
     const RunResult r = mpirun(c.ranks, args, dir);
-    EXPECT_EQ(r.status, c.status) << c.batch << "\n" << r.err;
-    EXPECT_THAT(r.out, HasSubstr(c.out));
-    EXPECT_THAT(r.err, HasSubstr(c.err));
-    EXPECT_THAT(r.err, HasSubstr(std::string("csamt1d-survey: ") + c.rank));
-    EXPECT_EQ(read_file(dir.file("out.csv")), "") << "no table from a failed job";
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.report));
+    EXPECT_EQ(read_file(dir.file("out.csv")), table);
+
+    auto stop = args;
+    stop.push_back("--stop-on-failure");
+    write_file(dir.file("out.csv"), "old table\n");
+    const RunResult s = mpirun(c.ranks, stop, dir);
+    EXPECT_EQ(s.status, c.status) << s.err;
+    EXPECT_THAT(s.err, HasSubstr(c.report));
+    EXPECT_THAT(s.err, HasSubstr(std::string("csamt1d-survey: ") + c.rank));
+    EXPECT_EQ(read_file(dir.file("out.csv")), "old table\n");
   }
 }
 

@@ -36,7 +36,7 @@ TEST(BatchOptions, CombinationsABatchCannotTake) {
   } cases[] = {
       {{"--models", "a", "--model", "m.in", "--at", "1,1"}, "--model FILE runs one model"},
       {{"--model-list", "l.txt", "--plot", "p.svg", "--at", "1,1"}, "--plot draws the curves of one model"},
-      {{"--models", "--at", "1,1"}, "unexpected argument '1,1'"},
+      {{"--models", "--at", "1,1"}, "--models needs a value DIR, got the option '--at'"},
       {{"--model-batch=", "--at", "1,1"}, "--model-batch needs a value FILE"},
       {{"--at", "1,1"}, "--model FILE is required (or a batch of models)"},
   };

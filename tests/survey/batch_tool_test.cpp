@@ -135,17 +135,36 @@ TEST(BatchTool, ABatchThatCannotBeReadOrUsedStopsBeforeAnythingIsComputed) {
   }
 }
 
-TEST(BatchTool, ATrapNamesTheModelReceiverAndFrequency) {
+// A trap fails its evaluation alone: the batch goes on, the failed row keeps
+// its model, receiver and frequency with empty numbers and the reason, and the
+// run ends with the trap's status after a summary naming the model.  With
+// --stop-on-failure the run ends at the trap and the old table stays.
+TEST(BatchTool, ATrapFailsItsTaskAloneAndNamesTheModel) {
   ScratchDir dir;
   // sigmat = 1e-300 is a normal positive number, accepted, and underflows.
-  write_file(dir.file("set.txt"), "model fine\n1\n0.01 1.0\nmodel tiny\n1\n1e-300 1.0\n");
-  const RunResult r = survey({"--model-batch", "set.txt", "--at", "1000,1000", "--freqs", "10", "--threads", "1",
-                              "--csv", "out.csv"},
-                             dir);
+  write_file(dir.file("set.txt"), "model tiny\n1\n1e-300 1.0\nmodel fine\n1\n0.01 1.0\n");
+  const std::vector<std::string> args = {"--model-batch", "set.txt", "--at", "1000,1000", "--freqs", "10",
+                                         "--threads", "1", "--csv", "out.csv"};
+  const RunResult r = survey(args, dir);
   EXPECT_EQ(r.status, 5);
-  EXPECT_THAT(r.out, HasSubstr("ieee exception code 204, underflow"));
+  EXPECT_THAT(r.err, HasSubstr("ieee exception code 204, underflow"));
   EXPECT_THAT(r.err, HasSubstr("while evaluating model tiny, receiver 1 at (1000, 1000) m, 10 Hz"));
-  EXPECT_EQ(read_file(dir.file("out.csv")), "");
+  EXPECT_THAT(r.err, HasSubstr("csamt1d-survey: 1 of 2 evaluations failed (the first: model tiny, receiver 1 at "
+                               "(1000, 1000) m, 10 Hz, trap underflow)"));
+  const auto rows = csamt_test::lines_of(read_file(dir.file("out.csv")));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_THAT(rows[1], ::testing::StartsWith("tiny,1000,1000,10,,"));
+  EXPECT_THAT(rows[1], ::testing::EndsWith(",trap underflow"));
+  EXPECT_THAT(rows[2], ::testing::StartsWith("fine,1000,1000,10,"));
+  EXPECT_THAT(rows[2], ::testing::EndsWith(",ok"));
+
+  auto stop = args;
+  stop.push_back("--stop-on-failure");
+  write_file(dir.file("out.csv"), "old table\n");
+  const RunResult s = survey(stop, dir);
+  EXPECT_EQ(s.status, 5);
+  EXPECT_THAT(s.err, HasSubstr("while evaluating model tiny, receiver 1 at (1000, 1000) m, 10 Hz"));
+  EXPECT_EQ(read_file(dir.file("out.csv")), "old table\n");
 }
 
 }  // namespace

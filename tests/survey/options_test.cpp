@@ -160,3 +160,40 @@ TEST(SurveyOptions, UsageTextListsEveryOption) {
 }
 
 }  // namespace
+
+namespace {
+
+// Slips a user makes: a doubled sign, a forgotten value before the next
+// option.  Refused, never guessed; a file named like an option can still be
+// given on purpose.
+TEST(SurveyOptions, SlipsAreRefusedNotGuessed) {
+  struct Case {
+    const char* line;
+    const char* message;  // "(accepted)" when the line is good
+  };
+  const Case cases[] = {
+      {"--model m.in --at +-1,1000", "--at: '+-1' is not a number"},
+      {"--model m.in --at 1000,-+1", "--at: '-+1' is not a number"},
+      {"--model m.in --at 1000,++1", "--at: '++1' is not a number"},
+      {"--model m.in --at 1,1 --line 0,0,1,1,+-3", "--line: the number of points N must be a whole number"},
+      {"--model m.in --at 1,1 --csv --plot p.svg", "--csv needs a value FILE, got the option '--plot'"},
+      {"--model --at 1,1", "--model needs a value FILE, got the option '--at'"},
+      {"--model m.in --at 1,1 --csv=--plot", "(accepted)"},
+      {"--model m.in --at 1,1 --csv ./--plot", "(accepted)"},
+      {"--model m.in --at -1,+1000", "(accepted)"},
+  };
+  for (const Case& c : cases) EXPECT_THAT(usage_error(c.line), HasSubstr(c.message)) << c.line;
+  EXPECT_EQ(parse_options(words("--model m.in --at 1,1 --csv=--plot")).csv_path, "--plot");
+  EXPECT_TRUE(parse_options(words("--model m.in --at 1,1 --stop-on-failure")).stop_on_failure);
+  EXPECT_FALSE(parse_options(words("--model m.in --at 1,1")).stop_on_failure);
+}
+
+// Values echoed in messages are escaped and cut like model tokens.
+TEST(SurveyOptions, EchoedValuesAreSafeForTheTerminal) {
+  EXPECT_EQ(usage_error("--model m.in --at 1,\x1b[2J"), "--at: '\\x1b[2J' is not a number");
+  EXPECT_EQ(usage_error("--model m.in --at 1,1 --\x07x"), "unknown option '--\\x07x'");
+  const std::string longest = usage_error("--model m.in --at 1," + std::string(5000, 'z'));
+  EXPECT_EQ(longest, "--at: '" + std::string(40, 'z') + "'... is not a number");
+}
+
+}  // namespace

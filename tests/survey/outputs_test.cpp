@@ -55,14 +55,16 @@ TEST(SurveyCsv, OneRowPerReceiverAndFrequencyAtFullPrecision) {
   const auto lines = csamt_test::lines_of(out.str());
   ASSERT_EQ(lines.size(), 1u + 2u * 3u);
   const auto header = csamt_test::split(lines[0], ',');
-  ASSERT_EQ(header.size(), 43u);
+  ASSERT_EQ(header.size(), 44u);
+  EXPECT_EQ(header.back(), "status");
   EXPECT_EQ(lines[0].substr(0, 40), "x,y,freq,x_ex_re,x_ex_im,x_ey_re,x_ey_im");
   EXPECT_THAT(lines[0], HasSubstr(",y_hz_re,y_hz_im,zxx_re,zxx_im,zxy_re,zxy_im,zyx_re,zyx_im,zyy_re,zyy_im,"
                                   "a_re,a_im,b_re,b_im,rho_xx,phase_xx,rho_xy,phase_xy,rho_yx,phase_yx,rho_yy,"
                                   "phase_yy"));
   for (std::size_t k = 1; k < lines.size(); ++k) {
     const auto cells = csamt_test::split(lines[k], ',');
-    ASSERT_EQ(cells.size(), 43u) << lines[k];
+    ASSERT_EQ(cells.size(), 44u) << lines[k];
+    EXPECT_EQ(cells.back(), "ok");
     const auto& resp = res.responses[k - 1];
     // Receiver-frequency order; every value reads back to the same double.
     auto same = [&](std::size_t col, double v) {

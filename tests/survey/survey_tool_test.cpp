@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -71,7 +72,8 @@ TEST(SurveyTool, HelpListsEveryExitStatus) {
   for (++it; it != lines.end() && it->rfind("  ", 0) == 0; ++it) listed.insert(std::atoi(it->c_str()));
   const std::set<int> statuses = {csamt::exit_ok,          EXIT_FAILURE,        csamt::exit_usage,
                                   csamt::exit_model_input, csamt::exit_guard,   csamt::exit_fp_trap,
-                                  csamt::exit_singular_pivot, csamt::exit_output_io, csamt::exit_refused_point};
+                                  csamt::exit_singular_pivot, csamt::exit_output_io, csamt::exit_refused_point,
+                                  128 + SIGHUP,            128 + SIGINT,        128 + SIGTERM};
   EXPECT_EQ(listed, statuses);
 }
 
@@ -95,7 +97,7 @@ TEST(SurveyTool, RunFailuresMapToTheirStatus) {
       {std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                                                  "cannot start a worker thread")),
        EXIT_FAILURE, "cannot start a worker thread: "},
-      {std::make_exception_ptr(std::bad_alloc()), EXIT_FAILURE, "std::bad_alloc"},
+      {std::make_exception_ptr(std::bad_alloc()), EXIT_FAILURE, "out of memory"},
   };
   for (const Case& c : cases) {
     try {
@@ -119,11 +121,24 @@ TEST(SurveyTool, RefusalsOfModelReceiverAndOutput) {
   EXPECT_EQ(r.status, 3);
   EXPECT_THAT(r.err, HasSubstr("bad.in"));
 
-  // The guard names the receiver before anything is computed.
-  r = survey({"--model", example, "--at", "1000,1000", "--at", "0.01,-0.005", "--csv", "out.csv"}, dir);
+  // The guard names the receiver; stopping at the first failure, before
+  // anything is computed or written.
+  r = survey({"--model", example, "--at", "1000,1000", "--at", "0.01,-0.005", "--csv", "out.csv",
+              "--stop-on-failure"},
+             dir);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "csamt1d-survey: receiver 2 at (0.01, -0.005) m lies within 0.01 m of the source in both x and y\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.csv")));
+  // Otherwise the other receivers are computed and the refused one has its
+  // rows with the reason.
+  r = survey({"--model", example, "--at", "1000,1000", "--at", "0.01,-0.005", "--freqs", "10", "--csv", "out.csv"},
+             dir);
   EXPECT_EQ(r.status, 4);
   EXPECT_THAT(r.err, HasSubstr("csamt1d-survey: receiver 2 at (0.01, -0.005) m lies within 0.01 m of the source"));
-  EXPECT_FALSE(std::filesystem::exists(dir.file("out.csv")));
+  const auto rows = csamt_test::lines_of(csamt_test::read_file(dir.file("out.csv")));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_THAT(rows[1], ::testing::EndsWith(",ok"));
+  EXPECT_EQ(rows[2], "0.01,-0.005,10" + std::string(40, ',') + ",refused receiver");
 
   // An output that cannot be written is reported before the evaluations.
   r = survey({"--model", example, "--at", "1000,1000", "--csv", dir.file("no/such/dir/out.csv")}, dir);
@@ -134,13 +149,16 @@ TEST(SurveyTool, RefusalsOfModelReceiverAndOutput) {
 
 TEST(SurveyTool, TrapNamesTheReceiverAndFrequency) {
   ScratchDir dir;
-  // k0^2 = omega^2 mu0 eps0 overflows at 1e300 Hz.
-  const RunResult r = survey({"--model", example, "--at", "1000,1000", "--at", "-20,30", "--freqs", "10,1e300",
-                              "--threads", "1", "--csv", "out.csv"},
+  // An anisotropy coefficient of 1e73 underflows below some frequency only.
+  csamt_test::write_file(dir.file("late.in"), "1\n1.0 1e73\n");
+  const RunResult r = survey({"--model", "late.in", "--at", "1000,1000", "--freqs", "10,0.0001", "--threads", "1",
+                              "--csv", "out.csv", "--stop-on-failure"},
                              dir);
   EXPECT_EQ(r.status, 5);
-  EXPECT_THAT(r.out, HasSubstr("ieee exception code 212, overflow"));
-  EXPECT_THAT(r.err, HasSubstr("receiver 1 at (1000, 1000) m, 1e+300 Hz"));
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, HasSubstr("ieee exception code 204, underflow       ,at pc"));
+  EXPECT_THAT(r.err, HasSubstr("\nwhile evaluating receiver 1 at (1000, 1000) m, 1e-04 Hz\n"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.csv")));
 }
 
 // The survey at csamt1d's point and frequencies gives imped.out's values bit

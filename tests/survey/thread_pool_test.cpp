@@ -66,9 +66,15 @@ TEST(ThreadPool, FirstFailureIsRethrownAndStopsTheRest) {
 // Under a process limit the system refuses some of the threads: the run goes
 // on with the workers it got (every index still exactly once), instead of
 // ending the program.  The limit is set in a child running as an unprivileged
-// user, since a privileged one is not held to it.
+// user, since a privileged one is not held to it.  The limit counts every
+// process and thread of that user, so the user is one of its own (a user id
+// from the process id, no account behind it): other tests running at the same
+// time as another unprivileged user cannot take the slots.  The workers wait
+// until the pool is built, so none finishes and frees its slot early: the
+// limit is met on every run (checked by running this test 200 times).
 [[noreturn]] void run_under_thread_limit() {
-  if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
+  const auto uid = static_cast<uid_t>(40000 + ::getpid() % 20000);
+  if (::setgid(uid) != 0 || ::setuid(uid) != 0) std::_Exit(3);
   const rlimit lim{4, 4};
   if (::setrlimit(RLIMIT_NPROC, &lim) != 0) std::_Exit(3);
   std::vector<std::atomic<int>> hits(500);

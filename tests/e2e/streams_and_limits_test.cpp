@@ -1,0 +1,208 @@
+// csamt1d against a careless user, a hostile model file and a failing
+// machine: closed standard streams, control bytes and huge tokens in the
+// model, model files that are not small regular files, old Mac line ends, out
+// of memory, and a write that fails for a reason the message must give.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/fatal.hpp"
+#include "e2e/run_harness.hpp"
+
+namespace csamt::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string three_layers = "3\n0.01    1.0     500.0\n0.1     1.5     300.0\n0.002   1.0\n";
+const std::vector<std::string> first_progress = {" ", "    frequency   10000.0"};
+
+// The example's reference run, once: standard output and both files.
+struct Reference {
+  std::string out, result, imped;
+};
+const Reference& reference() {
+  static const Reference ref = [] {
+    TempDir dir;
+    dir.write("parame.in", three_layers);
+    const RunResult r = run_in(dir.path(), CSAMT1D_EXE);
+    return Reference{r.status == 0 ? r.out : "", dir.read("result.out").value_or(""), dir.read("imped.out").value_or("")};
+  }();
+  return ref;
+}
+
+// --- closed standard streams -------------------------------------------------
+
+// With descriptor 1 closed, result.out would otherwise be opened as
+// descriptor 1 and receive the progress records; with 2 closed, an error
+// message would go into an output file.
+TEST(ClosedStreams, ProgressAndMessagesNeverLandInTheOutputFiles) {
+  ASSERT_FALSE(reference().out.empty());
+  struct Case {
+    const char* name;
+    std::vector<int> closed;
+  };
+  for (const Case& c : {Case{"stdout", {1}}, Case{"stderr", {2}}, Case{"all three", {0, 1, 2}}}) {
+    TempDir dir;
+    dir.write("parame.in", three_layers);
+    RunSpec spec;
+    spec.closed_fds = c.closed;
+    const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, spec);
+    ASSERT_TRUE(r.exited) << c.name;
+    EXPECT_EQ(r.status, exit_ok) << c.name;
+    EXPECT_EQ(dir.read("result.out").value_or("<missing>"), reference().result) << c.name;
+    EXPECT_EQ(dir.read("imped.out").value_or("<missing>"), reference().imped) << c.name;
+  }
+  // A bad model with standard error closed: the message is lost, not written
+  // into result.out, and the status still says what happened.
+  TempDir dir;
+  dir.write("parame.in", "2\n0.01 abc 500\n0.002 1\n");
+  RunSpec spec;
+  spec.closed_fds = {2};
+  const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, spec);
+  EXPECT_EQ(r.status, exit_model_input);
+  EXPECT_EQ(dir.read("result.out").value_or("<missing>"), "");
+  EXPECT_EQ(dir.read("imped.out").value_or("<missing>"), "");
+}
+
+// --- hostile model files --------------------------------------------------------
+
+struct Hostile {
+  const char* name;
+  std::function<void(const TempDir&)> make;
+  std::string message;  // the whole of standard error, without the line end
+};
+
+class HostileModelFile : public ::testing::TestWithParam<Hostile> {};
+
+// Refused at once with one line that shows every byte safely: status 3, the
+// two progress records of pass 1, both output files empty, no hang.
+TEST_P(HostileModelFile, IsRefusedWithASafeOneLineMessage) {
+  const Hostile& c = GetParam();
+  TempDir dir;
+  c.make(dir);
+  RunSpec spec;
+  spec.timeout_s = 30;
+  const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, spec);
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  EXPECT_EQ(r.status, exit_model_input);
+  EXPECT_EQ(r.err, c.message + "\n");
+  EXPECT_EQ(r.out_lines(), first_progress);
+  EXPECT_EQ(dir.read("result.out").value_or("<missing>"), "");
+  EXPECT_EQ(dir.read("imped.out").value_or("<missing>"), "");
+}
+
+std::function<void(const TempDir&)> file(std::string content) {
+  return [content](const TempDir& d) { d.write("parame.in", content); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileModelFile,
+    ::testing::Values(
+        Hostile{"window_title_sequence", file("2\n0.01 \033]0;PWNED\007 5\n0.002 1\n"),
+                "csamt1d: parame.in, line 2: expected lamda of layer 1 (a real number), found \"\\x1b]0;PWNED\\x07\""},
+        Hostile{"backspaces", file("1\n0.01\b\b\b\b1.00 1\n"),
+                "csamt1d: parame.in, line 2: expected sigmat of layer 1 (a real number), found "
+                "\"0.01\\x08\\x08\\x08\\x081.00\""},
+        Hostile{"nul_inside_a_token", file("1\n0.01 1\0" "5\n"s),
+                "csamt1d: parame.in, line 2: expected lamda of layer 1 (a real number), found \"1\\x005\""},
+        Hostile{"byte_order_mark", file("\xef\xbb\xbf" "1\n0.01 1\n"),
+                "csamt1d: parame.in, line 1: expected the layer count (an integer), found \"\\xef\\xbb\\xbf1\" "
+                "(\\xef\\xbb\\xbf is a UTF-8 byte-order mark, invisible in most editors)"},
+        Hostile{"invalid_utf8", file("1\n0.01 \xff\xfe\n"),
+                "csamt1d: parame.in, line 2: expected lamda of layer 1 (a real number), found \"\\xff\\xfe\""},
+        Hostile{"long_layer_count", file(std::string(900000, '9') + "\n"),
+                "csamt1d: parame.in, line 1: the layer count " + std::string(40, '9') + "... is outside 1..33"},
+        Hostile{"long_token", file("1\n" + std::string(900000, 'x') + " 1\n"),
+                "csamt1d: parame.in, line 2: expected sigmat of layer 1 (a real number), found \"" +
+                    std::string(40, 'x') + "\"..."},
+        Hostile{"larger_than_a_megabyte", file(three_layers + std::string(2u << 20, ' ')),
+                "csamt1d: parame.in: the model file holds " + std::to_string(three_layers.size() + (2u << 20)) +
+                    " bytes or more; a model is a few hundred bytes, and at most 1048576 are read"},
+        Hostile{"fifo_without_writer",
+                [](const TempDir& d) { ASSERT_EQ(::mkfifo((d / "parame.in").c_str(), 0644), 0); },
+                "csamt1d: parame.in: cannot read the model file: it is a FIFO, not a regular file"},
+        Hostile{"endless_device", [](const TempDir& d) { fs::create_symlink("/dev/zero", d / "parame.in"); },
+                "csamt1d: parame.in: cannot read the model file: it is a character device, not a regular file"}),
+    [](const ::testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
+
+// Old Mac OS line ends (CR alone), DOS ones and a mix give the run of the
+// same model written with LF.
+TEST(LineEnds, CarriageReturnsAloneEndLinesToo) {
+  ASSERT_FALSE(reference().imped.empty());
+  std::string mac = three_layers, dos, mixed = "3\r\n0.01 1.0 500.0\r0.1 1.5 300.0\n0.002 1.0";
+  for (char& c : mac) c = c == '\n' ? '\r' : c;
+  for (char c : three_layers) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const std::string& model : {mac, dos, mixed}) {
+    TempDir dir;
+    dir.write("parame.in", model);
+    const RunResult r = run_in(dir.path(), CSAMT1D_EXE);
+    EXPECT_EQ(r.status, exit_ok) << r.err;
+    EXPECT_EQ(dir.read("imped.out").value_or(""), reference().imped);
+  }
+}
+
+// --- out of memory -------------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// A megabyte of empty lines is a valid size, but its line table needs more
+// than an 8 MB data limit allows: "out of memory", status 1, nothing else.
+TEST(OutOfMemory, IsReportedAsSuchWithStatusOne) {
+  if (sanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not run under a data limit";
+  TempDir dir;
+  RunSpec spec;
+  spec.data_limit = 8'000'000;
+  dir.write("parame.in", three_layers);
+  const RunResult fine = run_with(dir.path(), CSAMT1D_EXE, {}, spec);
+  ASSERT_EQ(fine.status, exit_ok) << "the limit must leave room for a normal run: " << fine.err;
+
+  dir.write("parame.in", std::string(1000000, '\n'));
+  const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, spec);
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "csamt1d: out of memory\n");
+}
+
+// --- write failures keep their reason ---------------------------------------------
+
+// A file-size limit makes result.out refuse its bytes part-way through the run
+// (a full disk does the same with "No space left on device").  With 33 layers
+// a pass writes more than the stream's buffer holds, so the failing write
+// happens inside the pass, long before the check at its end: the message must
+// still name the file and the reason.
+TEST(WriteFailure, TheMessageGivesTheReason) {
+  std::string model = "33\n";
+  for (int i = 1; i < 33; ++i) model += "0.01 1.0 10.0\n";
+  model += "0.002 1.0\n";
+  for (long long limit : {1024LL, 3072LL}) {
+    TempDir dir;
+    dir.write("parame.in", model);
+    RunSpec spec;
+    spec.file_size_limit = limit;
+    const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, spec);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, exit_output_io) << limit;
+    EXPECT_EQ(r.err, "csamt1d: cannot write result.out: File too large\n") << limit;
+    EXPECT_EQ(dir.read("result.out").value_or("").size(), static_cast<std::size_t>(limit));
+  }
+}
+
+}  // namespace
+}  // namespace csamt::e2e
