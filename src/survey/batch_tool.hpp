@@ -1,7 +1,7 @@
 // The stages of a run of csamt1d-survey that a batch of models and an MPI job
-// share: preparing the job (models read and reported, receivers checked,
-// outputs opened, all before anything is computed), and finishing it (solver
-// messages, table, plot, summary of refused models).  Each stage writes its
+// share: preparing the job (models read and reported, outputs checked, all
+// before anything is computed), and finishing it (solver messages, reports of
+// failed evaluations, table, plot, summaries of failures and refused models).  Each stage writes its
 // own messages on standard error and returns the exit status; none ends the
 // process, so that an MPI job can end all its ranks together.
 #pragma once

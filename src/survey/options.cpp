@@ -314,8 +314,8 @@ Exit status:
   143  interrupted by SIGTERM (no output file changed)
 Statuses 4 to 6 and 8 are per evaluation: the others are still computed and
 written, and the status is that of the first failure.
-A batch goes on past a refused model, names it, and ends with status 3 and a
-summary of the refused models.
+A batch goes on past a refused model, names it, and ends with a summary of the
+refused models and status 3 (the first failure's status when an evaluation failed).
 )";
 }
 
