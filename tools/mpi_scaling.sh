@@ -3,7 +3,7 @@
 #
 # Makes a batch of MODELS layered earths (1 to 5 layers, resistivities 1 to
 # 1000 ohm m, some anisotropic; the same batch on every run, from a fixed
-# seed), and runs it at 4 receivers (one of them near the x axis, integrated in
+# seed), and runs it with the grid integration at 4 receivers (one of them near the x axis, integrated in
 # the turned frame at about twice the cost) and 3 frequencies:
 #   - in one process with 1 thread (the reference time t1), and with 2 and 4,
 #   - under mpirun with 1, 2 and 4 ranks x 1, 2 and 4 threads per rank.
@@ -41,7 +41,7 @@ awk -v n="$models" 'BEGIN {
 }' > "$work/batch.txt"
 
 args=(--model-batch "$work/batch.txt" --at 1000,1000 --at 2000,500 --at 600,1800 --at 3000,50
-      --freqs 1000,10,0.1)
+      --freqs 1000,10,0.1 --integration grid)
 tasks=$((models * 4 * 3))
 
 # Runs "$@" twice and prints "wall cpu" of the run with the shorter wall time:

@@ -27,8 +27,8 @@
 // NumericalError naming the receiver and the frequency, whether the caller has
 // armed floating-point traps or not (with traps armed, the trap fires first).
 //
-// Same numbers as the csamt1d program: for the same model, point and frequency
-// the fields and the tensor are bit for bit those csamt1d writes.
+// Same numbers as the csamt1d program with Integration::grid: for the same model,
+// point and frequency the fields and the tensor are bit for bit those csamt1d writes.
 #pragma once
 
 #include <array>
@@ -142,12 +142,36 @@ struct Sounding {
 // Tensor elements in the order xx, xy, yx, yy.
 enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
 
+// How the wavenumber integral is evaluated.
+//   accurate: least-squares cosine/sine filters in the frame the receiver's
+//     azimuth favours, the top layer's static half-space field in closed form,
+//     the air's branch point in polar wavenumbers, and an error estimate from a
+//     second, interleaved rule (see README "Accuracy of the integrations").
+//   grid: the fixed 116 x 116 filter grid of csamt1d, bit for bit its numbers;
+//     no error estimate (the estimates are NaN).
+enum class Integration { accurate, grid };
+
+// Estimated integration errors (absolute, in the units of the value).
+struct DipoleErrors {
+  double ex, ey, hx, hy, hz;
+};
+struct FieldErrors {
+  DipoleErrors x;
+  DipoleErrors y;
+};
+struct TensorErrors {
+  double zxx, zxy, zyx, zyy, a, b;
+};
+
 // Everything at one receiver and frequency.
 struct Response {
   double x = 0.0, y = 0.0, freq = 0.0;
   Fields fields{};
   Tensor tensor{};
   std::array<Sounding, 4> sounding{};  // indexed by Element
+  Integration integration = Integration::accurate;
+  FieldErrors field_errors{};    // estimated error of each field
+  TensorErrors tensor_errors{};  // estimated error of each tensor and tipper element
 };
 
 // Throws ReceiverError when (x, y) is not finite or lies within 0.01 m of the
@@ -159,13 +183,15 @@ void check_receiver(double x, double y);
 // message lines of this evaluation (null: they are dropped).  Throws
 // ReceiverError for a refused receiver and NumericalError (naming receiver and
 // frequency) when the evaluation leaves the normal range or is not finite.
-Fields fields(const Model& model, double x, double y, double freq, std::ostream* messages = nullptr);
+Fields fields(const Model& model, double x, double y, double freq, std::ostream* messages = nullptr,
+              Integration integration = Integration::accurate);
 
 // Impedance tensor and tipper from the fields of the two dipoles.
 Tensor impedance_tensor(const Fields& f);
 
 // fields + impedance_tensor.
-Tensor tensor(const Model& model, double x, double y, double freq, std::ostream* messages = nullptr);
+Tensor tensor(const Model& model, double x, double y, double freq, std::ostream* messages = nullptr,
+              Integration integration = Integration::accurate);
 
 // |Z|^2 / (omega mu0), omega = 2 pi freq.  A value below the smallest normal
 // double is returned as 0 rather than computed into the subnormal range.
@@ -179,7 +205,9 @@ double phase_degrees(cplx z);
 Sounding sounding(cplx z, double freq);
 
 // Fields, tensor, apparent resistivities and phases at one receiver and
-// frequency; same errors as fields(), and every returned number is finite.
-Response evaluate(const Model& model, double x, double y, double freq, std::ostream* messages = nullptr);
+// frequency, with the integration's error estimates; same errors as fields(),
+// and every returned number is finite (the estimates of the grid are NaN).
+Response evaluate(const Model& model, double x, double y, double freq, std::ostream* messages = nullptr,
+                  Integration integration = Integration::accurate);
 
 }  // namespace csamt1d

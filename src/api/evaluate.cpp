@@ -11,8 +11,11 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
+#include "accurate/core_adapter.hpp"
+#include "accurate/error_measures.hpp"
 #include "common/constants.hpp"
 #include "csamt1d/csamt1d.hpp"
 #include "earth/earth.hpp"
@@ -122,6 +125,33 @@ Fields unchecked_fields(const Model& model, double x, double y, double freq, std
   return {to_api(out.x), to_api(out.y)};
 }
 
+Fields from_spectrum(const csamt::accurate::Spectrum& s) {
+  return {{s[0], s[1], s[2], s[3], s[4]}, {s[5], s[6], s[7], s[8], s[9]}};
+}
+
+// Fields and their estimates by the accurate integration.
+struct AccurateResult {
+  Fields fields;
+  FieldErrors field_errors;
+  TensorErrors tensor_errors;
+};
+
+AccurateResult unchecked_accurate(const Model& model, double x, double y, double freq, std::ostream* messages) {
+  const csamt::Earth earth(to_records(model), freq);
+  const csamt::accurate::PlaneResult r = csamt::accurate::integrate_layered(earth, x, y, messages);
+  const auto& e = r.error;
+  const auto te = csamt::accurate::tensor_estimate(r);
+  return {from_spectrum(r.fields),
+          {{e[0], e[1], e[2], e[3], e[4]}, {e[5], e[6], e[7], e[8], e[9]}},
+          {te[0], te[1], te[2], te[3], te[4], te[5]}};
+}
+
+Fields chosen_fields(const Model& model, double x, double y, double freq, std::ostream* messages,
+                     Integration integration) {
+  if (integration == Integration::grid) return unchecked_fields(model, x, y, freq, messages);
+  return unchecked_accurate(model, x, y, freq, messages).fields;
+}
+
 Tensor unchecked_tensor(const Fields& f) {
   const csamt::FieldPair pair{to_core(f.x), to_core(f.y)};
   const csamt::TensorResults z = csamt::impedance_tensor(pair);
@@ -153,20 +183,23 @@ void check_receiver(double x, double y) {
   }
 }
 
-Fields fields(const Model& model, double x, double y, double freq, std::ostream* messages) {
+Fields fields(const Model& model, double x, double y, double freq, std::ostream* messages,
+              Integration integration) {
   check_receiver(x, y);
   check_frequency(freq);
   return watched(
-      x, y, freq, [&] { return unchecked_fields(model, x, y, freq, messages); }, fields_finite);
+      x, y, freq, [&] { return chosen_fields(model, x, y, freq, messages, integration); }, fields_finite);
 }
 
 Tensor impedance_tensor(const Fields& f) { return unchecked_tensor(f); }
 
-Tensor tensor(const Model& model, double x, double y, double freq, std::ostream* messages) {
+Tensor tensor(const Model& model, double x, double y, double freq, std::ostream* messages,
+              Integration integration) {
   check_receiver(x, y);
   check_frequency(freq);
   return watched(
-      x, y, freq, [&] { return unchecked_tensor(unchecked_fields(model, x, y, freq, messages)); }, tensor_finite);
+      x, y, freq,
+      [&] { return unchecked_tensor(chosen_fields(model, x, y, freq, messages, integration)); }, tensor_finite);
 }
 
 double apparent_resistivity(cplx z, double freq) {
@@ -179,6 +212,9 @@ double apparent_resistivity(cplx z, double freq) {
   const double m = a > b ? a : b;
   const double n = a > b ? b : a;
   if (m == 0.0) return 0.0;
+  // A non-finite element (an evaluation that left the range, reported by the
+  // caller's check) passes through; ilogb of it has no exponent to scale by.
+  if (!std::isfinite(m)) return m;
   const int e = std::ilogb(m);
   const double ms = std::scalbn(m, -e);  // in [1, 2)
   double ns = 0.0;
@@ -197,6 +233,7 @@ double phase_degrees(cplx z) {
   const double re = z.real();
   const double im = z.imag();
   if (im == 0.0 && re == 0.0) return 0.0;
+  if (!std::isfinite(re) || !std::isfinite(im)) return std::atan2(im, re) * (180.0 / pi);
   // A ratio |im/re| below the normal range would make atan2 underflow.
   if (im == 0.0 || (re != 0.0 && std::ilogb(im) - std::ilogb(re) < DBL_MIN_EXP + 2)) {
     if (re > 0.0) return 0.0;
@@ -207,7 +244,8 @@ double phase_degrees(cplx z) {
 
 Sounding sounding(cplx z, double freq) { return {apparent_resistivity(z, freq), phase_degrees(z)}; }
 
-Response evaluate(const Model& model, double x, double y, double freq, std::ostream* messages) {
+Response evaluate(const Model& model, double x, double y, double freq, std::ostream* messages,
+                  Integration integration) {
   check_receiver(x, y);
   check_frequency(freq);
   const auto all_finite = [](const Response& r) {
@@ -224,7 +262,18 @@ Response evaluate(const Model& model, double x, double y, double freq, std::ostr
         r.x = x;
         r.y = y;
         r.freq = freq;
-        r.fields = unchecked_fields(model, x, y, freq, messages);
+        r.integration = integration;
+        if (integration == Integration::grid) {
+          r.fields = unchecked_fields(model, x, y, freq, messages);
+          const double nan = std::numeric_limits<double>::quiet_NaN();
+          r.field_errors = {{nan, nan, nan, nan, nan}, {nan, nan, nan, nan, nan}};
+          r.tensor_errors = {nan, nan, nan, nan, nan, nan};
+        } else {
+          const AccurateResult a = unchecked_accurate(model, x, y, freq, messages);
+          r.fields = a.fields;
+          r.field_errors = a.field_errors;
+          r.tensor_errors = a.tensor_errors;
+        }
         r.tensor = unchecked_tensor(r.fields);
         r.sounding[xx] = sounding(r.tensor.zxx, freq);
         r.sounding[xy] = sounding(r.tensor.zxy, freq);

@@ -23,8 +23,8 @@ void evaluate_task(const BatchJob& job, std::size_t i, csamt1d::Response& respon
   const std::string where = task_where(job, i);
   fatal::set_where(where.c_str());
   const std::size_t r = job.receiver_of(i);
-  status = evaluate_at(job.models[job.model_of(i)], r + 1, job.receivers[r], job.freqs[job.freq_of(i)], response,
-                       messages);
+  status = evaluate_at(job.models[job.model_of(i)], r + 1, job.receivers[r], job.freqs[job.freq_of(i)],
+                       job.integration, response, messages);
   fatal::set_where(nullptr);
 }
 

@@ -57,6 +57,7 @@ int prepare_run(const Options& opt, PreparedRun& run) {
   job.receivers = opt.receivers;
   job.freqs = opt.freqs;
   job.named = opt.batch();
+  job.integration = opt.integration;
   const std::string csv_path = !opt.csv_path.empty() ? opt.csv_path : (opt.plot_path.empty() ? "-" : "");
   std::vector<std::string> inputs;  // files an output must not replace
   if (!opt.batch()) {

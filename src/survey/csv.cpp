@@ -25,6 +25,13 @@ std::string csv_header() {
   }
   for (const char* e : {"xx", "xy", "yx", "yy"}) h += std::string(",rho_") + e + ",phase_" + e;
   h += ",status";
+  // After the status: the integration used and its error estimates (absolute,
+  // in the units of the value; nan for the grid).
+  h += ",integration";
+  for (const char* dipole : {"x", "y"}) {
+    for (const char* c : {"ex", "ey", "hx", "hy", "hz"}) h += std::string(",err_") + dipole + "_" + c;
+  }
+  for (const char* c : {"zxx", "zxy", "zyx", "zyy", "a", "b"}) h += std::string(",err_") + c;
   return h;
 }
 
@@ -41,6 +48,8 @@ void write_csv(std::ostream& out, const SurveyResult& result) {
   };
   // Cells of a row after x, y and freq and before the status.
   constexpr std::size_t number_cells = 2 * 10 + 2 * 6 + 2 * 4;
+  // Estimate cells after the status and the integration.
+  constexpr std::size_t estimate_cells = 10 + 6;
   for (std::size_t i = 0; i < result.responses.size(); ++i) {
     const auto& r = result.responses[i];
     row = format_real(r.x);
@@ -51,6 +60,9 @@ void write_csv(std::ostream& out, const SurveyResult& result) {
       row.append(number_cells, ',');
       row += ',';
       row += status_text(result.status[i]);
+      // The integration asked for, and no estimates.
+      row += r.integration == csamt1d::Integration::grid ? ",grid" : ",accurate";
+      row.append(estimate_cells, ',');
       row += '\n';
       out << row;
       continue;
@@ -68,7 +80,14 @@ void write_csv(std::ostream& out, const SurveyResult& result) {
       put(s.rho_a);
       put(s.phase_deg);
     }
-    row += ",ok\n";
+    row += ",ok";
+    row += r.integration == csamt1d::Integration::grid ? ",grid" : ",accurate";
+    for (const auto* d : {&r.field_errors.x, &r.field_errors.y}) {
+      for (double e : {d->ex, d->ey, d->hx, d->hy, d->hz}) put(e);
+    }
+    const auto& te = r.tensor_errors;
+    for (double e : {te.zxx, te.zxy, te.zyx, te.zyy, te.a, te.b}) put(e);
+    row += '\n';
     out << row;
   }
 }

@@ -140,7 +140,7 @@ int run(int argc, char** argv) {
                               progress.update(done);
                             })
                                                : sv::ProgressFn(),
-                            opt.stop_on_failure);
+                            opt.stop_on_failure, opt.integration);
   } catch (const std::exception& e) {
     // No thread could be started, memory ran out, or another fault of the run
     // itself: not a property of the receivers.

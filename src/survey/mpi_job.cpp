@@ -69,6 +69,7 @@ void share_job(BatchJob& job, int rank, MPI_Comm comm) {
   std::vector<char> b;
   if (rank == 0) {
     put_value<std::uint64_t>(b, job.named ? 1 : 0);
+    put_value<std::uint64_t>(b, static_cast<std::uint64_t>(job.integration));
     put_value<std::uint64_t>(b, job.models.size());
     for (std::size_t m = 0; m < job.models.size(); ++m) {
       put_value<std::uint64_t>(b, job.names[m].size());
@@ -100,6 +101,7 @@ void share_job(BatchJob& job, int rank, MPI_Comm comm) {
   std::size_t at = 0;
   job = BatchJob{};
   job.named = get_value<std::uint64_t>(b, at) != 0;
+  job.integration = static_cast<csamt1d::Integration>(get_value<std::uint64_t>(b, at));
   const auto models = get_value<std::uint64_t>(b, at);
   for (std::uint64_t m = 0; m < models; ++m) {
     const auto n = get_value<std::uint64_t>(b, at);

@@ -128,6 +128,7 @@ std::vector<double> decade_frequencies(double fmin, double fmax, long per_decade
 Options parse_options(const std::vector<std::string>& args) {
   Options o;
   bool have_threads = false;
+  bool have_integration = false;
   bool have_freqs = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
@@ -157,6 +158,7 @@ Options parse_options(const std::vector<std::string>& args) {
                                            {"--csv", "FILE"},
                                            {"--plot", "FILE.svg"},
                                            {"--threads", "N"},
+                                           {"--integration", "accurate|grid"},
                                            {"--models", "DIR"},
                                            {"--model-list", "FILE"},
                                            {"--model-batch", "FILE"}};
@@ -229,6 +231,16 @@ Options parse_options(const std::vector<std::string>& args) {
     } else if (arg == "--plot") {
       if (!o.plot_path.empty()) throw UsageError("--plot given more than once");
       o.plot_path = value;
+    } else if (arg == "--integration") {
+      if (have_integration) throw UsageError("--integration given more than once");
+      if (value == "accurate") {
+        o.integration = csamt1d::Integration::accurate;
+      } else if (value == "grid") {
+        o.integration = csamt1d::Integration::grid;
+      } else {
+        throw UsageError("--integration: expected accurate or grid, found \"" + value + "\"");
+      }
+      have_integration = true;
     } else if (arg == "--threads") {
       if (have_threads) throw UsageError("--threads given more than once");
       o.threads = static_cast<unsigned>(parse_count(value, arg, "N", 4096));
@@ -257,6 +269,7 @@ std::string usage_text() {
   return R"(Usage: csamt1d-survey --model FILE (--at X,Y | --line X0,Y0,X1,Y1,N)...
                       [--freqs F1,F2,... | --decades FMIN,FMAX,PER_DECADE]...
                       [--csv FILE] [--plot FILE.svg] [--threads N]
+                      [--integration accurate|grid]
        csamt1d-survey (--models DIR | --model-list FILE | --model-batch FILE)...
                       (--at X,Y | --line X0,Y0,X1,Y1,N)... [frequencies]
                       [--csv FILE] [--threads N]
@@ -294,6 +307,11 @@ Options (a value may also be given as --option=VALUE):
   --stop-on-failure   end the survey at the first evaluation that fails, writing
                       nothing (default: go on, and give the failed rows empty
                       numbers and the reason in the status column)
+  --integration accurate|grid
+                      wavenumber integration: accurate (default; fields within
+                      about 1e-6 below 1 kHz on ordinary models, with an error
+                      estimate per value in the CSV) or grid (csamt1d's fixed
+                      filter grid, its numbers bit for bit, no estimate)
   -h, --help          this text
 
 Apparent resistivity |Z|^2/(omega mu0) in ohm m, phase arg(Z) in degrees under

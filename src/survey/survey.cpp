@@ -45,12 +45,13 @@ void check_receivers(const std::vector<Receiver>& receivers) {
 }
 
 EvaluationStatus evaluate_at(const csamt1d::Model& model, std::size_t receiver_number, const Receiver& rcv,
-                             double freq, csamt1d::Response& response, std::string& messages) {
+                             double freq, csamt1d::Integration integration, csamt1d::Response& response,
+                             std::string& messages) {
   std::ostringstream text;
   EvaluationStatus st;
   csamt1d::Response resp;
   try {
-    resp = csamt1d::evaluate(model, rcv.x, rcv.y, freq, &text);
+    resp = csamt1d::evaluate(model, rcv.x, rcv.y, freq, &text, integration);
   } catch (const csamt1d::ReceiverError& e) {
     st.outcome = Outcome::refused_receiver;
     st.message = numbered(receiver_number, e.what());
@@ -78,6 +79,7 @@ EvaluationStatus evaluate_at(const csamt1d::Model& model, std::size_t receiver_n
   resp.x = rcv.x;
   resp.y = rcv.y;
   resp.freq = freq;
+  resp.integration = integration;
   response = resp;
   messages = text.str();
   return st;
@@ -94,7 +96,7 @@ RunFailure run_failure(const std::exception& e) {
 
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
                         const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress,
-                        bool stop_on_failure) {
+                        bool stop_on_failure, csamt1d::Integration integration) {
   SurveyResult out;
   out.receivers = receivers;
   out.freqs = freqs;
@@ -110,7 +112,7 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
     fatal::set_where(where_text(r + 1, receivers[r], freqs[j]).c_str());
     csamt1d::Response resp;
     std::string messages;
-    EvaluationStatus st = evaluate_at(model, r + 1, receivers[r], freqs[j], resp, messages);
+    EvaluationStatus st = evaluate_at(model, r + 1, receivers[r], freqs[j], integration, resp, messages);
     out.responses[i] = resp;
     out.messages[i] = std::move(messages);
     out.status[i] = std::move(st);

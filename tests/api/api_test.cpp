@@ -106,7 +106,7 @@ TEST(ApiAgainstCsamt1d, ImpedanceTensorAndTipperBitForBit) {
   ASSERT_EQ(imped.size(), 9u) << "csamt1d did not run on examples/parame.in";
   const Model m = example_model();
   for (const auto& rec : imped) {
-    const csamt1d::Tensor t = csamt1d::tensor(m, 1000.0, 1000.0, rec.freq);
+    const csamt1d::Tensor t = csamt1d::tensor(m, 1000.0, 1000.0, rec.freq, nullptr, csamt1d::Integration::grid);
     const csamt1d::cplx z[6] = {t.zxx, t.zxy, t.zyx, t.zyy, t.a, t.b};
     for (int i = 0; i < 6; ++i) {
       EXPECT_EQ(bits(z[i].real()), bits(rec.re[i])) << rec.freq_text << " Hz, result " << i + 1;

@@ -317,9 +317,14 @@ TEST(FailedRun, NoWorkerThreadIsStatusOneAndLeavesTheOldTable) {
 
 // --- partial failures -------------------------------------------------------------
 
+// The status is the 44th column: the 43 number columns come before it, the
+// integration and its 16 estimates after it.
+constexpr std::size_t status_column = 43;
+constexpr std::size_t csv_columns = 61;
+
 struct Row {
   std::vector<std::string> cells;
-  const std::string& status() const { return cells.back(); }
+  const std::string& status() const { return cells.at(status_column); }
 };
 
 std::vector<Row> rows_of(const std::string& csv) {
@@ -333,7 +338,8 @@ std::vector<Row> rows_of(const std::string& csv) {
 // that can be made is made: the failed rows keep x, y, freq, their numbers are
 // empty and the status names the reason; the exit status is that of the first
 // failure; each trap is reported by exactly one trap line and one context line,
-// whole, for any number of threads.
+// whole, for any number of threads.  The survey runs csamt1d's grid
+// integration, so that its first failing frequency is csamt1d's.
 TEST(PartialFailures, OtherEvaluationsGoOnAndTheStatusColumnNamesTheReason) {
   TempDir dir;
   dir.write("late.in", late_underflow);
@@ -341,7 +347,8 @@ TEST(PartialFailures, OtherEvaluationsGoOnAndTheStatusColumnNamesTheReason) {
   for (const char* threads : {"1", "8"}) {
     const std::string csv = std::string("t") + threads + ".csv";
     const RunResult r = survey(dir, {"--model", "late.in", "--at", "1000,1000", "--at", "0.005,0.005", "--at",
-                                     "500,20", "--threads", threads, "--csv", csv, "--plot", "p.svg"});
+                                     "500,20", "--threads", threads, "--csv", csv, "--plot", "p.svg",
+                                     "--integration", "grid"});
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, exit_fp_trap) << r.err;
     const std::vector<Row> rows = rows_of(dir.read(csv).value_or(""));
@@ -350,11 +357,13 @@ TEST(PartialFailures, OtherEvaluationsGoOnAndTheStatusColumnNamesTheReason) {
     std::size_t traps = 0, refused = 0;
     for (std::size_t k = 1; k < rows.size(); ++k) {
       const Row& row = rows[k];
-      ASSERT_EQ(row.cells.size(), 44u);
+      ASSERT_EQ(row.cells.size(), csv_columns);
       const bool ok = row.status() == "ok";
-      for (std::size_t c = 3; c + 1 < row.cells.size(); ++c) {
+      for (std::size_t c = 3; c < row.cells.size(); ++c) {
+        if (c == status_column || c == status_column + 1) continue;  // the status and the integration
         EXPECT_EQ(row.cells[c].empty(), !ok) << "row " << k << " column " << c;
       }
+      EXPECT_EQ(row.cells[status_column + 1], "grid");
       EXPECT_FALSE(row.cells[0].empty() || row.cells[1].empty() || row.cells[2].empty());
       if (k >= 10 && k <= 18) {
         EXPECT_EQ(row.status(), "refused receiver");
@@ -441,7 +450,8 @@ TEST(PartialFailures, OtherEvaluationsGoOnAndTheStatusColumnNamesTheReason) {
   // a trap on a thread leaves nothing behind for its next evaluation.
   std::string freqs;
   for (std::size_t k = 19; k < 28 && rows[k].status() == "ok"; ++k) freqs += (freqs.empty() ? "" : ",") + rows[k].cells[2];
-  const RunResult alone = survey(dir, {"--model", "late.in", "--at", "500,20", "--freqs", freqs, "--csv", "alone.csv"});
+  const RunResult alone = survey(
+      dir, {"--model", "late.in", "--at", "500,20", "--freqs", freqs, "--integration", "grid", "--csv", "alone.csv"});
   ASSERT_EQ(alone.status, exit_ok) << alone.err;
   const std::vector<Row> ref = rows_of(dir.read("alone.csv").value_or(""));
   for (std::size_t k = 1; k < ref.size(); ++k) EXPECT_EQ(rows[18 + k].cells, ref[k].cells) << "row " << k;
@@ -522,7 +532,7 @@ TEST(ClosedStreams, MessagesNeverLandInTheTable) {
   EXPECT_EQ(r.status, exit_fp_trap);
   const std::vector<Row> rows = rows_of(dir.read("out.csv").value_or(""));
   ASSERT_EQ(rows.size(), 10u);
-  for (const Row& row : rows) EXPECT_EQ(row.cells.size(), 44u);
+  for (const Row& row : rows) EXPECT_EQ(row.cells.size(), csv_columns);
 
   dir.write("m.in", three_layers);
   spec.closed_fds = {0, 1};

@@ -87,9 +87,12 @@ struct Variant {
   const char* name;
   std::vector<std::string> args;
 };
+// The golden CSVs are csamt1d's grid: the survey reproduces them with
+// --integration grid (its default, the accurate integration, is checked
+// against independent solutions in tests/accurate).
 const std::vector<Variant> survey_variants = {
-    {"default", {}},
-    {"threads_3", {"--threads", "3"}},
+    {"grid", {"--integration", "grid"}},
+    {"grid_threads_3", {"--integration", "grid", "--threads", "3"}},
 };
 
 // Earth models (files under tests/golden/data): a two-layer isotropic earth,

@@ -154,9 +154,9 @@ TEST(BatchTool, ATrapFailsItsTaskAloneAndNamesTheModel) {
   const auto rows = csamt_test::lines_of(read_file(dir.file("out.csv")));
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_THAT(rows[1], ::testing::StartsWith("tiny,1000,1000,10,,"));
-  EXPECT_THAT(rows[1], ::testing::EndsWith(",trap underflow"));
+  EXPECT_THAT(rows[1], HasSubstr(",trap underflow,"));
   EXPECT_THAT(rows[2], ::testing::StartsWith("fine,1000,1000,10,"));
-  EXPECT_THAT(rows[2], ::testing::EndsWith(",ok"));
+  EXPECT_THAT(rows[2], HasSubstr(",ok,"));
 
   auto stop = args;
   stop.push_back("--stop-on-failure");

@@ -40,6 +40,9 @@ SurveyResult made_up(std::size_t receivers, const std::vector<double>& freqs, do
       resp.fields.y = {{2.0, 3.0}, {4.0, 5.0}, {6.0, 7.0}, {8.0, 9.0}, {10.0, 11.0}};
       resp.sounding = {csamt1d::sounding(resp.tensor.zxx, f), csamt1d::sounding(resp.tensor.zxy, f),
                        csamt1d::sounding(resp.tensor.zyx, f), csamt1d::sounding(resp.tensor.zyy, f)};
+      resp.integration = i == 0 ? csamt1d::Integration::accurate : csamt1d::Integration::grid;
+      resp.field_errors = {{1e-15, 2e-15, 3e-12, 4e-12, 5e-12}, {6e-15, 7e-15, 8e-12, 9e-12, 1e-11}};
+      resp.tensor_errors = {1e-7, 2e-7, 3e-7, 4e-7, 5e-7, 6e-7};
       r.responses.push_back(resp);
       r.messages.emplace_back();
     }
@@ -55,16 +58,19 @@ TEST(SurveyCsv, OneRowPerReceiverAndFrequencyAtFullPrecision) {
   const auto lines = csamt_test::lines_of(out.str());
   ASSERT_EQ(lines.size(), 1u + 2u * 3u);
   const auto header = csamt_test::split(lines[0], ',');
-  ASSERT_EQ(header.size(), 44u);
-  EXPECT_EQ(header.back(), "status");
+  // csamt1d-survey's 43 number columns and the status, then the integration and
+  // its 16 estimates.
+  ASSERT_EQ(header.size(), 61u);
+  EXPECT_EQ(header[43], "status");
   EXPECT_EQ(lines[0].substr(0, 40), "x,y,freq,x_ex_re,x_ex_im,x_ey_re,x_ey_im");
   EXPECT_THAT(lines[0], HasSubstr(",y_hz_re,y_hz_im,zxx_re,zxx_im,zxy_re,zxy_im,zyx_re,zyx_im,zyy_re,zyy_im,"
                                   "a_re,a_im,b_re,b_im,rho_xx,phase_xx,rho_xy,phase_xy,rho_yx,phase_yx,rho_yy,"
-                                  "phase_yy"));
+                                  "phase_yy,status,integration,err_x_ex,err_x_ey,err_x_hx,err_x_hy,err_x_hz,err_y_ex,"
+                                  "err_y_ey,err_y_hx,err_y_hy,err_y_hz,err_zxx,err_zxy,err_zyx,err_zyy,err_a,err_b"));
   for (std::size_t k = 1; k < lines.size(); ++k) {
     const auto cells = csamt_test::split(lines[k], ',');
-    ASSERT_EQ(cells.size(), 44u) << lines[k];
-    EXPECT_EQ(cells.back(), "ok");
+    ASSERT_EQ(cells.size(), 61u) << lines[k];
+    EXPECT_EQ(cells[43], "ok");
     const auto& resp = res.responses[k - 1];
     // Receiver-frequency order; every value reads back to the same double.
     auto same = [&](std::size_t col, double v) {
@@ -82,6 +88,11 @@ TEST(SurveyCsv, OneRowPerReceiverAndFrequencyAtFullPrecision) {
     same(35, resp.sounding[csamt1d::xx].rho_a);
     same(38, resp.sounding[csamt1d::xy].phase_deg);
     same(42, resp.sounding[csamt1d::yy].phase_deg);
+    EXPECT_EQ(cells[44], resp.integration == csamt1d::Integration::grid ? "grid" : "accurate");
+    same(45, resp.field_errors.x.ex);
+    same(54, resp.field_errors.y.hz);
+    same(55, resp.tensor_errors.zxx);
+    same(60, resp.tensor_errors.b);
   }
   EXPECT_EQ(csamt_test::split(lines[2], ',')[2], "0.30000000000000004");
   EXPECT_EQ(csamt::survey::format_real(1e-4), "1e-04");

@@ -137,8 +137,9 @@ TEST(SurveyTool, RefusalsOfModelReceiverAndOutput) {
   EXPECT_THAT(r.err, HasSubstr("csamt1d-survey: receiver 2 at (0.01, -0.005) m lies within 0.01 m of the source"));
   const auto rows = csamt_test::lines_of(csamt_test::read_file(dir.file("out.csv")));
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_THAT(rows[1], ::testing::EndsWith(",ok"));
-  EXPECT_EQ(rows[2], "0.01,-0.005,10" + std::string(40, ',') + ",refused receiver");
+  EXPECT_THAT(rows[1], ::testing::HasSubstr(",ok,accurate,"));
+  // A refused row: no numbers, the reason, the integration, no estimates.
+  EXPECT_EQ(rows[2], "0.01,-0.005,10" + std::string(40, ',') + ",refused receiver,accurate" + std::string(16, ','));
 
   // An output that cannot be written is reported before the evaluations.
   r = survey({"--model", example, "--at", "1000,1000", "--csv", dir.file("no/such/dir/out.csv")}, dir);
@@ -161,15 +162,16 @@ TEST(SurveyTool, TrapNamesTheReceiverAndFrequency) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.csv")));
 }
 
-// The survey at csamt1d's point and frequencies gives imped.out's values bit
-// for bit (frequencies given as imped.out writes them).
+// With --integration grid the survey at csamt1d's point and frequencies gives
+// imped.out's values bit for bit (frequencies given as imped.out writes them).
 TEST(SurveyTool, ReproducesCsamt1dImpedOut) {
   const auto& imped = csamt_test::csamt1d_example_imped();
   ASSERT_EQ(imped.size(), 9u) << "csamt1d did not run on examples/parame.in";
   std::string freqs;
   for (const auto& rec : imped) freqs += (freqs.empty() ? "" : ",") + rec.freq_text;
   ScratchDir dir;
-  const RunResult r = survey({"--model", example, "--at", "1000,1000", "--freqs", freqs, "--csv", "out.csv"}, dir);
+  const RunResult r = survey(
+      {"--model", example, "--at", "1000,1000", "--freqs", freqs, "--integration", "grid", "--csv", "out.csv"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");  // no progress when standard error is not a terminal
   const auto lines = csamt_test::lines_of(csamt_test::read_file(dir.file("out.csv")));
@@ -185,6 +187,7 @@ TEST(SurveyTool, ReproducesCsamt1dImpedOut) {
     auto value = [&](const std::string& name) { return std::strtod(cells.at(column(name)).c_str(), nullptr); };
     EXPECT_EQ(value("freq"), imped[k].freq);
     EXPECT_EQ(value("x"), 1000.0);
+    EXPECT_EQ(cells.at(column("integration")), "grid");
     for (int i = 0; i < 6; ++i) {
       EXPECT_EQ(std::bit_cast<std::uint64_t>(value(std::string(names[i]) + "_re")),
                 std::bit_cast<std::uint64_t>(imped[k].re[i]))
@@ -195,7 +198,7 @@ TEST(SurveyTool, ReproducesCsamt1dImpedOut) {
     }
   }
   // Without --freqs or --decades the survey runs csamt1d's own sweep.
-  const RunResult d = survey({"--model", example, "--at", "1000,1000", "--csv", "default.csv"}, dir);
+  const RunResult d = survey({"--model", example, "--at", "1000,1000", "--integration=grid", "--csv", "default.csv"}, dir);
   ASSERT_EQ(d.status, 0) << d.err;
   EXPECT_EQ(csamt_test::read_file(dir.file("default.csv")), csamt_test::read_file(dir.file("out.csv")));
 }
