@@ -3,8 +3,9 @@
 #
 # Makes a batch of MODELS layered earths (1 to 5 layers, resistivities 1 to
 # 1000 ohm m, some anisotropic; the same batch on every run, from a fixed
-# seed), and runs it with the grid integration at 4 receivers (one of them near the x axis, integrated in
-# the turned frame at about twice the cost) and 3 frequencies:
+# seed), and runs it with the grid integration at 4 receivers (one of them
+# near the x axis, integrated in the turned frame at about twice the cost) and
+# 3 frequencies:
 #   - in one process with 1 thread (the reference time t1), and with 2 and 4,
 #   - under mpirun with 1, 2 and 4 ranks x 1, 2 and 4 threads per rank.
 # Every table must be byte-identical to the reference.  Reports the wall time
