@@ -1,0 +1,71 @@
+// The polar integration (angular harmonics, order-n Hankel transforms) beside
+// the library's grid integration on the example model (100 ohm m, 500 m over
+// 10 ohm m with lamda 1.5, 300 m over a 500 ohm m basement).
+//   BM_Grid/f                 one csamt::integrate evaluation at (1000, 500) m
+//   BM_Polar/f/M/N            one receiver at (1000, 500) m, M directions per quadrant, orders to N
+//   BM_PolarProfile/f/M/N     50 receivers from (1000, 500) to (1000, 5000) m in one call
+//   BM_Ratio/f/M/N            grid time over polar time per evaluation, timed in the same iteration
+// f code 0: 1 Hz, 1: 10 kHz.  Run on one core:
+//   taskset -c 3 build/bench_polar --benchmark_min_time=0.5
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "earth/earth.hpp"
+#include "polar/polar.hpp"
+#include "synthesis/fields.hpp"
+
+namespace {
+
+csamt::Earth example(int code) {
+  csamt::LayerModel lm;
+  lm.mcap = 3;
+  const double v[] = {0.01, 1.0, 500.0, 0.1, 1.5, 300.0, 0.002, 1.0, 0.0};
+  for (int i = 0; i < 9; ++i) lm.par(i + 1) = v[i];
+  return csamt::Earth(lm, code == 0 ? 1.0 : 1e4);
+}
+
+void BM_Grid(benchmark::State& st) {
+  const csamt::Earth e = example(static_cast<int>(st.range(0)));
+  for (auto _ : st) benchmark::DoNotOptimize(csamt::integrate(e, 1000.0, 500.0));
+  st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_Grid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Polar(benchmark::State& st) {
+  const csamt::Earth e = example(static_cast<int>(st.range(0)));
+  const csamt::polar::Options o{static_cast<int>(st.range(1)), static_cast<int>(st.range(2))};
+  for (auto _ : st) benchmark::DoNotOptimize(csamt::polar::fields(e, {{1000.0, 500.0}}, o));
+  st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_Polar)->Args({0, 8, 16})->Args({0, 16, 24})->Args({0, 32, 48})->Args({1, 16, 24})->Unit(benchmark::kMillisecond);
+
+void BM_PolarProfile(benchmark::State& st) {
+  const csamt::Earth e = example(static_cast<int>(st.range(0)));
+  const csamt::polar::Options o{static_cast<int>(st.range(1)), static_cast<int>(st.range(2))};
+  std::vector<csamt::polar::Receiver> rx;
+  for (int i = 0; i < 50; ++i) rx.push_back({1000.0, 500.0 + 4500.0 * i / 49.0});
+  for (auto _ : st) benchmark::DoNotOptimize(csamt::polar::fields(e, rx, o));
+  st.SetItemsProcessed(st.iterations() * 50);
+}
+BENCHMARK(BM_PolarProfile)->Args({0, 16, 24})->Args({1, 16, 24})->Unit(benchmark::kMillisecond);
+
+void BM_Ratio(benchmark::State& st) {
+  const csamt::Earth e = example(static_cast<int>(st.range(0)));
+  const csamt::polar::Options o{static_cast<int>(st.range(1)), static_cast<int>(st.range(2))};
+  double tg = 0.0, tp = 0.0;
+  for (auto _ : st) {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(csamt::integrate(e, 1000.0, 500.0));
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(csamt::polar::fields(e, {{1000.0, 500.0}}, o));
+    const auto t2 = std::chrono::steady_clock::now();
+    tg += std::chrono::duration<double>(t1 - t0).count();
+    tp += std::chrono::duration<double>(t2 - t1).count();
+  }
+  st.counters["grid_over_polar"] = tg / tp;
+}
+BENCHMARK(BM_Ratio)->Args({0, 16, 24})->Args({0, 32, 48})->Args({1, 16, 24})->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,337 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "earth/surface_coefficients.hpp"
+#include "hankel/branch_split.hpp"
+#include "hankel/grid_filter.hpp"
+#include "hankel/layered_earth.hpp"
+#include "polar/order_filters.hpp"
+#include "polar/polar.hpp"
+#include "synthesis/kernels.hpp"
+
+namespace csamt::polar {
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr int kernel_count = 10;
+
+// The ten kernels in the order x_kex, x_key, x_khx, x_khy, x_khz, y_kex, ...,
+// with their harmonic family: which of cos/sin and which parity of n.
+enum class Family { cos_even, sin_even, sin_odd, cos_odd };
+constexpr std::array<Family, kernel_count> family{
+    Family::cos_even, Family::sin_even, Family::sin_even, Family::cos_even, Family::sin_odd,
+    Family::sin_even, Family::cos_even, Family::cos_even, Family::sin_even, Family::cos_odd};
+
+bool is_cos(Family f) { return f == Family::cos_even || f == Family::cos_odd; }
+int first_order(Family f) { return (f == Family::sin_odd || f == Family::cos_odd) ? 1 : (f == Family::sin_even ? 2 : 0); }
+
+std::array<cplx, kernel_count> as_array(const Kernels& k, cplx inv_air) {
+  return {k.x_kex * inv_air, k.x_key * inv_air, k.x_khx, k.x_khy, k.x_khz,
+          k.y_kex * inv_air, k.y_key * inv_air, k.y_khx, k.y_khy, k.y_khz};
+}
+
+// Conductivities of the top layer, sx = sz = sigmat, sy = sigmat / lamda^2
+// (S/m), and the depth d = 2 h1 of its image (zero for a half-space: no image).
+struct TopLayer {
+  double sx, sy, sz, d;
+};
+TopLayer top_layer(const Earth& earth) {
+  const EarthLayer& l = earth.layer(1);
+  const double d = earth.layer_count() > 1 ? 2.0 * l.thickness : 0.0;
+  return {l.sigma, l.sigma / (l.anisotropy * l.anisotropy), l.sigma, d};
+}
+
+// The static surface potential of a unit current injected at the surface of
+// the top layer as a half-space, less the same seen from the depth d,
+//   V(x, y, z) = 1 / (2 pi sqrt(sx sy sz) sqrt(x^2/sx + y^2/sy + z^2/sz)),
+//   plane transform V^(kx, ky, z) = exp(-z kappa / sqrt(sz)) / (sqrt(sz) kappa),
+//   kappa = sqrt(sx kx^2 + sy ky^2),
+// so that the subtracted kernel -k_a k_b (V^(0) - V^(d)) is the electric
+// kernels' large-wavenumber limit (k d >> 1) and vanishes like k^2 d below
+// 1/d: the kernels at small k, which the deeper layers set, keep their own
+// (weaker) angular dependence instead of carrying minus the top layer's.
+double static_potential_kernel(const Earth& earth, double kx, double ky) {
+  const TopLayer t = top_layer(earth);
+  const double kappa = std::sqrt(t.sx * kx * kx + t.sy * ky * ky);
+  const double rz = std::sqrt(t.sz);
+  if (t.d == 0.0) return 1.0 / (rz * kappa);
+  // 1 - exp(-a) without cancellation for small a.
+  return -std::expm1(-t.d * kappa / rz) / (rz * kappa);
+}
+
+// The electric fields of that potential, E_a of the b-directed dipole =
+// d^2 V / dx_a dx_b, added to both dipoles' fields at (x, y).
+void add_static_fields(const Earth& earth, double x, double y, FieldPair& p) {
+  const TopLayer t = top_layer(earth);
+  const double c = 1.0 / (2.0 * pi * std::sqrt(t.sx * t.sy * t.sz));
+  double vxx = 0.0, vxy = 0.0, vyy = 0.0;
+  for (int image = 0; image < (t.d == 0.0 ? 1 : 2); ++image) {
+    const double z = image == 0 ? 0.0 : t.d, sign = image == 0 ? 1.0 : -1.0;
+    const double q = x * x / t.sx + y * y / t.sy + z * z / t.sz;
+    const double q32 = q * std::sqrt(q), q52 = q32 * q;
+    vxx += sign * (-c / (t.sx * q32) + 3.0 * c * x * x / (t.sx * t.sx * q52));
+    vxy += sign * (3.0 * c * x * y / (t.sx * t.sy * q52));
+    vyy += sign * (-c / (t.sy * q32) + 3.0 * c * y * y / (t.sy * t.sy * q52));
+  }
+  p.x.ex += vxx;
+  p.x.ey += vxy;
+  p.y.ex += vxy;
+  p.y.ey += vyy;
+}
+
+// Harmonic coefficients of the ten kernels at one radial wavenumber, times k:
+// c[kernel * (N + 1) + n] = k F_n(k) (zero for the orders a kernel lacks).
+class Harmonics {
+ public:
+  Harmonics(int directions, int orders) : m_(directions), n_(orders) {
+    cos_.resize(static_cast<std::size_t>(m_ * (n_ + 1)));
+    sin_.resize(cos_.size());
+    phi_.resize(static_cast<std::size_t>(m_));
+    for (int j = 0; j < m_; ++j) {
+      const double phi = (j + 0.5) * (0.5 * pi / m_);
+      phi_[static_cast<std::size_t>(j)] = phi;
+      for (int n = 0; n <= n_; ++n) {
+        cos_[idx(j, n)] = std::cos(n * phi);
+        sin_[idx(j, n)] = std::sin(n * phi);
+      }
+    }
+  }
+  int orders() const { return n_; }
+  std::size_t stride() const { return static_cast<std::size_t>(n_ + 1); }
+
+  // The coefficients at radial wavenumber k; air vertical wavenumber u0 given
+  // (formed without cancellation near k0 by the caller) or, when null, from k.
+  void sample(const Earth& earth, double k, const cplx* u0, cplx* out) const {
+    const cplx inv_air = 1.0 / earth.air_term();
+    std::fill(out, out + kernel_count * stride(), cplx{});
+    for (int j = 0; j < m_; ++j) {
+      const double phi = phi_[static_cast<std::size_t>(j)];
+      const double kx = k * std::cos(phi), ky = k * std::sin(phi);
+      Kernels kk;
+      if (u0 == nullptr) {
+        kk = spectral_kernels(earth, kx, ky);
+      } else {
+        const WavenumberPair p = wavenumber_pair(kx, ky);
+        kk = kernels_from_coefficients(surface_coefficients(earth, p), kx, ky, *u0, earth.k0_squared());
+      }
+      std::array<cplx, kernel_count> f = as_array(kk, inv_air);
+      // The static kernel of the top layer as a half-space, taken out here and
+      // added back in closed form (static_fields): what is left of the
+      // electric kernels no longer grows like k with the top layer's angular
+      // dependence, so few harmonics and no far tail remain.
+      const double st = static_potential_kernel(earth, kx, ky);
+      f[0] += kx * kx * st;
+      f[1] += kx * ky * st;
+      f[5] += kx * ky * st;
+      f[6] += ky * ky * st;
+      for (int c = 0; c < kernel_count; ++c) {
+        const Family fam = family[static_cast<std::size_t>(c)];
+        const std::vector<double>& t = is_cos(fam) ? cos_ : sin_;
+        cplx* o = out + static_cast<std::size_t>(c) * stride();
+        for (int n = first_order(fam); n <= n_; n += 2) o[n] += f[static_cast<std::size_t>(c)] * t[idx(j, n)];
+      }
+    }
+    // Midpoint rule over the quadrant: a_n = (2/M) sum (n > 0), a_0 = (1/M) sum; times k.
+    for (int c = 0; c < kernel_count; ++c) {
+      cplx* o = out + static_cast<std::size_t>(c) * stride();
+      for (int n = 0; n <= n_; ++n) o[n] *= (n == 0 ? 1.0 : 2.0) * k / m_;
+    }
+  }
+
+ private:
+  std::size_t idx(int j, int n) const { return static_cast<std::size_t>(j * (n_ + 1) + n); }
+  int m_, n_;
+  std::vector<double> cos_, sin_, phi_;
+};
+
+// J_n(x) for x >= 0 without floating-point exceptions: zero where it lies
+// below 1e-200 by its leading term (x/2)^n / n! (an upper bound for x < 1).
+double bessel_jn(int n, double x) {
+  if (n > 0 && x < 1.0) {
+    if (x == 0.0) return 0.0;
+    const double log_lead = n * std::log(0.5 * x) - std::lgamma(n + 1.0);
+    if (log_lead < -460.0) return 0.0;
+  }
+  return std::cyl_bessel_j(static_cast<double>(n), x);
+}
+
+// i^n
+cplx i_pow(int n) {
+  switch (n & 3) {
+    case 0: return {1.0, 0.0};
+    case 1: return {0.0, 1.0};
+    case 2: return {-1.0, 0.0};
+    default: return {0.0, -1.0};
+  }
+}
+
+FieldPair assemble(const std::vector<cplx>& s, std::size_t stride, int orders, double theta) {
+  std::array<cplx, kernel_count> v{};
+  for (int c = 0; c < kernel_count; ++c) {
+    const Family fam = family[static_cast<std::size_t>(c)];
+    cplx acc{};
+    for (int n = first_order(fam); n <= orders; n += 2) {
+      const double t = is_cos(fam) ? std::cos(n * theta) : std::sin(n * theta);
+      acc += i_pow(n) * t * s[static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(n)];
+    }
+    v[static_cast<std::size_t>(c)] = acc / (2.0 * pi);
+  }
+  FieldPair p;
+  p.x = {v[0], v[1], v[2], v[3], v[4]};
+  p.y = {v[5], v[6], v[7], v[8], v[9]};
+  return p;
+}
+
+double max_e(const DipoleFields& d) { return std::max(std::abs(d.ex), std::abs(d.ey)); }
+double max_h(const DipoleFields& d) { return std::max({std::abs(d.hx), std::abs(d.hy), std::abs(d.hz)}); }
+double diff_e(const DipoleFields& a, const DipoleFields& b) {
+  return std::max(std::abs(a.ex - b.ex), std::abs(a.ey - b.ey)) / max_e(a);
+}
+double diff_h(const DipoleFields& a, const DipoleFields& b) {
+  return std::max({std::abs(a.hx - b.hx), std::abs(a.hy - b.hy), std::abs(a.hz - b.hz)}) / max_h(a);
+}
+
+// Inner nodes the surface coefficients can take: the coefficients carry the
+// incident air amplitude 1/(2 u0) and lose their digits (down to a singular
+// mode matrix at u0 = 0) as the air's vertical wavenumber, formed from
+// kx^2 + ky^2 - k0^2, vanishes; nodes with |u0| < 1e-4 k0 are dropped (their
+// share of the inner integral, of weight 2 k0 u du, is about 1e-8) and so are
+// nodes below k_min.
+bool usable(const hankel::InnerNode& n, double k_min, double k0) {
+  return n.k >= k_min && std::abs(n.u0) >= 1e-4 * k0;
+}
+
+hankel::FilterTable table(const OrderFilter& f) { return {f.x0, f.n, f.w, f.w}; }
+
+}  // namespace
+
+std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& receivers, const Options& options) {
+  if (options.directions < 1 || options.directions > 512)
+    throw std::invalid_argument("polar::fields: directions must lie in 1..512");
+  if (options.orders < 1 || options.orders > order_filter_max_order())
+    throw std::invalid_argument("polar::fields: orders must lie in 1.." + std::to_string(order_filter_max_order()));
+  for (std::size_t i = 0; i < receivers.size(); ++i) {
+    const double r = std::hypot(receivers[i].x, receivers[i].y);
+    if (!std::isfinite(r) || r < 1e-2 || r > 1e6)
+      throw std::invalid_argument("polar::fields: receiver " + std::to_string(i + 1) +
+                                  " is not a finite point 0.01 m .. 1000 km from the source");
+  }
+  std::vector<Result> out(receivers.size());
+  if (receivers.empty()) return out;
+
+  const int N = options.orders;
+  const Harmonics h(options.directions, N);
+  const std::size_t stride = h.stride();
+  const std::size_t block = kernel_count * stride;
+  const double k0 = earth.k0().real();
+
+  // All orders share x0 and length per filter, so one grid range serves them.
+  const hankel::FilterTable ta = table(order_filter_a(0)), tb = table(order_filter_b(0));
+  std::vector<double> rs(receivers.size());
+  long lo = 0, hi = 0;
+  bool any_split = false;
+  for (std::size_t i = 0; i < receivers.size(); ++i) {
+    rs[i] = std::hypot(receivers[i].x, receivers[i].y);
+    const long la = hankel::first_grid_index(ta, rs[i]), lb = hankel::first_grid_index(tb, rs[i]);
+    const long ha = la + hankel::weights_length(ta), hb = lb + hankel::weights_length(tb);
+    lo = i == 0 ? std::min(la, lb) : std::min({lo, la, lb});
+    hi = i == 0 ? std::max(ha, hb) : std::max({hi, ha, hb});
+    any_split = any_split || k0 * rs[i] > hankel::split_threshold;
+  }
+  // Filter abscissae b = k r below b_min are dropped: there K = k F_n is of
+  // order k, the part of the transforms below b_min is of order b_min^2 (1e-10)
+  // of the fields, and the mode matrices of conductive layers turn
+  // numerically singular at such wavenumbers (k ~ 1e-11 1/m).
+  constexpr double b_min = 1e-5;
+  const double k_min = b_min / *std::max_element(rs.begin(), rs.end());
+  const std::size_t count = static_cast<std::size_t>(hi - lo);
+  std::vector<double> kg(count), outer(count, 1.0);
+  std::vector<cplx> hg(count * block);
+  for (std::size_t j = 0; j < count; ++j) {
+    kg[j] = std::exp(static_cast<double>(lo + static_cast<long>(j)) * hankel::grid_step);
+    if (kg[j] >= k_min) h.sample(earth, kg[j], nullptr, &hg[j * block]);
+    if (any_split) outer[j] = hankel::outer_factor(kg[j], k0);
+  }
+
+  // Inner nodes around k0, with the panels graded towards the TM air-wave pole
+  // of the isotropic earth of the x-conductivities (a hint for the grading only).
+  std::vector<hankel::InnerNode> nodes_a, nodes_b;
+  std::vector<cplx> inner_a, inner_b;
+  if (any_split) {
+    std::vector<double> sig, thk;
+    for (int m = 1; m <= earth.layer_count(); ++m) {
+      sig.push_back(earth.layer(m).sigma);
+      if (m < earth.layer_count()) thk.push_back(earth.layer(m).thickness);
+    }
+    const hankel::LayeredEarth iso(sig, thk, earth.frequency());
+    const cplx pole = -iso.y0() * iso.tm_impedance(k0);
+    nodes_a = hankel::inner_nodes(k0, true, pole);
+    nodes_b = hankel::inner_nodes(k0, false, pole);
+    inner_a.resize(nodes_a.size() * block);
+    inner_b.resize(nodes_b.size() * block);
+    for (std::size_t t = 0; t < nodes_a.size(); ++t)
+      if (usable(nodes_a[t], k_min, k0)) h.sample(earth, nodes_a[t].k, &nodes_a[t].u0, &inner_a[t * block]);
+    for (std::size_t t = 0; t < nodes_b.size(); ++t)
+      if (usable(nodes_b[t], k_min, k0)) h.sample(earth, nodes_b[t].k, &nodes_b[t].u0, &inner_b[t * block]);
+  }
+
+  for (std::size_t i = 0; i < receivers.size(); ++i) {
+    const double r = rs[i];
+    const double theta = std::atan2(receivers[i].y, receivers[i].x);
+    const bool split = k0 * r > hankel::split_threshold;
+    std::vector<cplx> sa(block), sb(block);
+    for (int n = 0; n <= N; ++n) {
+      const hankel::OffsetWeights wa = hankel::offset_weights(table(order_filter_a(n)), r);
+      const hankel::OffsetWeights wb = hankel::offset_weights(table(order_filter_b(n)), r);
+      for (int pass = 0; pass < 2; ++pass) {
+        const hankel::OffsetWeights& w = pass == 0 ? wa : wb;
+        std::vector<cplx>& s = pass == 0 ? sa : sb;
+        const std::size_t off = static_cast<std::size_t>(w.first - lo);
+        std::size_t q0 = 0;
+        while (q0 < w.j0.size() && kg[off + q0] * r < b_min) ++q0;
+        for (int c = 0; c < kernel_count; ++c) {
+          const Family fam = family[static_cast<std::size_t>(c)];
+          if ((n - first_order(fam)) % 2 != 0 || n < first_order(fam)) continue;
+          const std::size_t ci = static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(n);
+          cplx acc{};
+          for (std::size_t q = q0; q < w.j0.size(); ++q) {
+            const std::size_t j = off + q;
+            acc += (w.j0[q] * outer[j]) * hg[j * block + ci];
+          }
+          s[ci] = acc * w.inv_r;
+        }
+      }
+      if (split) {
+        for (int pass = 0; pass < 2; ++pass) {
+          const std::vector<hankel::InnerNode>& nodes = pass == 0 ? nodes_a : nodes_b;
+          const std::vector<cplx>& f = pass == 0 ? inner_a : inner_b;
+          std::vector<cplx>& s = pass == 0 ? sa : sb;
+          for (std::size_t t = 0; t < nodes.size(); ++t) {
+            if (nodes[t].weight == 0.0 || nodes[t].k * r < b_min || !usable(nodes[t], k_min, k0)) continue;
+            const double wj = nodes[t].weight * bessel_jn(n, nodes[t].k * r);
+            if (wj == 0.0) continue;
+            for (int c = 0; c < kernel_count; ++c) {
+              const std::size_t ci = static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(n);
+              s[ci] += wj * f[t * block + ci];
+            }
+          }
+        }
+      }
+    }
+    Result& res = out[i];
+    res.fields = assemble(sa, stride, N, theta);
+    // The second evaluation also stops one order of each parity earlier.
+    FieldPair b = assemble(sb, stride, N - 2, theta);
+    add_static_fields(earth, receivers[i].x, receivers[i].y, res.fields);
+    add_static_fields(earth, receivers[i].x, receivers[i].y, b);
+    res.error_e = 2.0 * std::max(diff_e(res.fields.x, b.x), diff_e(res.fields.y, b.y));
+    res.error_h = 2.0 * std::max(diff_h(res.fields.x, b.x), diff_h(res.fields.y, b.y));
+  }
+  return out;
+}
+
+}  // namespace csamt::polar

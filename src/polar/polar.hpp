@@ -1,0 +1,58 @@
+// Surface fields of the x- and y-directed unit electric dipoles over a layered
+// earth with diagonal anisotropy, by angular harmonics of the spectral kernels
+// and Hankel transforms of order n.
+//
+// A field is (1/4 pi^2) int_0^inf k dk int_0^2pi F(k, phi) exp(i k r cos(phi - theta)) dphi.
+// At each wavenumber k the kernel is expanded in harmonics of phi; diagonal
+// anisotropy makes every kernel even or odd in kx and in ky separately, so it
+// holds only cos(n phi) or only sin(n phi) of one parity of n, and the
+// coefficients follow from M directions in the first quadrant (midpoint rule,
+// equal to the trapezoid rule on 4M directions around the circle: exact for
+// n < 4M, harmonic n aliased by 4M - n).  With
+//   int_0^2pi {cos, sin}(n phi) exp(i k r cos(phi - theta)) dphi = 2 pi i^n J_n(k r) {cos, sin}(n theta)
+// each field is (1/2 pi) sum_n i^n {cos, sin}(n theta) int k F_n(k) J_n(k r) dk,
+// the radial integrals by the order-n filters of order_filters.hpp on the
+// shared grid (one set of kernel samples for every receiver of a frequency,
+// any azimuth alike), and, where k0 r > 1e-5, the air's branch point at
+// kr = k0 (one radius for all directions) split off by the erf window of the
+// Hankel path and its inner part integrated by Gauss-Legendre panels in
+// kr = k0 (1 -+ u^2) with J_n(k r) evaluated directly.
+//
+// Conventions as csamt::integrate: exp(-i omega t), z down, E in V/m and H in
+// A/m per A m, the electric kernels divided by the air term.
+//
+// Error estimate: every result is evaluated a second time with filter b, the
+// coarser inner rule, and the harmonics truncated one step of each parity
+// earlier; error_e is twice the largest difference of an electric component
+// over the largest |E| of its dipole (the larger of the two dipoles), error_h
+// the same for H.  It bounds filter and truncation errors, not the aliasing of
+// too few directions (keep 4M well above the orders).
+#pragma once
+
+#include <vector>
+
+#include "earth/earth.hpp"
+#include "synthesis/fields.hpp"
+
+namespace csamt::polar {
+
+struct Receiver {
+  double x, y;  // m
+};
+
+struct Options {
+  int directions = 32;  // M, directions in the first quadrant (1 .. 512)
+  int orders = 48;      // N, the highest harmonic order kept (0 .. order_filter_max_order())
+};
+
+struct Result {
+  FieldPair fields;
+  double error_e, error_h;  // scaled error estimates, see above
+};
+
+// Fields at every receiver (std::invalid_argument for a receiver within
+// 0.01 m of the source or beyond 1000 km, or options out of range).  Raises no
+// floating-point exception for a valid earth.
+std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& receivers, const Options& options = {});
+
+}  // namespace csamt::polar

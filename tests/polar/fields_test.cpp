@@ -1,0 +1,182 @@
+// The polar integration (angular harmonics and order-n Hankel transforms)
+// against what it does not contain: the isotropic Hankel path, the x <-> y
+// mirror of an earth whose layers are isotropic in the horizontal plane, its
+// own convergence in the number of directions and orders, and valid earths
+// with floating-point traps armed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cfenv>
+#include <cmath>
+#include <complex>
+#include <stdexcept>
+#include <vector>
+
+#include "earth/earth.hpp"
+#include "hankel/hankel.hpp"
+#include "polar/polar.hpp"
+
+namespace {
+
+namespace pl = csamt::polar;
+
+// sigma, lamda, thickness per layer.
+csamt::LayerModel layer_model(const std::vector<std::array<double, 3>>& layers) {
+  csamt::LayerModel lm;
+  lm.mcap = static_cast<int>(layers.size());
+  for (std::size_t i = 0; i < layers.size(); ++i)
+    for (int j = 0; j < 3; ++j) lm.par(static_cast<int>(3 * i) + j + 1) = layers[i][static_cast<std::size_t>(j)];
+  return lm;
+}
+
+double scaled_e(const csamt::FieldPair& a, const csamt::FieldPair& b) {
+  auto one = [](const csamt::DipoleFields& p, const csamt::DipoleFields& q) {
+    return std::max(std::abs(p.ex - q.ex), std::abs(p.ey - q.ey)) / std::max(std::abs(q.ex), std::abs(q.ey));
+  };
+  return std::max(one(a.x, b.x), one(a.y, b.y));
+}
+double scaled_h(const csamt::FieldPair& a, const csamt::FieldPair& b) {
+  auto one = [](const csamt::DipoleFields& p, const csamt::DipoleFields& q) {
+    const double s = std::max({std::abs(q.hx), std::abs(q.hy), std::abs(q.hz)});
+    return std::max({std::abs(p.hx - q.hx), std::abs(p.hy - q.hy), std::abs(p.hz - q.hz)}) / s;
+  };
+  return std::max(one(a.x, b.x), one(a.y, b.y));
+}
+
+const std::vector<pl::Receiver> receivers{{0.8, 0.6},     {30.0, 10.0},   {1000.0, 1000.0}, {1000.0, 0.0},
+                                           {6928.0, 4000.0}, {-3000.0, 7400.0}, {0.0, 20000.0}};
+
+// On an isotropic earth the kernels hold harmonics 0, 1, 2 only, so the test
+// checks the harmonic bookkeeping (parities, i^n, cos/sin of the azimuth), the
+// order-0..2 filters, the branch-point split and the static subtraction
+// against the TE/TM Hankel transforms written separately.
+TEST(Isotropic, AgreesWithTheHankelPathAtEveryAzimuthAndTheEstimateCoversTheDifference) {
+  const std::vector<std::array<double, 3>> layers{{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}};
+  const std::vector<csamt::hankel::Layer> hl{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
+  std::vector<csamt::hankel::Receiver> hr;
+  for (const auto& r : receivers) hr.push_back({r.x, r.y});
+  struct Case {
+    double freq, tol_e, tol_h;
+  };
+  for (const Case c : {Case{1e4, 2e-5, 2e-5}, Case{1e3, 2e-5, 2e-5}, Case{1.0, 2e-5, 2e-6}, Case{1e-4, 2e-5, 2e-5}}) {
+    const csamt::Earth earth(layer_model(layers), c.freq);
+    const auto got = pl::fields(earth, receivers, {8, 8});
+    const auto ref = csamt::hankel::fields(hl, c.freq, hr);
+    for (std::size_t i = 0; i < receivers.size(); ++i) {
+      csamt::FieldPair r;
+      const auto& h = ref[i];
+      r.x = {h.x_dipole.ex, h.x_dipole.ey, h.x_dipole.hx, h.x_dipole.hy, h.x_dipole.hz};
+      r.y = {h.y_dipole.ex, h.y_dipole.ey, h.y_dipole.hx, h.y_dipole.hy, h.y_dipole.hz};
+      const double ee = scaled_e(got[i].fields, r), eh = scaled_h(got[i].fields, r);
+      SCOPED_TRACE(::testing::Message() << "f " << c.freq << " at (" << receivers[i].x << ", " << receivers[i].y << ")");
+      EXPECT_LT(ee, c.tol_e);
+      EXPECT_LT(eh, c.tol_h);
+      // The estimate bounds the difference, allowing for the Hankel path's own 1e-6.
+      EXPECT_LT(ee, got[i].error_e + 2e-6);
+    }
+  }
+}
+
+// Layers isotropic in the horizontal plane: the fields of the y-directed
+// dipole at (y, x) are those of the x-directed dipole at (x, y) mirrored in
+// the line x = y (E components swap; H, a pseudovector, swaps with a change
+// of sign; Hz changes sign), to rounding (1e-8: the static closed form is
+// added to a remainder that cancels part of it).
+TEST(Mirror, HorizontallyIsotropicEarthIsSymmetricInTheLineXEqualsY) {
+  const std::vector<std::array<double, 3>> layers{{0.01, 1.0, 50.0}, {1.0, 1.0, 20.0}, {0.001, 1.0, 0.0}};
+  const csamt::Earth earth(layer_model(layers), 10.0);
+  const std::vector<pl::Receiver> a{{300.0, 40.0}, {7000.0, -2500.0}};
+  const std::vector<pl::Receiver> b{{40.0, 300.0}, {-2500.0, 7000.0}};
+  const auto fa = pl::fields(earth, a, {8, 8});
+  const auto fb = pl::fields(earth, b, {8, 8});
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const csamt::DipoleFields& p = fa[i].fields.x;
+    const csamt::DipoleFields& q = fb[i].fields.y;
+    const double se = std::max(std::abs(p.ex), std::abs(p.ey));
+    const double sh = std::max({std::abs(p.hx), std::abs(p.hy), std::abs(p.hz)});
+    EXPECT_LT(std::abs(p.ex - q.ey) / se, 1e-8);
+    EXPECT_LT(std::abs(p.ey - q.ex) / se, 1e-8);
+    EXPECT_LT(std::abs(p.hx + q.hy) / sh, 1e-8);
+    EXPECT_LT(std::abs(p.hy + q.hx) / sh, 1e-8);
+    EXPECT_LT(std::abs(p.hz + q.hz) / sh, 1e-8);
+  }
+}
+
+// The example's anisotropic middle layer (lamda 1.5): doubling the directions
+// and the orders moves the fields by no more than 5e-6 (measured: up to 3.7e-6,
+// from the order-n filters beyond n = 13, whose validation error grows to 1e-4).
+TEST(Anisotropic, ExampleModelConvergesInDirectionsAndOrders) {
+  const std::vector<std::array<double, 3>> layers{{0.01, 1.0, 500.0}, {0.1, 1.5, 300.0}, {0.002, 1.0, 0.0}};
+  for (double f : {1e3, 1e-2}) {
+    const csamt::Earth earth(layer_model(layers), f);
+    const auto coarse = pl::fields(earth, receivers, {12, 20});
+    const auto fine = pl::fields(earth, receivers, {24, 40});
+    for (std::size_t i = 0; i < receivers.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "f " << f << " at (" << receivers[i].x << ", " << receivers[i].y << ")");
+      EXPECT_LT(scaled_e(coarse[i].fields, fine[i].fields), 5e-6);
+      EXPECT_LT(scaled_h(coarse[i].fields, fine[i].fields), 5e-6);
+    }
+  }
+}
+
+// A uniform anisotropic half-space at 0.1 mHz and offsets up to 100 m, where
+// induction changes the fields by (k r)^2 < 1e-7: the electric fields are the
+// second derivatives of the static potential
+//   V = 1 / (2 pi sqrt(sx sy sz) sqrt(x^2/sx + y^2/sy)),
+// here written out by finite differences of V, against the library's kernels
+// integrated over harmonics (the polar path takes this static kernel out and
+// adds it back, so the test checks both that the library's kernels tend to it
+// and that the closed form added back is its transform).
+TEST(HalfSpace, StaticAnisotropicPotentialAtLowFrequency) {
+  for (double lamda : {2.0, 0.5}) {
+    const double sigma = 0.01, sx = sigma, sy = sigma / (lamda * lamda), sz = sigma;
+    const csamt::Earth earth(layer_model({{sigma, lamda, 0.0}}), 1e-4);
+    const std::vector<pl::Receiver> rx{{1.0, 0.0}, {0.6, 0.8}, {30.0, 10.0}, {-20.0, 70.0}};
+    const auto got = pl::fields(earth, rx, {16, 40});
+    const double pi = 3.141592653589793;
+    auto v = [&](double x, double y) { return 1.0 / (2.0 * pi * std::sqrt(sx * sy * sz) * std::sqrt(x * x / sx + y * y / sy)); };
+    for (std::size_t i = 0; i < rx.size(); ++i) {
+      const double x = rx[i].x, y = rx[i].y, h = 1e-3 * std::hypot(x, y);
+      const double vxx = (v(x + h, y) - 2.0 * v(x, y) + v(x - h, y)) / (h * h);
+      const double vyy = (v(x, y + h) - 2.0 * v(x, y) + v(x, y - h)) / (h * h);
+      const double vxy = (v(x + h, y + h) - v(x + h, y - h) - v(x - h, y + h) + v(x - h, y - h)) / (4.0 * h * h);
+      const csamt::FieldPair& f = got[i].fields;
+      const double s = std::max({std::abs(vxx), std::abs(vxy), std::abs(vyy)});
+      SCOPED_TRACE(::testing::Message() << "lamda " << lamda << " at (" << x << ", " << y << ")");
+      // Finite differences of step 1e-3 r: truncation about 1e-6 of the field.
+      EXPECT_LT(std::abs(f.x.ex - vxx) / s, 1e-5);
+      EXPECT_LT(std::abs(f.x.ey - vxy) / s, 1e-5);
+      EXPECT_LT(std::abs(f.y.ex - vxy) / s, 1e-5);
+      EXPECT_LT(std::abs(f.y.ey - vyy) / s, 1e-5);
+    }
+  }
+}
+
+TEST(Input, RefusesReceiversAtTheSourceAndOptionsOutOfRange) {
+  const csamt::Earth earth(layer_model({{0.01, 1.0, 0.0}}), 1.0);
+  EXPECT_THROW(pl::fields(earth, {{0.001, 0.0}}), std::invalid_argument);
+  EXPECT_THROW(pl::fields(earth, {{2e6, 0.0}}), std::invalid_argument);
+  EXPECT_THROW(pl::fields(earth, {{NAN, 1.0}}), std::invalid_argument);
+  EXPECT_THROW(pl::fields(earth, {{1.0, 1.0}}, {0, 8}), std::invalid_argument);
+  EXPECT_THROW(pl::fields(earth, {{1.0, 1.0}}, {8, 1000}), std::invalid_argument);
+  EXPECT_TRUE(pl::fields(earth, {}).empty());
+}
+
+TEST(Traps, NoFloatingPointExceptionOnValidEarths) {
+  const std::vector<std::vector<std::array<double, 3>>> earths{
+      {{1e-4, 4.0, 0.0}},
+      {{10.0, 0.25, 10.0}, {1e-4, 1.0, 0.0}},
+      {{1e-4, 0.25, 1000.0}, {10.0, 4.0, 1000.0}, {0.01, 1.0, 0.0}},
+      {{0.01, 1.0, 500.0}, {0.1, 1.5, 300.0}, {0.002, 1.0, 0.0}}};
+  const std::vector<pl::Receiver> rx{{1.0, 0.0}, {0.6, -0.8}, {3e3, -4e3}, {0.0, 2e4}};
+  feclearexcept(FE_ALL_EXCEPT);
+  feenableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID);
+  std::size_t count = 0;
+  for (const auto& e : earths)
+    for (double f : {1e-4, 1.0, 1e4}) count += pl::fields(csamt::Earth(layer_model(e), f), rx, {8, 16}).size();
+  fedisableexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(count, earths.size() * 3 * rx.size());
+}
+
+}  // namespace
