@@ -143,13 +143,38 @@ struct Sounding {
 enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
 
 // How the wavenumber integral is evaluated.
+//   automatic (the default): the fastest integration that meets the accuracy
+//     targets for the model, receiver and frequency: hankel when every layer is
+//     isotropic (anisotropy == 1) and the model, frequency and receiver lie in
+//     its range (see hankel_applies), accurate otherwise.  It never picks grid.
 //   accurate: least-squares cosine/sine filters in the frame the receiver's
 //     azimuth favours, the top layer's static half-space field in closed form,
 //     the air's branch point in polar wavenumbers, and an error estimate from a
 //     second, interleaved rule (see README "Accuracy of the integrations").
+//   hankel: isotropic earths only: Hankel transforms of order 0 and 1 of the
+//     TE and TM responses by J0/J1 filters on a wavenumber grid shared by all
+//     receivers of a frequency, the branch point by Gauss-Legendre panels, an
+//     error estimate from a second, independent filter.  Same accuracy targets
+//     as accurate.
 //   grid: the fixed 116 x 116 filter grid of csamt1d, bit for bit its numbers;
 //     no error estimate (the estimates are NaN).
-enum class Integration { accurate, grid };
+// Response::integration names the one used, never automatic.
+enum class Integration { automatic, accurate, hankel, grid };
+
+// "automatic", "accurate", "hankel", "grid".
+const char* integration_name(Integration integration) noexcept;
+
+// Whether the Hankel path takes the model, receiver and frequency: every layer
+// isotropic, each sigma in [1e-8, 1e6] S/m, each thickness above the basement
+// in [1e-3, 1e6] m, freq in [1e-6, 1e6] Hz, 1e-2 m <= sqrt(x^2 + y^2) <= 1e6 m.
+bool hankel_applies(const Model& model, double x, double y, double freq) noexcept;
+
+// The integration `requested` resolves to at this receiver and frequency:
+// automatic becomes hankel or accurate as above; the others are returned as
+// they are (an explicit hankel the model does not allow is refused by the
+// evaluation, with an IntegrationError).
+Integration resolve_integration(const Model& model, double x, double y, double freq,
+                                Integration requested) noexcept;
 
 // Estimated integration errors (absolute, in the units of the value).
 struct DipoleErrors {
@@ -169,7 +194,7 @@ struct Response {
   Fields fields{};
   Tensor tensor{};
   std::array<Sounding, 4> sounding{};  // indexed by Element
-  Integration integration = Integration::accurate;
+  Integration integration = Integration::accurate;  // the one used
   FieldErrors field_errors{};    // estimated error of each field
   TensorErrors tensor_errors{};  // estimated error of each tensor and tipper element
 };
@@ -184,14 +209,14 @@ void check_receiver(double x, double y);
 // ReceiverError for a refused receiver and NumericalError (naming receiver and
 // frequency) when the evaluation leaves the normal range or is not finite.
 Fields fields(const Model& model, double x, double y, double freq, std::ostream* messages = nullptr,
-              Integration integration = Integration::accurate);
+              Integration integration = Integration::automatic);
 
 // Impedance tensor and tipper from the fields of the two dipoles.
 Tensor impedance_tensor(const Fields& f);
 
 // fields + impedance_tensor.
 Tensor tensor(const Model& model, double x, double y, double freq, std::ostream* messages = nullptr,
-              Integration integration = Integration::accurate);
+              Integration integration = Integration::automatic);
 
 // |Z|^2 / (omega mu0), omega = 2 pi freq.  A value below the smallest normal
 // double is returned as 0 rather than computed into the subnormal range.
@@ -208,6 +233,22 @@ Sounding sounding(cplx z, double freq);
 // frequency, with the integration's error estimates; same errors as fields(),
 // and every returned number is finite (the estimates of the grid are NaN).
 Response evaluate(const Model& model, double x, double y, double freq, std::ostream* messages = nullptr,
-                  Integration integration = Integration::accurate);
+                  Integration integration = Integration::automatic);
+
+// A receiver position (m).
+struct Point {
+  double x = 0.0, y = 0.0;
+};
+
+// evaluate() at every receiver at one frequency, in the order given.  Receivers
+// that resolve to the Hankel path share one set of kernel samples (one
+// evaluation of the layered earth per wavenumber serves every distance and
+// azimuth), and each receiver's numbers are bit for bit those of evaluate() at
+// that receiver alone.  messages, when not null, is resized to the receivers
+// and receives each evaluation's solver message lines.  The first receiver
+// refused (ReceiverError) or failing (NumericalError) throws, naming it.
+std::vector<Response> evaluate(const Model& model, const std::vector<Point>& receivers, double freq,
+                               std::vector<std::string>* messages = nullptr,
+                               Integration integration = Integration::automatic);
 
 }  // namespace csamt1d

@@ -8,17 +8,22 @@
 // afterwards, and the caller's flags put back; a raised flag or a result that
 // is not finite becomes a csamt1d::NumericalError naming receiver and frequency.
 #include <cfenv>
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "accurate/core_adapter.hpp"
 #include "accurate/error_measures.hpp"
+#include "api/tensor_errors.hpp"
 #include "common/constants.hpp"
 #include "csamt1d/csamt1d.hpp"
 #include "earth/earth.hpp"
+#include "hankel/hankel.hpp"
 #include "response/tensor.hpp"
 #include "synthesis/fields.hpp"
 
@@ -129,14 +134,14 @@ Fields from_spectrum(const csamt::accurate::Spectrum& s) {
   return {{s[0], s[1], s[2], s[3], s[4]}, {s[5], s[6], s[7], s[8], s[9]}};
 }
 
-// Fields and their estimates by the accurate integration.
-struct AccurateResult {
+// Fields and their estimates by one of the estimating integrations.
+struct EstimatedFields {
   Fields fields;
   FieldErrors field_errors;
   TensorErrors tensor_errors;
 };
 
-AccurateResult unchecked_accurate(const Model& model, double x, double y, double freq, std::ostream* messages) {
+EstimatedFields unchecked_accurate(const Model& model, double x, double y, double freq, std::ostream* messages) {
   const csamt::Earth earth(to_records(model), freq);
   const csamt::accurate::PlaneResult r = csamt::accurate::integrate_layered(earth, x, y, messages);
   const auto& e = r.error;
@@ -146,10 +151,54 @@ AccurateResult unchecked_accurate(const Model& model, double x, double y, double
           {te[0], te[1], te[2], te[3], te[4], te[5]}};
 }
 
+std::vector<csamt::hankel::Layer> hankel_layers(const Model& model) {
+  std::vector<csamt::hankel::Layer> out;
+  for (const Layer& l : model.layers()) out.push_back({l.sigma, l.thickness});
+  return out;
+}
+
+DipoleFields to_api(const csamt::hankel::DipoleFields& d) { return {d.ex, d.ey, d.hx, d.hy, d.hz}; }
+
+// The Hankel path's scaled estimates (of the largest |E| or |H| of a dipole)
+// as absolute bounds of every component of that dipole, and their
+// propagation to the tensor and the tipper.
+EstimatedFields from_hankel(const csamt::hankel::Result& h) {
+  EstimatedFields out;
+  out.fields = {to_api(h.x_dipole), to_api(h.y_dipole)};
+  const auto bounds = [&](const DipoleFields& d) {
+    const double se = std::max(std::abs(d.ex), std::abs(d.ey));
+    const double sh = std::max({std::abs(d.hx), std::abs(d.hy), std::abs(d.hz)});
+    const double ee = h.error_e * se, eh = h.error_h * sh;
+    return DipoleErrors{ee, ee, eh, eh, eh};
+  };
+  out.field_errors = {bounds(out.fields.x), bounds(out.fields.y)};
+  out.tensor_errors = detail::propagate_tensor_errors(out.fields, out.field_errors);
+  return out;
+}
+
+void require_hankel(const Model& model, double x, double y, double freq) {
+  if (hankel_applies(model, x, y, freq)) return;
+  throw IntegrationError(at_text(x, y, freq) +
+                         ": the Hankel integration needs isotropic layers (anisotropy 1), conductivities in "
+                         "[1e-8, 1e6] S/m, thicknesses in [1e-3, 1e6] m, a frequency in [1e-6, 1e6] Hz and a "
+                         "distance from the source in [0.01, 1e6] m");
+}
+
+EstimatedFields unchecked_hankel(const Model& model, double x, double y, double freq) {
+  require_hankel(model, x, y, freq);
+  return from_hankel(csamt::hankel::fields(hankel_layers(model), freq, {{x, y}})[0]);
+}
+
 Fields chosen_fields(const Model& model, double x, double y, double freq, std::ostream* messages,
                      Integration integration) {
-  if (integration == Integration::grid) return unchecked_fields(model, x, y, freq, messages);
-  return unchecked_accurate(model, x, y, freq, messages).fields;
+  switch (resolve_integration(model, x, y, freq, integration)) {
+    case Integration::grid:
+      return unchecked_fields(model, x, y, freq, messages);
+    case Integration::hankel:
+      return unchecked_hankel(model, x, y, freq).fields;
+    default:
+      return unchecked_accurate(model, x, y, freq, messages).fields;
+  }
 }
 
 Tensor unchecked_tensor(const Fields& f) {
@@ -244,44 +293,152 @@ double phase_degrees(cplx z) {
 
 Sounding sounding(cplx z, double freq) { return {apparent_resistivity(z, freq), phase_degrees(z)}; }
 
+const char* integration_name(Integration integration) noexcept {
+  switch (integration) {
+    case Integration::automatic:
+      return "automatic";
+    case Integration::accurate:
+      return "accurate";
+    case Integration::hankel:
+      return "hankel";
+    case Integration::grid:
+      return "grid";
+  }
+  return "unknown";
+}
+
+bool hankel_applies(const Model& model, double x, double y, double freq) noexcept {
+  const auto within = [](double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; };
+  const auto& layers = model.layers();
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    if (layers[i].anisotropy != 1.0 || !within(layers[i].sigma, 1e-8, 1e6)) return false;
+    if (i + 1 < layers.size() && !within(layers[i].thickness, 1e-3, 1e6)) return false;
+  }
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  return within(freq, 1e-6, 1e6) && within(std::hypot(x, y), 1e-2, 1e6);
+}
+
+Integration resolve_integration(const Model& model, double x, double y, double freq,
+                                Integration requested) noexcept {
+  if (requested != Integration::automatic) return requested;
+  return hankel_applies(model, x, y, freq) ? Integration::hankel : Integration::accurate;
+}
+
+namespace {
+
+bool response_finite(const Response& r) {
+  if (!fields_finite(r.fields) || !tensor_finite(r.tensor)) return false;
+  for (const Sounding& s : r.sounding) {
+    if (!std::isfinite(s.rho_a) || !std::isfinite(s.phase_deg)) return false;
+  }
+  return true;
+}
+
+// The tensor and the soundings of a response whose fields are set.
+void complete(Response& r) {
+  r.tensor = unchecked_tensor(r.fields);
+  r.sounding[xx] = sounding(r.tensor.zxx, r.freq);
+  r.sounding[xy] = sounding(r.tensor.zxy, r.freq);
+  r.sounding[yx] = sounding(r.tensor.zyx, r.freq);
+  r.sounding[yy] = sounding(r.tensor.zyy, r.freq);
+}
+
+Response unchecked_response(const Model& model, double x, double y, double freq, std::ostream* messages,
+                            Integration integration) {
+  Response r;
+  r.x = x;
+  r.y = y;
+  r.freq = freq;
+  r.integration = resolve_integration(model, x, y, freq, integration);
+  if (r.integration == Integration::grid) {
+    r.fields = unchecked_fields(model, x, y, freq, messages);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    r.field_errors = {{nan, nan, nan, nan, nan}, {nan, nan, nan, nan, nan}};
+    r.tensor_errors = {nan, nan, nan, nan, nan, nan};
+  } else {
+    const EstimatedFields a = r.integration == Integration::hankel ? unchecked_hankel(model, x, y, freq)
+                                                                   : unchecked_accurate(model, x, y, freq, messages);
+    r.fields = a.fields;
+    r.field_errors = a.field_errors;
+    r.tensor_errors = a.tensor_errors;
+  }
+  complete(r);
+  return r;
+}
+
+}  // namespace
+
 Response evaluate(const Model& model, double x, double y, double freq, std::ostream* messages,
                   Integration integration) {
   check_receiver(x, y);
   check_frequency(freq);
-  const auto all_finite = [](const Response& r) {
-    if (!fields_finite(r.fields) || !tensor_finite(r.tensor)) return false;
-    for (const Sounding& s : r.sounding) {
-      if (!std::isfinite(s.rho_a) || !std::isfinite(s.phase_deg)) return false;
-    }
-    return true;
-  };
   return watched(
-      x, y, freq,
-      [&] {
-        Response r;
-        r.x = x;
-        r.y = y;
-        r.freq = freq;
-        r.integration = integration;
-        if (integration == Integration::grid) {
-          r.fields = unchecked_fields(model, x, y, freq, messages);
-          const double nan = std::numeric_limits<double>::quiet_NaN();
-          r.field_errors = {{nan, nan, nan, nan, nan}, {nan, nan, nan, nan, nan}};
-          r.tensor_errors = {nan, nan, nan, nan, nan, nan};
-        } else {
-          const AccurateResult a = unchecked_accurate(model, x, y, freq, messages);
-          r.fields = a.fields;
-          r.field_errors = a.field_errors;
-          r.tensor_errors = a.tensor_errors;
-        }
-        r.tensor = unchecked_tensor(r.fields);
-        r.sounding[xx] = sounding(r.tensor.zxx, freq);
-        r.sounding[xy] = sounding(r.tensor.zxy, freq);
-        r.sounding[yx] = sounding(r.tensor.zyx, freq);
-        r.sounding[yy] = sounding(r.tensor.zyy, freq);
-        return r;
-      },
-      all_finite);
+      x, y, freq, [&] { return unchecked_response(model, x, y, freq, messages, integration); }, response_finite);
+}
+
+std::vector<Response> evaluate(const Model& model, const std::vector<Point>& receivers, double freq,
+                               std::vector<std::string>* messages, Integration integration) {
+  for (const Point& p : receivers) check_receiver(p.x, p.y);
+  check_frequency(freq);
+  std::vector<Response> out(receivers.size());
+  if (messages != nullptr) messages->assign(receivers.size(), std::string());
+
+  // The receivers on the Hankel path, evaluated in one call.
+  std::vector<std::size_t> shared;
+  std::vector<csamt::hankel::Receiver> points;
+  for (std::size_t i = 0; i < receivers.size(); ++i) {
+    const Point& p = receivers[i];
+    const Integration used = resolve_integration(model, p.x, p.y, freq, integration);
+    if (used == Integration::hankel) require_hankel(model, p.x, p.y, freq);
+    if (used == Integration::hankel) {
+      shared.push_back(i);
+      points.push_back({p.x, p.y});
+      continue;
+    }
+    std::ostringstream m;
+    out[i] = evaluate(model, p.x, p.y, freq, messages != nullptr ? &m : nullptr, used);
+    if (messages != nullptr) (*messages)[i] = m.str();
+  }
+  if (shared.empty()) return out;
+
+  std::vector<Response> batch;
+  bool failed = false;
+  try {
+    const Point& first = receivers[shared.front()];
+    batch = watched(
+        first.x, first.y, freq,
+        [&] {
+          const auto h = csamt::hankel::fields(hankel_layers(model), freq, points);
+          std::vector<Response> rs(h.size());
+          for (std::size_t n = 0; n < h.size(); ++n) {
+            Response& r = rs[n];
+            r.x = points[n].x;
+            r.y = points[n].y;
+            r.freq = freq;
+            r.integration = Integration::hankel;
+            const EstimatedFields a = from_hankel(h[n]);
+            r.fields = a.fields;
+            r.field_errors = a.field_errors;
+            r.tensor_errors = a.tensor_errors;
+            complete(r);
+          }
+          return rs;
+        },
+        [](const std::vector<Response>& rs) {
+          for (const Response& r : rs)
+            if (!response_finite(r)) return false;
+          return true;
+        });
+  } catch (const NumericalError&) {
+    failed = true;
+  }
+  // A failure of the shared call is found again receiver by receiver, so that
+  // the error names the receiver at fault (the numbers are the same either way).
+  for (std::size_t n = 0; n < shared.size(); ++n) {
+    const Point& p = receivers[shared[n]];
+    out[shared[n]] = failed ? evaluate(model, p.x, p.y, freq, nullptr, Integration::hankel) : batch[n];
+  }
+  return out;
 }
 
 }  // namespace csamt1d

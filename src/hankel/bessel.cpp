@@ -8,16 +8,31 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 
+// 1/(k k) and 1/(k (k + 1)) for k = 1..29: the series' term ratios without a
+// division per term.
+struct SeriesRatios {
+  double r0[30], r1[30];
+};
+constexpr SeriesRatios make_ratios() {
+  SeriesRatios r{};
+  for (int k = 1; k < 30; ++k) {
+    r.r0[k] = 1.0 / (static_cast<double>(k) * k);
+    r.r1[k] = 1.0 / (static_cast<double>(k) * (k + 1));
+  }
+  return r;
+}
+constexpr SeriesRatios ratios = make_ratios();
+
 // sum_k (-1)^k (x/2)^(2k+n) / (k! (k+n)!) for n = 0, 1; the terms fall at once
 // below x = 1 and the sum stops when they no longer change it.
 BesselJ01 series(double x) {
   const double h = 0.5 * x;
-  const double h2 = h * h;
+  const double mh2 = -(h * h);
   double t0 = 1.0, t1 = h;
   double s0 = t0, s1 = t1;
   for (int k = 1; k < 30; ++k) {
-    t0 *= -h2 / (static_cast<double>(k) * k);
-    t1 *= -h2 / (static_cast<double>(k) * (k + 1));
+    t0 *= mh2 * ratios.r0[k];
+    t1 *= mh2 * ratios.r1[k];
     const double n0 = s0 + t0, n1 = s1 + t1;
     if (n0 == s0 && n1 == s1) break;
     s0 = n0;
@@ -81,15 +96,26 @@ constexpr AsymptoticCoefficients make_coefficients() {
 
 constexpr AsymptoticCoefficients coefficients = make_coefficients();
 
+// Terms of the asymptotic series kept at x: the first one left out is below
+// 2e-17 of the leading term for both orders (24 up to x = 25; 18 from 25, 14
+// from 40, 10 from 60).
+int asymptotic_terms_at(double x) {
+  if (x < 25.0) return asymptotic_terms;
+  if (x < 40.0) return 18;
+  if (x < 60.0) return 14;
+  return 10;
+}
+
 BesselJ01 asymptotic(double x) {
   const double e = 1.0 / (8.0 * x);
   const double e2 = e * e;
+  const int half = asymptotic_terms_at(x) / 2;
   double p[2], q[2];
   for (int n = 0; n < 2; ++n) {
-    double ps = coefficients.p[n][asymptotic_terms / 2];
-    for (int m = asymptotic_terms / 2 - 1; m >= 0; --m) ps = ps * e2 + coefficients.p[n][m];
-    double qs = coefficients.q[n][asymptotic_terms / 2 - 1];
-    for (int m = asymptotic_terms / 2 - 2; m >= 0; --m) qs = qs * e2 + coefficients.q[n][m];
+    double ps = coefficients.p[n][half];
+    for (int m = half - 1; m >= 0; --m) ps = ps * e2 + coefficients.p[n][m];
+    double qs = coefficients.q[n][half - 1];
+    for (int m = half - 2; m >= 0; --m) qs = qs * e2 + coefficients.q[n][m];
     p[n] = ps;
     q[n] = qs * e;
   }

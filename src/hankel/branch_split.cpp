@@ -83,7 +83,13 @@ double outer_factor(double k, double k0) {
   return 0.5 * (std::erfc((x + window_half_width) / window_edge) + std::erfc((window_half_width - x) / window_edge));
 }
 
-std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0) {
+double offset_class(double r) {
+  double c = design_offset;
+  for (int m = 0; m < 10 && 0.5 * c >= 2.0 * r; ++m) c *= 0.5;
+  return c;
+}
+
+std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0, double offset) {
   // Where J(k r) hardly turns over the inner range even at the design offset
   // (k0 r < 0.01, below about 25 Hz at 20 km), 8 and 6 points do what 10 and 8
   // do above (measured against the quadrature reference: the same errors to
@@ -96,7 +102,7 @@ std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0) {
   add_u_panels(out, g, 1.0, k0, false, pole_in_u(pole_u0, k0, false));
   // Away from it, where the window's edges lie: panels of at most 2 window_edge
   // in ln k, cut further to two periods of J(k r) at the design offset.
-  const double period = 2.0 * 3.141592653589793 / design_offset;  // two of them per 10-point panel
+  const double period = 2.0 * 3.141592653589793 / offset;  // two of them per 10-point panel
   const double x_lo = -window_reach, x_hi = window_reach;
   const double xl = std::log(0.5), xh = std::log(2.0);
   const int nl = static_cast<int>(std::ceil((xl - x_lo) / (2.0 * window_edge)));

@@ -12,7 +12,8 @@
 // with the u panels graded geometrically (ratio 4) from u = 1e-3 up and halved
 // towards the pole of the TM air wave (see inner_nodes); and
 // beyond, where the window's edges lie, panels of at most 2 s in ln k, cut into
-// pieces no wider than two periods of J(k r) at r = 20 km.
+// pieces no wider than two periods of J(k r) at the receiver's offset class
+// (at most r = 20 km; see offset_class).
 #pragma once
 
 #include <vector>
@@ -28,8 +29,11 @@ inline constexpr double design_offset = 2.0e4;    // m, the offset the k panels 
 // Receivers with k0 r at or below this use the filter alone: the branch point
 // then lies where the filter's weights are small.  Measured against the
 // quadrature reference, leaving it to the filter costs 1.4e-3 of the fields at
-// k0 r = 0.3 and still 5e-6 at k0 r = 7e-4.
-inline constexpr double split_threshold = 1.0e-5;
+// k0 r = 0.3, 1.2e-6 at k0 r = 7e-3, 1.8e-8 at k0 r = 7e-4 and 1.4e-8 at
+// k0 r = 2e-4 (falling about as (k0 r)^1.7), with the estimate above the error
+// in every case; below 1e-3 the split would only cost the inner quadrature
+// (a profile at 1 Hz then reads the shared samples alone).
+inline constexpr double split_threshold = 1.0e-3;
 
 // 1 - w(k), formed from erfc so that it keeps its digits near k0.
 double outer_factor(double k, double k0);
@@ -45,7 +49,21 @@ struct InnerNode {
 // the zero of u0 + y0 Z^, which for a resistive top layer lies close to the
 // real axis and makes the kernels change over a tiny range of k).  fine = true:
 // 10 points per panel; false: 8 (the rule of the error estimate); 8 and 6
-// where k0 times the design offset is below 0.01.
-std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0);
+// where k0 times the design offset is below 0.01.  The panels in k away from
+// k0 are cut to two periods of J(k r) at r = offset (at most design_offset):
+// they resolve every receiver up to that distance.
+std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0, double offset = design_offset);
+
+// The offset class of a receiver at distance r: design_offset / 2^m, the
+// smallest at or above 2 r (at least design_offset / 2^10, about 20 m; at most
+// design_offset).  Receivers of one class share their inner nodes, and a
+// receiver's class, so its numbers, depends on its own distance alone.  With
+// panels of two periods at the class offset, a receiver sees at most one
+// period of J(k r) per panel: against the quadrature reference the errors at
+// 1-10 kHz are those of the fixed 20 km panels to two digits and the estimates
+// within 20 % of theirs, for 17 % fewer instructions on a 10 kHz profile of 50
+// receivers from 0.5 to 5 km (callgrind; at the class offset itself, one
+// receiver per two periods, the estimate of the coarse rule grows 10-50 times).
+double offset_class(double r);
 
 }  // namespace csamt::hankel

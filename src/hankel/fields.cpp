@@ -180,16 +180,34 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     g.k[j] = k;
     g.f[j] = earth.kernels(k, earth.air_u0(k));
   }
-  std::vector<InnerNode> nodes_a, nodes_b;
-  std::vector<Kernels> inner_a, inner_b;
+  // Inner nodes and their kernels per offset class of the receivers that split.
+  struct InnerSet {
+    double offset;
+    std::vector<InnerNode> nodes_a, nodes_b;
+    std::vector<Kernels> inner_a, inner_b;
+  };
+  std::vector<InnerSet> sets;
+  std::vector<std::size_t> set_of(receivers.size(), 0);
   if (any_split) {
     g.outer.resize(count);
     for (std::size_t j = 0; j < count; ++j) g.outer[j] = outer_factor(g.k[j], earth.k0());
     const cplx pole = -earth.y0() * earth.tm_impedance(earth.k0());
-    nodes_a = inner_nodes(earth.k0(), true, pole);
-    nodes_b = inner_nodes(earth.k0(), false, pole);
-    for (const InnerNode& n : nodes_a) inner_a.push_back(earth.kernels(n.k, n.u0));
-    for (const InnerNode& n : nodes_b) inner_b.push_back(earth.kernels(n.k, n.u0));
+    for (std::size_t i = 0; i < receivers.size(); ++i) {
+      if (!(earth.k0() * rs[i] > split_threshold)) continue;
+      const double c = offset_class(rs[i]);
+      std::size_t s = 0;
+      while (s < sets.size() && sets[s].offset != c) ++s;
+      if (s == sets.size()) {
+        InnerSet set;
+        set.offset = c;
+        set.nodes_a = inner_nodes(earth.k0(), true, pole, c);
+        set.nodes_b = inner_nodes(earth.k0(), false, pole, c);
+        for (const InnerNode& n : set.nodes_a) set.inner_a.push_back(earth.kernels(n.k, n.u0));
+        for (const InnerNode& n : set.nodes_b) set.inner_b.push_back(earth.kernels(n.k, n.u0));
+        sets.push_back(std::move(set));
+      }
+      set_of[i] = s;
+    }
   }
 
   for (std::size_t i = 0; i < receivers.size(); ++i) {
@@ -199,8 +217,9 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     Sums sa = filter_sums(g, offset_weights(fa, r), split);
     Sums sb = filter_sums(g, offset_weights(fb, r), split);
     if (split) {
-      add_inner(sa, nodes_a, inner_a, r);
-      add_inner(sb, nodes_b, inner_b, r);
+      const InnerSet& set = sets[set_of[i]];
+      add_inner(sa, set.nodes_a, set.inner_a, r);
+      add_inner(sb, set.nodes_b, set.inner_b, r);
     }
     const Pair a = assemble(sa, earth, r, c, sn);
     const Pair b = assemble(sb, earth, r, c, sn);

@@ -43,30 +43,22 @@ OffsetWeights offset_weights(const FilterTable& t, double r) {
   w.first = p.m + q_first;
   w.inv_r = 1.0 / r;
   const std::size_t len = static_cast<std::size_t>(weights_length(t));
-  // W_n = sum_a L_a w_(n-a): a 12-term dot product per effective weight, the
-  // Lagrange weights held in registers; bounds only for the first and last 11.
-  w.j0.resize(len);
-  w.j1.resize(len);
-  const int n_out = static_cast<int>(len);
-  for (int n = 0; n < n_out; ++n) {
-    double s0 = 0.0, s1 = 0.0;
-    if (n >= lagrange_taps - 1 && n < t.n) {
-      const double* p0 = t.j0 + n;
-      const double* p1 = t.j1 + n;
-      for (int a = 0; a < lagrange_taps; ++a) {
-        s0 += lq[a] * p0[-a];
-        s1 += lq[a] * p1[-a];
-      }
-    } else {
-      for (int a = 0; a < lagrange_taps; ++a) {
-        const int i = n - a;
-        if (i < 0 || i >= t.n) continue;
-        s0 += lq[a] * t.j0[i];
-        s1 += lq[a] * t.j1[i];
-      }
+  // W_n = sum_a L_a w_(n-a), accumulated a = 0, 1, ..., 11 for every n (the
+  // same order of additions as a dot product per n, so the same bits), the
+  // loop over n innermost and contiguous so that it vectorises.
+  w.j0.assign(len, 0.0);
+  w.j1.assign(len, 0.0);
+  double* out0 = w.j0.data();
+  double* out1 = w.j1.data();
+  for (int a = 0; a < lagrange_taps; ++a) {
+    const double l = lq[a];
+    // n - a runs over the table: n from a to a + t.n - 1.
+    double* o0 = out0 + a;
+    double* o1 = out1 + a;
+    for (int i = 0; i < t.n; ++i) {
+      o0[i] += l * t.j0[i];
+      o1[i] += l * t.j1[i];
     }
-    w.j0[static_cast<std::size_t>(n)] = s0;
-    w.j1[static_cast<std::size_t>(n)] = s1;
   }
   return w;
 }

@@ -12,7 +12,7 @@
 // effective filter weights (lagged convolution), so one set of samples serves
 // all distances and azimuths, and a receiver's numbers do not depend on the
 // other receivers of the call.  The parts of the kernels that do not decay are
-// transformed in closed form.  Near the air's branch point (when k0 r > 1e-5)
+// transformed in closed form.  Near the air's branch point (when k0 r > 1e-3)
 // the kernels are split by an erf window in ln(k/k0): the outer part goes to
 // the filter, the inner part (k0/81 .. 81 k0) to Gauss-Legendre panels in
 // kr = k0 (1 -+ u^2), graded towards u = 0 where the air wave of the TM part

@@ -207,6 +207,12 @@ bool usable(const hankel::InnerNode& n, double k_min, double k0) {
 
 hankel::FilterTable table(const OrderFilter& f) { return {f.x0, f.n, f.w, f.w}; }
 
+// Receivers with k0 r above this split off the branch point.  The order-n
+// filters were checked against the Hankel path with the split from
+// k0 r = 1e-5 up (the J0/J1 filters of the Hankel path alone meet their
+// accuracy up to 1e-3; these are not measured there).
+constexpr double split_threshold = 1.0e-5;
+
 }  // namespace
 
 std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& receivers, const Options& options) {
@@ -240,7 +246,7 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     const long ha = la + hankel::weights_length(ta), hb = lb + hankel::weights_length(tb);
     lo = i == 0 ? std::min(la, lb) : std::min({lo, la, lb});
     hi = i == 0 ? std::max(ha, hb) : std::max({hi, ha, hb});
-    any_split = any_split || k0 * rs[i] > hankel::split_threshold;
+    any_split = any_split || k0 * rs[i] > split_threshold;
   }
   // Filter abscissae b = k r below b_min are dropped: there K = k F_n is of
   // order k, the part of the transforms below b_min is of order b_min^2 (1e-10)
@@ -282,7 +288,7 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
   for (std::size_t i = 0; i < receivers.size(); ++i) {
     const double r = rs[i];
     const double theta = std::atan2(receivers[i].y, receivers[i].x);
-    const bool split = k0 * r > hankel::split_threshold;
+    const bool split = k0 * r > split_threshold;
     std::vector<cplx> sa(block), sb(block);
     for (int n = 0; n <= N; ++n) {
       const hankel::OffsetWeights wa = hankel::offset_weights(table(order_filter_a(n)), r);

@@ -60,8 +60,9 @@ void write_csv(std::ostream& out, const SurveyResult& result) {
       row.append(number_cells, ',');
       row += ',';
       row += status_text(result.status[i]);
-      // The integration asked for, and no estimates.
-      row += r.integration == csamt1d::Integration::grid ? ",grid" : ",accurate";
+      // The integration it was given to, and no estimates.
+      row += ',';
+      row += csamt1d::integration_name(r.integration);
       row.append(estimate_cells, ',');
       row += '\n';
       out << row;
@@ -80,8 +81,8 @@ void write_csv(std::ostream& out, const SurveyResult& result) {
       put(s.rho_a);
       put(s.phase_deg);
     }
-    row += ",ok";
-    row += r.integration == csamt1d::Integration::grid ? ",grid" : ",accurate";
+    row += ",ok,";
+    row += csamt1d::integration_name(r.integration);
     for (const auto* d : {&r.field_errors.x, &r.field_errors.y}) {
       for (double e : {d->ex, d->ey, d->hx, d->hy, d->hz}) put(e);
     }

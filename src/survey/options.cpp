@@ -158,7 +158,7 @@ Options parse_options(const std::vector<std::string>& args) {
                                            {"--csv", "FILE"},
                                            {"--plot", "FILE.svg"},
                                            {"--threads", "N"},
-                                           {"--integration", "accurate|grid"},
+                                           {"--integration", "auto|hankel|accurate|grid"},
                                            {"--models", "DIR"},
                                            {"--model-list", "FILE"},
                                            {"--model-batch", "FILE"}};
@@ -233,12 +233,16 @@ Options parse_options(const std::vector<std::string>& args) {
       o.plot_path = value;
     } else if (arg == "--integration") {
       if (have_integration) throw UsageError("--integration given more than once");
-      if (value == "accurate") {
+      if (value == "auto") {
+        o.integration = csamt1d::Integration::automatic;
+      } else if (value == "accurate") {
         o.integration = csamt1d::Integration::accurate;
+      } else if (value == "hankel") {
+        o.integration = csamt1d::Integration::hankel;
       } else if (value == "grid") {
         o.integration = csamt1d::Integration::grid;
       } else {
-        throw UsageError("--integration: expected accurate or grid, found \"" + value + "\"");
+        throw UsageError("--integration: expected auto, hankel, accurate or grid, found \"" + value + "\"");
       }
       have_integration = true;
     } else if (arg == "--threads") {
@@ -269,7 +273,7 @@ std::string usage_text() {
   return R"(Usage: csamt1d-survey --model FILE (--at X,Y | --line X0,Y0,X1,Y1,N)...
                       [--freqs F1,F2,... | --decades FMIN,FMAX,PER_DECADE]...
                       [--csv FILE] [--plot FILE.svg] [--threads N]
-                      [--integration accurate|grid]
+                      [--integration auto|hankel|accurate|grid]
        csamt1d-survey (--models DIR | --model-list FILE | --model-batch FILE)...
                       (--at X,Y | --line X0,Y0,X1,Y1,N)... [frequencies]
                       [--csv FILE] [--threads N]
@@ -307,11 +311,16 @@ Options (a value may also be given as --option=VALUE):
   --stop-on-failure   end the survey at the first evaluation that fails, writing
                       nothing (default: go on, and give the failed rows empty
                       numbers and the reason in the status column)
-  --integration accurate|grid
-                      wavenumber integration: accurate (default; fields within
-                      about 1e-6 below 1 kHz on ordinary models, with an error
-                      estimate per value in the CSV) or grid (csamt1d's fixed
-                      filter grid, its numbers bit for bit, no estimate)
+  --integration auto|hankel|accurate|grid
+                      wavenumber integration: auto (default) takes hankel when
+                      every layer is isotropic and accurate otherwise; hankel
+                      (isotropic earths only: Hankel transforms, one set of
+                      kernel samples per frequency for all receivers) and
+                      accurate (2-D filters, any anisotropy) both give fields
+                      within about 1e-6 below 1 kHz with an error estimate per
+                      value in the CSV; grid is csamt1d's fixed filter grid, its
+                      numbers bit for bit, no estimate.  The CSV's integration
+                      column names the one used.
   -h, --help          this text
 
 Apparent resistivity |Z|^2/(omega mu0) in ohm m, phase arg(Z) in degrees under

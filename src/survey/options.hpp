@@ -31,7 +31,7 @@ struct Options {
   std::string csv_path;             // "" with no plot: standard output; "-" standard output
   std::string plot_path;            // "" for no plot
   unsigned threads = 0;             // 0: one per core
-  csamt1d::Integration integration = csamt1d::Integration::accurate;
+  csamt1d::Integration integration = csamt1d::Integration::automatic;
   bool help = false;
   bool stop_on_failure = false;     // end at the first failed evaluation, write nothing
 

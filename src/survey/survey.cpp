@@ -1,11 +1,14 @@
 #include "survey/survey.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <new>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "runtime/fatal.hpp"
 #include "runtime/trap_recovery.hpp"
@@ -75,11 +78,13 @@ EvaluationStatus evaluate_at(const csamt1d::Model& model, std::size_t receiver_n
     st.trap_code = trap.code;
     st.trap_pc = trap.pc;
   }
-  if (!st.ok()) resp = csamt1d::Response{};
+  if (!st.ok()) {
+    resp = csamt1d::Response{};
+    resp.integration = csamt1d::resolve_integration(model, rcv.x, rcv.y, freq, integration);
+  }
   resp.x = rcv.x;
   resp.y = rcv.y;
   resp.freq = freq;
-  resp.integration = integration;
   response = resp;
   messages = text.str();
   return st;
@@ -106,34 +111,145 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
   out.messages.resize(total);
   out.status.resize(total);
 
-  auto task = [&](std::size_t i) {
-    const std::size_t r = i / nf;
-    const std::size_t j = i % nf;
+  // One receiver at one frequency, its failure recorded in its status.
+  // Returns false when it failed.
+  auto evaluate_one = [&](std::size_t r, std::size_t j) {
+    const std::size_t i = r * nf + j;
     fatal::set_where(where_text(r + 1, receivers[r], freqs[j]).c_str());
+    std::ostringstream messages;
+    EvaluationStatus st;
     csamt1d::Response resp;
-    std::string messages;
-    EvaluationStatus st = evaluate_at(model, r + 1, receivers[r], freqs[j], integration, resp, messages);
+    try {
+      resp = csamt1d::evaluate(model, receivers[r].x, receivers[r].y, freqs[j], &messages, integration);
+    } catch (const csamt1d::ReceiverError& e) {
+      st.outcome = Outcome::refused_receiver;
+      st.message = numbered(r + 1, e.what());
+    } catch (const csamt1d::IntegrationError& e) {
+      st.outcome = Outcome::refused_point;
+      st.message = e.what();
+    } catch (const csamt1d::SingularMatrixError& e) {
+      st.outcome = Outcome::singular_matrix;
+      st.message = e.what();
+    } catch (const csamt1d::NumericalError& e) {
+      st.outcome = Outcome::numerical_error;
+      st.message = e.what();
+    }
+    // A trap comes before anything that followed it in the same evaluation
+    // (the numbers after it are the masked trap's inf and nan, which the
+    // library then reports as a numerical error or a singular matrix).
+    const RecordedTrap trap = take_recorded_trap();
+    if (trap.code != 0) {
+      st = EvaluationStatus{};
+      st.outcome = Outcome::trap;
+      st.trap_code = trap.code;
+      st.trap_pc = trap.pc;
+    }
+    if (!st.ok()) {
+      resp = csamt1d::Response{};
+      resp.integration = csamt1d::resolve_integration(model, receivers[r].x, receivers[r].y, freqs[j], integration);
+    }
+    resp.x = receivers[r].x;
+    resp.y = receivers[r].y;
+    resp.freq = freqs[j];
     out.responses[i] = resp;
-    out.messages[i] = std::move(messages);
+    out.messages[i] = messages.str();
     out.status[i] = std::move(st);
     fatal::set_where(nullptr);
-    if (stop_on_failure && !out.status[i].ok()) throw StopAtFailure{};
+    return out.status[i].ok();
+  };
+
+  // Tasks: (frequency, receivers) with the receivers either one that does
+  // not resolve to the Hankel path or a chunk of consecutive ones that do.
+  struct Task {
+    std::size_t freq;
+    std::vector<std::size_t> receivers;
+  };
+  const unsigned workers = threads == 0 ? default_threads() : threads;
+  std::vector<Task> tasks;
+  for (std::size_t j = 0; j < nf; ++j) {
+    std::vector<std::size_t> shared;
+    for (std::size_t r = 0; r < receivers.size(); ++r) {
+      if (csamt1d::resolve_integration(model, receivers[r].x, receivers[r].y, freqs[j], integration) ==
+          csamt1d::Integration::hankel) {
+        shared.push_back(r);
+      } else {
+        tasks.push_back({j, {r}});
+      }
+    }
+    if (shared.empty()) continue;
+    // Chunks of at least 8 receivers (below that the shared kernel samples
+    // stop paying), and about two per worker over all frequencies.
+    const std::size_t wanted = (2 * static_cast<std::size_t>(workers) + nf - 1) / nf;
+    const std::size_t chunks = std::max<std::size_t>(1, std::min(wanted, (shared.size() + 7) / 8));
+    const std::size_t per = (shared.size() + chunks - 1) / chunks;
+    for (std::size_t b = 0; b < shared.size(); b += per) {
+      const auto first = shared.begin() + static_cast<std::ptrdiff_t>(b);
+      const auto last = shared.begin() + static_cast<std::ptrdiff_t>(std::min(b + per, shared.size()));
+      tasks.push_back({j, std::vector<std::size_t>(first, last)});
+    }
+  }
+
+  std::atomic<std::size_t> evaluated{0};
+  auto task = [&](std::size_t t) {
+    const Task& tk = tasks[t];
+    const std::size_t j = tk.freq;
+    bool ok = true;
+    if (tk.receivers.size() == 1) {
+      ok = evaluate_one(tk.receivers.front(), j);
+    } else {
+      const std::size_t r0 = tk.receivers.front(), r1 = tk.receivers.back();
+      const std::string where = "receivers " + std::to_string(r0 + 1) + " to " + std::to_string(r1 + 1) + " at (" +
+                                format_real(receivers[r0].x) + ", " + format_real(receivers[r0].y) + ") .. (" +
+                                format_real(receivers[r1].x) + ", " + format_real(receivers[r1].y) + ") m, " +
+                                format_real(freqs[j]) + " Hz";
+      fatal::set_where(where.c_str());
+      std::vector<csamt1d::Point> points;
+      for (std::size_t r : tk.receivers) points.push_back({receivers[r].x, receivers[r].y});
+      std::vector<csamt1d::Response> rs;
+      bool shared_ok = true;
+      try {
+        rs = csamt1d::evaluate(model, points, freqs[j], nullptr, integration);
+      } catch (const csamt1d::ReceiverError&) {
+        shared_ok = false;
+      } catch (const csamt1d::IntegrationError&) {
+        shared_ok = false;
+      } catch (const csamt1d::NumericalError&) {
+        shared_ok = false;
+      }
+      if (take_recorded_trap().code != 0) shared_ok = false;
+      fatal::set_where(nullptr);
+      for (std::size_t n = 0; n < tk.receivers.size(); ++n) {
+        const std::size_t r = tk.receivers[n];
+        if (!shared_ok) {
+          // Receiver by receiver, so that each failure is its own (the
+          // numbers of the others are the same either way).
+          ok = evaluate_one(r, j) && ok;
+          if (!ok && stop_on_failure) break;
+          continue;
+        }
+        const std::size_t i = r * nf + j;
+        out.responses[i] = rs[n];
+        out.status[i] = EvaluationStatus{};
+      }
+    }
+    evaluated += tk.receivers.size();
+    if (stop_on_failure && !ok) throw StopAtFailure{};
   };
   const auto init = [] {
     arm_traps_on_this_thread();
     set_trap_recovery(true);
   };
-  ParallelRun run(total, threads == 0 ? default_threads() : threads, task, init);
+  ParallelRun run(tasks.size(), workers, task, init);
   if (progress) {
-    while (!run.wait_for(std::chrono::milliseconds(250))) progress(run.done(), total);
+    while (!run.wait_for(std::chrono::milliseconds(250))) progress(evaluated.load(), total);
   }
   try {
     run.wait();
   } catch (const StopAtFailure&) {
     out.complete = false;
   }
-  out.evaluated = run.done();
-  if (progress) progress(run.done(), total);
+  out.evaluated = evaluated.load();
+  if (progress) progress(evaluated.load(), total);
   return out;
 }
 

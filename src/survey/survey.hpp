@@ -70,16 +70,22 @@ EvaluationStatus evaluate_at(const csamt1d::Model& model, std::size_t receiver_n
 using ProgressFn = std::function<void(std::size_t, std::size_t)>;
 
 // Evaluates every receiver at every frequency on `threads` workers (0: one per
-// core).  Each worker arms the floating-point traps on itself with recovery on,
-// so a trap, a singular matrix or a refused receiver or point fails that
-// evaluation alone (recorded in status) and the others go on; with
-// `stop_on_failure` no evaluation starts after the first failure and the result
-// is marked incomplete.  The result is the same for any number of threads
-// (when every evaluation runs).  A fault of the run itself (memory, threads)
-// is thrown.
+// core).  A task is one receiver at one frequency, except for the receivers of
+// a frequency that resolve to the Hankel path: they go in chunks of
+// consecutive receivers (at least 8, enough chunks to keep every worker busy),
+// each chunk one call that samples the kernels once for all of its receivers;
+// a chunk that fails is evaluated again receiver by receiver, so that a
+// failure is that of its own evaluation.  Each worker arms the floating-point
+// traps on itself with recovery on, so a trap, a singular matrix or a refused
+// receiver or point fails that evaluation alone (recorded in status) and the
+// others go on; with `stop_on_failure` no task starts after the first failure
+// and the result is marked incomplete.  The result is the same bit for bit for
+// any number of threads and any chunking (when every evaluation runs; the
+// Hankel path's numbers at a receiver do not depend on the others of the
+// call).  A fault of the run itself (memory, threads) is thrown.
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
                         const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress = {},
                         bool stop_on_failure = false,
-                        csamt1d::Integration integration = csamt1d::Integration::accurate);
+                        csamt1d::Integration integration = csamt1d::Integration::automatic);
 
 }  // namespace csamt::survey

@@ -37,7 +37,7 @@ std::string usage_error(const std::string& line) {
 TEST(SurveyOptions, GoodCommandLines) {
   {
     const Options o = parse_options(words("--model m.in --at 1000,1000"));
-    EXPECT_EQ(o.integration, csamt1d::Integration::accurate);  // the default
+    EXPECT_EQ(o.integration, csamt1d::Integration::automatic);  // the default
     EXPECT_EQ(parse_options(words("--model m.in --at 1,1 --integration grid")).integration,
               csamt1d::Integration::grid);
     EXPECT_EQ(parse_options(words("--model m.in --at 1,1 --integration=accurate")).integration,
@@ -90,6 +90,23 @@ TEST(SurveyOptions, GoodCommandLines) {
   }
   EXPECT_TRUE(parse_options(words("--help")).help);
   EXPECT_TRUE(parse_options(words("--model m -h")).help);
+}
+
+TEST(SurveyOptions, IntegrationChoices) {
+  using I = csamt1d::Integration;
+  EXPECT_EQ(parse_options(words("--model m --at 1,1")).integration, I::automatic);
+  const std::pair<const char*, I> table[] = {
+      {"auto", I::automatic}, {"hankel", I::hankel}, {"accurate", I::accurate}, {"grid", I::grid}};
+  for (const auto& [word, value] : table) {
+    EXPECT_EQ(parse_options(words(std::string("--model m --at 1,1 --integration ") + word)).integration, value)
+        << word;
+  }
+  try {
+    parse_options(words("--model m --at 1,1 --integration fast"));
+    ADD_FAILURE() << "no UsageError";
+  } catch (const csamt::survey::UsageError& e) {
+    EXPECT_NE(std::string(e.what()).find("auto, hankel, accurate or grid"), std::string::npos) << e.what();
+  }
 }
 
 TEST(SurveyOptions, DecadesRunFromTheTopFrequencyDown) {
@@ -148,8 +165,8 @@ TEST(SurveyOptions, BadCommandLinesNameTheOption) {
       {"--model m --at 1,1 --csv", "--csv needs a value FILE"},
       {"--model= --at 1,1", "--model needs a value FILE"},
       {"--model a --model b --at 1,1", "--model given more than once"},
-      {"--model m --at 1,1 --integration exact", "--integration: expected accurate or grid, found \"exact\""},
-      {"--model m --at 1,1 --integration Grid", "--integration: expected accurate or grid, found \"Grid\""},
+      {"--model m --at 1,1 --integration exact", "--integration: expected auto, hankel, accurate or grid, found \"exact\""},
+      {"--model m --at 1,1 --integration Grid", "--integration: expected auto, hankel, accurate or grid, found \"Grid\""},
       {"--model m --at 1,1 --integration grid --integration grid", "--integration given more than once"},
       {"--model m --line 1,1,9,9,1000000 --freqs 1,2,3", "too large a survey: 1000000 receivers x 3 frequencies"},
       {"--model m --at 1,1 --decades 1e-100,1e100,1000", "--decades: more than 100000 frequencies"},
@@ -163,7 +180,7 @@ TEST(SurveyOptions, UsageTextListsEveryOption) {
   const std::string u = csamt::survey::usage_text();
   for (const char* opt : {"--model FILE", "--at X,Y", "--line X0,Y0,X1,Y1,N", "--freqs F1,F2,...",
                           "--decades FMIN,FMAX,PER_DECADE", "--csv FILE", "--plot FILE.svg", "--threads N",
-                          "--integration accurate|grid", "--help"}) {
+                          "--integration auto|hankel|accurate|grid", "--help"}) {
     EXPECT_THAT(u, HasSubstr(opt));
   }
 }

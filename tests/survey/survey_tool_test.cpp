@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -222,6 +224,97 @@ TEST(SurveyTool, SameFilesForAnyNumberOfThreads) {
   const std::string svg1 = csamt_test::read_file(dir.file("t1.svg"));
   EXPECT_EQ(svg1, csamt_test::read_file(dir.file("t8.svg")));
   EXPECT_NO_THROW(csamt_test::XmlReader(svg1).parse());
+}
+
+// The Hankel path in a survey: receivers of one frequency are evaluated in
+// chunks that share their kernel samples; every number is bit for bit that of
+// the receiver evaluated alone, for any number of threads (and so any
+// chunking), and the responses say which integration was used.
+TEST(SurveyTool, SharedHankelChunksGiveTheNumbersOfOneReceiverAtATime) {
+  const csamt1d::Model iso({{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
+  std::vector<csamt::survey::Receiver> rcv;
+  for (int i = 0; i < 23; ++i) rcv.push_back({-300.0 + 190.0 * i, 150.0 + 105.0 * i});
+  rcv.push_back({0.0, 25.0});  // on an axis, near the source
+  const std::vector<double> freqs = {3000.0, 0.05};
+  const auto one = csamt::survey::run_survey(iso, rcv, freqs, 1);
+  const auto many = csamt::survey::run_survey(iso, rcv, freqs, 7);
+  ASSERT_EQ(one.responses.size(), rcv.size() * freqs.size());
+  for (std::size_t r = 0; r < rcv.size(); ++r) {
+    for (std::size_t j = 0; j < freqs.size(); ++j) {
+      const csamt1d::Response alone = csamt1d::evaluate(iso, rcv[r].x, rcv[r].y, freqs[j]);
+      for (const auto* s : {&one, &many}) {
+        const csamt1d::Response& got = s->at(r, j);
+        SCOPED_TRACE("receiver " + std::to_string(r + 1) + ", " + std::to_string(freqs[j]) + " Hz");
+        EXPECT_EQ(got.integration, csamt1d::Integration::hankel);
+        EXPECT_EQ(got.x, rcv[r].x);
+        EXPECT_EQ(got.freq, freqs[j]);
+        const csamt1d::cplx a[] = {got.fields.x.ex, got.fields.x.hy, got.fields.y.ey, got.fields.y.hz,
+                                   got.tensor.zxy, got.tensor.zyx, got.tensor.a};
+        const csamt1d::cplx b[] = {alone.fields.x.ex, alone.fields.x.hy, alone.fields.y.ey, alone.fields.y.hz,
+                                   alone.tensor.zxy, alone.tensor.zyx, alone.tensor.a};
+        for (int k = 0; k < 7; ++k) EXPECT_EQ(a[k], b[k]) << k;
+        EXPECT_EQ(got.field_errors.x.ex, alone.field_errors.x.ex);
+        EXPECT_EQ(got.tensor_errors.zxy, alone.tensor_errors.zxy);
+        EXPECT_EQ(got.sounding[csamt1d::xy].rho_a, alone.sounding[csamt1d::xy].rho_a);
+      }
+    }
+  }
+}
+
+// A chunk of the Hankel path with one receiver that fails (here: within 0.01 m
+// of the source, with the Hankel path forced) is evaluated again receiver by
+// receiver: that one is refused, the others of its chunk keep their numbers.
+TEST(SurveyTool, AFailingReceiverOfAHankelChunkFailsAlone) {
+  const csamt1d::Model iso({{0.01, 1.0, 500.0}, {0.002, 1.0, 0.0}});
+  std::vector<csamt::survey::Receiver> rcv;
+  for (int i = 0; i < 12; ++i) rcv.push_back({100.0 + 300.0 * i, 40.0});
+  rcv[5] = {0.0, 0.005};
+  const auto s = csamt::survey::run_survey(iso, rcv, {100.0}, 1, {}, false, csamt1d::Integration::hankel);
+  ASSERT_EQ(s.status.size(), rcv.size());
+  for (std::size_t r = 0; r < rcv.size(); ++r) {
+    SCOPED_TRACE("receiver " + std::to_string(r + 1));
+    if (r == 5) {
+      EXPECT_EQ(s.status[r].outcome, csamt::survey::Outcome::refused_receiver);
+      EXPECT_THAT(s.status[r].message, HasSubstr("receiver 6"));
+      continue;
+    }
+    ASSERT_TRUE(s.ok(r));
+    const auto alone = csamt1d::evaluate(iso, rcv[r].x, rcv[r].y, 100.0, nullptr, csamt1d::Integration::hankel);
+    EXPECT_EQ(s.at(r, 0).fields.x.ex, alone.fields.x.ex);
+    EXPECT_EQ(s.at(r, 0).tensor.zyx, alone.tensor.zyx);
+    EXPECT_EQ(s.at(r, 0).integration, csamt1d::Integration::hankel);
+  }
+}
+
+// An anisotropic layer sends the default to the accurate integration, and an
+// explicit --integration hankel on it is refused with the refused-point status.
+TEST(SurveyTool, IntegrationColumnNamesTheOneUsed) {
+  ScratchDir dir;
+  const std::string iso = dir.file("iso.in");
+  {
+    std::ofstream m(iso);
+    m << "2\n0.01 1 500\n0.002 1\n";
+  }
+  auto column_of = [](const std::string& csv, const std::string& name) {
+    const auto lines = csamt_test::lines_of(csv);
+    std::vector<std::string> header, row;
+    std::stringstream h(lines.at(0)), r(lines.at(1));
+    for (std::string c; std::getline(h, c, ',');) header.push_back(c);
+    for (std::string c; std::getline(r, c, ',');) row.push_back(c);
+    const auto at = std::find(header.begin(), header.end(), name) - header.begin();
+    return row.at(static_cast<std::size_t>(at));
+  };
+  const RunResult a = survey({"--model", iso, "--at", "700,300", "--freqs", "10", "--csv", "iso.csv"}, dir);
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(column_of(csamt_test::read_file(dir.file("iso.csv")), "integration"), "hankel");
+  const RunResult b = survey({"--model", example, "--at", "700,300", "--freqs", "10", "--csv", "an.csv"}, dir);
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(column_of(csamt_test::read_file(dir.file("an.csv")), "integration"), "accurate");
+  const RunResult c =
+      survey({"--model", example, "--at", "700,300", "--freqs", "10", "--integration", "hankel", "--csv", "x.csv"},
+             dir);
+  EXPECT_EQ(c.status, csamt::exit_refused_point);
+  EXPECT_THAT(c.err, HasSubstr("isotropic"));
 }
 
 }  // namespace
