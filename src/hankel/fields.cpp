@@ -36,25 +36,42 @@ void add(Sums& s, const Kernels& f, double k, double w0, double w1) {
   s.s1[4] += w1 * f.hz;
 }
 
-// Kernel samples of one frequency on the grid indices [first, first + k.size()).
+// Kernel samples of one frequency on the grid indices [first, first + count),
+// stored as rows of 18 doubles (real and imaginary parts) so that a filter sum
+// is one contiguous multiply-add per weight: k f for gte, gtm, q1, q2 (the
+// order-0 kernels) and f for gte, gtm, q1, q2, hz (the order-1 kernels).
+// `plain` holds the whole kernels, `outer` the kernels times 1 - w(k), read by
+// the receivers that split off the branch point's neighbourhood.
+constexpr std::size_t row = 18;
+constexpr std::size_t row0 = 8;  // doubles of the order-0 part
+
 struct GridSamples {
   long first = 0;
-  std::vector<double> k;
-  std::vector<Kernels> f;
-  std::vector<double> outer;  // 1 - w(k), filled when some receiver splits
+  std::size_t count = 0;
+  std::vector<double> plain, outer;
 };
 
-Sums filter_sums(const GridSamples& g, const OffsetWeights& w, bool split) {
-  Sums s;
-  const std::size_t off = static_cast<std::size_t>(w.first - g.first);
-  for (std::size_t n = 0; n < w.j0.size(); ++n) {
-    const std::size_t j = off + n;
-    const double damp = split ? g.outer[j] : 1.0;
-    if (damp == 0.0) continue;
-    add(s, g.f[j], g.k[j], w.j0[n] * damp, w.j1[n] * damp);
+void fill_row(double* d, const Kernels& f, double k, double scale) {
+  const cplx v[9] = {k * f.gte, k * f.gtm, k * f.q1, k * f.q2, f.gte, f.gtm, f.q1, f.q2, f.hz};
+  for (int c = 0; c < 9; ++c) {
+    d[2 * c] = v[c].real() * scale;
+    d[2 * c + 1] = v[c].imag() * scale;
   }
-  for (cplx& v : s.s0) v *= w.inv_r;
-  for (cplx& v : s.s1) v *= w.inv_r;
+}
+
+Sums filter_sums(const GridSamples& g, const OffsetWeights& w, bool split) {
+  const std::vector<double>& rows = split ? g.outer : g.plain;
+  double acc[row]{};
+  const double* d = rows.data() + static_cast<std::size_t>(w.first - g.first) * row;
+  const std::size_t len = w.j0.size();
+  for (std::size_t n = 0; n < len; ++n, d += row) {
+    const double a0 = w.j0[n], a1 = w.j1[n];
+    for (std::size_t c = 0; c < row0; ++c) acc[c] += a0 * d[c];
+    for (std::size_t c = row0; c < row; ++c) acc[c] += a1 * d[c];
+  }
+  Sums s;
+  for (int c = 0; c < 4; ++c) s.s0[c] = cplx(acc[2 * c], acc[2 * c + 1]) * w.inv_r;
+  for (int c = 0; c < 5; ++c) s.s1[c] = cplx(acc[row0 + 2 * c], acc[row0 + 2 * c + 1]) * w.inv_r;
   return s;
 }
 
@@ -170,15 +187,19 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     any_split = any_split || earth.k0() * rs[i] > split_threshold;
   }
 
+  bool any_plain = false;
+  for (double r : rs) any_plain = any_plain || !(earth.k0() * r > split_threshold);
   GridSamples g;
   g.first = lo;
-  const std::size_t count = static_cast<std::size_t>(hi - lo);
-  g.k.resize(count);
-  g.f.resize(count);
+  g.count = static_cast<std::size_t>(hi - lo);
+  const std::size_t count = g.count;
+  if (any_plain) g.plain.resize(count * row);
+  if (any_split) g.outer.resize(count * row);
   for (std::size_t j = 0; j < count; ++j) {
     const double k = std::exp(static_cast<double>(lo + static_cast<long>(j)) * grid_step);
-    g.k[j] = k;
-    g.f[j] = earth.kernels(k, earth.air_u0(k));
+    const Kernels f = earth.kernels(k, earth.air_u0(k));
+    if (any_plain) fill_row(g.plain.data() + j * row, f, k, 1.0);
+    if (any_split) fill_row(g.outer.data() + j * row, f, k, outer_factor(k, earth.k0()));
   }
   // Inner nodes and their kernels per offset class of the receivers that split.
   struct InnerSet {
@@ -189,8 +210,6 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
   std::vector<InnerSet> sets;
   std::vector<std::size_t> set_of(receivers.size(), 0);
   if (any_split) {
-    g.outer.resize(count);
-    for (std::size_t j = 0; j < count; ++j) g.outer[j] = outer_factor(g.k[j], earth.k0());
     const cplx pole = -earth.y0() * earth.tm_impedance(earth.k0());
     for (std::size_t i = 0; i < receivers.size(); ++i) {
       if (!(earth.k0() * rs[i] > split_threshold)) continue;
