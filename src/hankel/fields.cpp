@@ -59,19 +59,28 @@ void fill_row(double* d, const Kernels& f, double k, double scale) {
   }
 }
 
-Sums filter_sums(const GridSamples& g, const OffsetWeights& w, bool split) {
+// Longest effective filter of the tables (filter b: 349 + 11 weights).
+constexpr std::size_t max_weights = 512;
+
+// Filter t at offset r applied to the samples; the effective weights live on
+// the stack (no allocation per receiver).
+Sums filter_sums(const GridSamples& g, const FilterTable& t, double r, bool split) {
+  const std::size_t len = static_cast<std::size_t>(weights_length(t));
+  if (len > max_weights) throw std::logic_error("hankel::fields: filter longer than its weight buffer");
+  double w0[max_weights], w1[max_weights];
+  const long first = effective_weights(t, r, w0, w1);
   const std::vector<double>& rows = split ? g.outer : g.plain;
   double acc[row]{};
-  const double* d = rows.data() + static_cast<std::size_t>(w.first - g.first) * row;
-  const std::size_t len = w.j0.size();
+  const double* d = rows.data() + static_cast<std::size_t>(first - g.first) * row;
   for (std::size_t n = 0; n < len; ++n, d += row) {
-    const double a0 = w.j0[n], a1 = w.j1[n];
+    const double a0 = w0[n], a1 = w1[n];
     for (std::size_t c = 0; c < row0; ++c) acc[c] += a0 * d[c];
     for (std::size_t c = row0; c < row; ++c) acc[c] += a1 * d[c];
   }
+  const double inv_r = 1.0 / r;
   Sums s;
-  for (int c = 0; c < 4; ++c) s.s0[c] = cplx(acc[2 * c], acc[2 * c + 1]) * w.inv_r;
-  for (int c = 0; c < 5; ++c) s.s1[c] = cplx(acc[row0 + 2 * c], acc[row0 + 2 * c + 1]) * w.inv_r;
+  for (int c = 0; c < 4; ++c) s.s0[c] = cplx(acc[2 * c], acc[2 * c + 1]) * inv_r;
+  for (int c = 0; c < 5; ++c) s.s1[c] = cplx(acc[row0 + 2 * c], acc[row0 + 2 * c + 1]) * inv_r;
   return s;
 }
 
@@ -233,8 +242,8 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     const double r = rs[i];
     const double c = receivers[i].x / r, sn = receivers[i].y / r;
     const bool split = earth.k0() * r > split_threshold;
-    Sums sa = filter_sums(g, offset_weights(fa, r), split);
-    Sums sb = filter_sums(g, offset_weights(fb, r), split);
+    Sums sa = filter_sums(g, fa, r, split);
+    Sums sb = filter_sums(g, fb, r, split);
     if (split) {
       const InnerSet& set = sets[set_of[i]];
       add_inner(sa, set.nodes_a, set.inner_a, r);

@@ -26,7 +26,7 @@ int weights_length(const FilterTable& t) { return t.n + lagrange_taps - 1; }
 
 long first_grid_index(const FilterTable& t, double r) { return position(t, r).m + q_first; }
 
-OffsetWeights offset_weights(const FilterTable& t, double r) {
+long effective_weights(const FilterTable& t, double r, double* out0, double* out1) {
   const Position p = position(t, r);
   // Lagrange weights at s for the nodes q = -5 .. 6.
   double lq[lagrange_taps];
@@ -40,19 +40,12 @@ OffsetWeights offset_weights(const FilterTable& t, double r) {
     }
     lq[a] = l;
   }
-  OffsetWeights w;
-  w.first = p.m + q_first;
-  w.inv_r = 1.0 / r;
   const std::size_t len = static_cast<std::size_t>(weights_length(t));
   // W_n = sum_a L_a w_(n-a) over the taps a with 0 <= n - a < t.n, accumulated
   // a = 0, 1, ..., 11 from 0 for every n (a fixed order, so the weights of an
   // offset are the same bits whatever else is computed).  Each W_n is formed in
   // registers and stored once: in the interior (11 <= n < t.n) all twelve taps
   // are present and the loop over n vectorises.
-  w.j0.resize(len);
-  w.j1.resize(len);
-  double* out0 = w.j0.data();
-  double* out1 = w.j1.data();
   const long taps = lagrange_taps, tn = t.n;
   const auto edge = [&](long n) {
     double s0 = 0.0, s1 = 0.0;
@@ -79,6 +72,16 @@ OffsetWeights offset_weights(const FilterTable& t, double r) {
     out1[n] = s1;
   }
   for (long n = interior_end; n < static_cast<long>(len); ++n) edge(n);
+  return p.m + q_first;
+}
+
+OffsetWeights offset_weights(const FilterTable& t, double r) {
+  OffsetWeights w;
+  w.inv_r = 1.0 / r;
+  const std::size_t len = static_cast<std::size_t>(weights_length(t));
+  w.j0.resize(len);
+  w.j1.resize(len);
+  w.first = effective_weights(t, r, w.j0.data(), w.j1.data());
   return w;
 }
 
