@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,18 @@ void check_options(const csamt::survey::Options& o) {
     require(std::isfinite(f) && f > 0.0, "frequency not finite and positive", std::to_string(f));
   }
   require(o.threads <= 4096, "thread count beyond 4096", std::to_string(o.threads));
+  require(o.sources.size() <= 2, "more than two sources");
+  for (const auto& s : o.sources) {
+    try {
+      csamt::sources::validate(s);
+    } catch (const std::invalid_argument& e) {
+      require(false, "an accepted source that cannot exist:", e.what());
+    }
+  }
+  require(o.edi_floor_z > 0.0 && o.edi_floor_z < 1.0 && o.edi_floor_t > 0.0 && o.edi_floor_t < 1.0,
+          "EDI error floor outside (0, 1)");
+  require(o.sources.size() != 1 || (o.edi_dir.empty() && !o.have_rotate), "a tensor option with one source");
+  require(std::isfinite(o.rotate_deg), "rotation not finite");
 }
 
 }  // namespace

@@ -18,11 +18,14 @@
 #include "runtime/standard_streams.hpp"
 #include "runtime/traps.hpp"
 #include "survey/csv.hpp"
+#include "survey/edi_files.hpp"
 #include "survey/interruption.hpp"
 #include "survey/options.hpp"
 #include "survey/output_collisions.hpp"
 #include "survey/output_file.hpp"
 #include "survey/progress.hpp"
+#include "survey/pseudo_section.hpp"
+#include "survey/source_survey.hpp"
 #include "survey/survey.hpp"
 #include "survey/svg_plot.hpp"
 
@@ -68,6 +71,127 @@ std::size_t report_failures(const sv::SurveyResult& result, bool first_only) {
   return first;
 }
 
+// Sounding curves above the pseudo-sections (when there is a profile).
+std::string survey_picture(const sv::SurveyResult& result, std::vector<sv::SectionQuantity> scalars,
+                           bool period_axis, const std::string& title) {
+  const std::string curves = sv::svg_plot(result, title);
+  const sv::SvgPart sections =
+      sv::pseudo_sections(sv::section_data(result, std::move(scalars), period_axis, title));
+  if (sections.body.empty()) return curves;
+  return sv::stack_svgs({curves, sections.body}, title);
+}
+
+// A survey on sources of its own: wires and dipoles, scalar readings, the
+// tensor of two sources, EDI files.  Failed rows are reported and written as
+// in the plain survey; receivers without a tensor (parallel sources) are named
+// and end the run with status 4 once everything is written.
+int source_survey(const sv::Options& opt, const csamt1d::Model& model) {
+  const auto srcs = sv::survey_sources(opt);
+  try {
+    sv::check_source_receivers(opt.receivers, srcs);
+  } catch (const csamt1d::ReceiverError& e) {
+    fail(e.what(), csamt::exit_guard);
+  }
+  std::optional<sv::OutputFile> csv;
+  std::optional<sv::OutputFile> plot;
+  try {
+    if (!opt.csv_path.empty()) csv.emplace(opt.csv_path);
+    if (!opt.plot_path.empty()) plot.emplace(opt.plot_path);
+  } catch (const sv::OutputError& e) {
+    fail(e.what(), csamt::exit_output_io);
+  }
+  if (!opt.edi_dir.empty()) {
+    try {
+      sv::prepare_edi_directory(opt.edi_dir);
+    } catch (const std::runtime_error& e) {
+      fail(e.what(), csamt::exit_output_io);
+    }
+  }
+
+  const std::size_t total = opt.receivers.size() * opt.freqs.size();
+  sv::Progress progress(total, stderr);
+  sv::SourceSurveyResult result;
+  try {
+    result = sv::run_source_survey(
+        model, opt.receivers, opt.freqs, srcs, opt.rotate_deg, opt.threads,
+        progress.enabled() ? sv::ProgressFn([&progress](std::size_t done, std::size_t) { progress.update(done); })
+                           : sv::ProgressFn(),
+        opt.stop_on_failure, opt.integration);
+  } catch (const std::exception& e) {
+    const sv::RunFailure f = sv::run_failure(e);
+    fail(f.message, f.status);
+  }
+  progress.finish(result.evaluated);
+
+  const sv::SurveyResult plain = sv::as_survey_result(result);
+  std::size_t singular = 0;
+  for (std::size_t r = 0; r < result.receivers.size(); ++r) {
+    for (std::size_t j = 0; j < result.freqs.size(); ++j) {
+      const std::size_t i = r * result.freqs.size() + j;
+      const std::string& m = result.messages[i];
+      const std::string where = sv::where_text(r + 1, result.receivers[r], result.freqs[j]);
+      if (!m.empty()) {
+        std::cerr << where << ":\n" << m;
+        if (m.back() != '\n') std::cerr << '\n';
+      }
+      if (result.tensor() && result.ok(i) && !result.rows[i].has_tensor) {
+        // Every receiver and frequency without a tensor is named: their rows
+        // hold no tensor, and the EDI files carry the EMPTY value there.
+        ++singular;
+        std::cerr << program << ": " << where << ": " << result.rows[i].tensor_error << '\n';
+      }
+    }
+  }
+  const std::size_t failed = result.failures();
+  if (opt.stop_on_failure && failed > 0) {
+    const std::size_t first = report_failures(plain, true);
+    csamt::fatal::flush_all();
+    return sv::exit_status(result.status[first]);
+  }
+  const std::size_t first = report_failures(plain, false);
+
+  const sv::ColumnGroups groups{opt.det_columns, opt.phase_tensor_columns, opt.tipper_columns};
+  try {
+    if (csv) {
+      sv::write_source_csv(csv->begin(), result, groups);
+      csv->commit();
+    }
+    if (plot) {
+      // Drawn before its temporary file exists.
+      const std::string svg =
+          survey_picture(plain, sv::scalar_sections(result), opt.section_period, opt.model_path);
+      plot->begin() << svg;
+      plot->commit();
+    }
+  } catch (const sv::OutputError& e) {
+    fail(e.what(), csamt::exit_output_io);
+  }
+  if (!opt.edi_dir.empty()) {
+    try {
+      sv::write_edi_files(opt.edi_dir, result, model, opt.model_path, {opt.edi_floor_z, opt.edi_floor_t});
+    } catch (const std::runtime_error& e) {
+      fail(e.what(), csamt::exit_output_io);
+    }
+  }
+  csamt::fatal::flush_all();
+  if (failed > 0) {
+    const std::size_t nf = result.freqs.size();
+    const std::size_t r = first / nf;
+    std::cerr << program << ": " << failed << " of " << total << " evaluations failed (the first: "
+              << sv::where_text(r + 1, result.receivers[r], result.freqs[first % nf]) << ", "
+              << sv::status_text(result.status[first])
+              << "); their rows have empty numbers and the reason in the status column\n";
+    csamt::fatal::flush_all();
+    return sv::exit_status(result.status[first]);
+  }
+  if (singular > 0) {
+    std::cerr << program << ": " << singular
+              << " receiver-frequency pairs without a tensor: the two sources are parallel there\n";
+    return csamt::exit_guard;
+  }
+  return csamt::exit_ok;
+}
+
 int run(int argc, char** argv) {
   sv::Options opt;
   try {
@@ -85,9 +209,11 @@ int run(int argc, char** argv) {
     }
     return csamt::exit_ok;
   }
-  if (opt.csv_path.empty() && opt.plot_path.empty()) opt.csv_path = "-";
+  // The table goes to standard output when no other output is asked for.
+  if (opt.csv_path.empty() && opt.plot_path.empty() && opt.edi_dir.empty()) opt.csv_path = "-";
   try {
     sv::check_output_paths(opt.model_path, opt.csv_path, opt.plot_path);
+    sv::check_plot_name(opt);
   } catch (const sv::UsageError& e) {
     usage_error(e.what());
   }
@@ -106,6 +232,7 @@ int run(int argc, char** argv) {
   } catch (const std::exception& e) {
     fail(e.what(), csamt::exit_model_input);
   }
+  if (opt.source_survey()) return source_survey(opt, *model);
   if (opt.stop_on_failure) {
     // Stopping at the first failure: a refused receiver is found before
     // anything is computed.
@@ -171,7 +298,7 @@ int run(int argc, char** argv) {
     }
     if (plot) {
       // Drawn before its temporary file exists.
-      const std::string svg = sv::svg_plot(result, opt.model_path);
+      const std::string svg = survey_picture(result, sv::scalar_sections(result), opt.section_period, opt.model_path);
       plot->begin() << svg;
       plot->commit();
     }

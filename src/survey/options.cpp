@@ -1,5 +1,6 @@
 #include "survey/options.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -77,7 +78,117 @@ constexpr std::size_t max_receivers = 1000000;
 constexpr std::size_t max_frequencies = 100000;
 constexpr std::size_t max_evaluations = 2000000;
 
+std::vector<double> parse_reals_between(const std::string& text, const std::string& option, std::size_t lo,
+                                        std::size_t hi, const char* form) {
+  const auto items = split_commas(text);
+  if (items.size() < lo || items.size() > hi) {
+    throw UsageError(option + ": expected " + form + ", got '" + text + "'");
+  }
+  std::vector<double> v;
+  for (const auto& item : items) v.push_back(parse_real(item, option));
+  return v;
+}
+
+// The options of sources, rotation, EDI files, extra columns and sections.
+void parse_source_option(Options& o, const std::string& arg, const std::string& value, const char* form) {
+  if (arg == "--source") {
+    const auto v = parse_reals_between(value, arg, 4, 5, form);
+    const sources::GroundedWire w{v[0], v[1], v[2], v[3], v.size() == 5 ? v[4] : 1.0};
+    try {
+      sources::validate(w);
+    } catch (const std::invalid_argument& e) {
+      throw UsageError(arg + " " + value + ": " + e.what());
+    }
+    o.sources.push_back(w);
+  } else if (arg == "--dipole") {
+    const auto v = parse_reals_between(value, arg, 3, 4, form);
+    const sources::PointDipole d{v[0], v[1], v[2], v.size() == 4 ? v[3] : 1.0};
+    try {
+      sources::validate(d);
+    } catch (const std::invalid_argument& e) {
+      throw UsageError(arg + " " + value + ": " + e.what());
+    }
+    o.sources.push_back(d);
+  } else if (arg == "--edi") {
+    if (!o.edi_dir.empty()) throw UsageError("--edi given more than once");
+    o.edi_dir = value;
+  } else if (arg == "--edi-floor") {
+    const auto v = parse_reals_between(value, arg, 1, 2, form);
+    for (double f : v) {
+      if (!(f > 0.0 && f < 1.0)) throw UsageError(arg + ": an error floor lies between 0 and 1, got '" + value + "'");
+    }
+    o.edi_floor_z = v[0];
+    o.edi_floor_t = v.size() == 2 ? v[1] : v[0];
+  } else if (arg == "--rotate") {
+    if (o.have_rotate) throw UsageError("--rotate given more than once");
+    o.rotate_deg = parse_real(value, arg);
+    o.have_rotate = true;
+  } else if (arg == "--columns") {
+    for (const auto& item : split_commas(value)) {
+      const std::string g = trimmed(item);
+      if (g == "det") {
+        o.det_columns = true;
+      } else if (g == "pt") {
+        o.phase_tensor_columns = true;
+      } else if (g == "tipper") {
+        o.tipper_columns = true;
+      } else if (g == "all") {
+        o.det_columns = o.phase_tensor_columns = o.tipper_columns = true;
+      } else {
+        throw UsageError(arg + ": unknown column group '" + item + "' (det, pt, tipper or all)");
+      }
+    }
+  } else if (arg == "--section-axis") {
+    if (value == "frequency") {
+      o.section_period = false;
+    } else if (value == "period") {
+      o.section_period = true;
+    } else {
+      throw UsageError(arg + ": expected frequency or period, got '" + value + "'");
+    }
+  }
+}
+
+bool ends_with_svg(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".svg";
+}
+
+void check_source_options(const Options& o) {
+  if (o.sources.size() > 2) {
+    throw UsageError("--source/--dipole: at most two sources (the tensor is formed from two), got " +
+                     std::to_string(o.sources.size()));
+  }
+  if (o.sources.size() == 1) {
+    const char* needs = nullptr;
+    if (!o.edi_dir.empty()) {
+      needs = "--edi";
+    } else if (o.have_rotate) {
+      needs = "--rotate";
+    } else if (o.det_columns || o.phase_tensor_columns || o.tipper_columns) {
+      needs = "--columns";
+    }
+    if (needs != nullptr) {
+      throw UsageError(std::string(needs) +
+                       " needs the impedance tensor, which needs two sources; only one --source/--dipole given");
+    }
+  }
+}
+
 }  // namespace
+
+void check_plot_name(const Options& o) {
+  if (!o.plot_path.empty() && o.plot_path != "-" && !ends_with_svg(o.plot_path)) {
+    throw UsageError("--plot " + o.plot_path + ": the plot is an SVG picture; give a file name ending in .svg");
+  }
+}
+
+std::vector<sources::Source> survey_sources(const Options& o) {
+  if (!o.sources.empty()) return o.sources;
+  return {sources::PointDipole{0.0, 0.0, 0.0, 1.0}, sources::PointDipole{0.0, 0.0, 90.0, 1.0}};
+}
 
 double parse_real(const std::string& raw, const std::string& option) {
   const std::string text = trimmed(raw);
@@ -158,7 +269,14 @@ Options parse_options(const std::vector<std::string>& args) {
                                            {"--csv", "FILE"},
                                            {"--plot", "FILE.svg"},
                                            {"--threads", "N"},
-                                           {"--integration", "auto|hankel|accurate|grid"}};
+                                           {"--integration", "auto|hankel|accurate|grid"},
+                                           {"--source", "X0,Y0,X1,Y1[,CURRENT]"},
+                                           {"--dipole", "X,Y,AZIMUTH_DEG[,MOMENT]"},
+                                           {"--edi", "DIR"},
+                                           {"--edi-floor", "Z_FLOOR[,T_FLOOR]"},
+                                           {"--rotate", "DEG"},
+                                           {"--columns", "GROUP,..."},
+                                           {"--section-axis", "frequency|period"}};
     const char* form = nullptr;
     for (const auto& k : known) {
       if (arg == k[0]) form = k[1];
@@ -240,9 +358,12 @@ Options parse_options(const std::vector<std::string>& args) {
       if (have_threads) throw UsageError("--threads given more than once");
       o.threads = static_cast<unsigned>(parse_count(value, arg, "N", 4096));
       have_threads = true;
+    } else {
+      parse_source_option(o, arg, value, form);
     }
   }
   if (o.help) return o;
+  check_source_options(o);
   if (o.model_path.empty()) throw UsageError("--model FILE is required");
   if (o.receivers.empty()) throw UsageError("no receivers: give --at X,Y or --line X0,Y0,X1,Y1,N");
   if (!have_freqs) o.freqs = default_frequencies();
@@ -259,10 +380,13 @@ std::string usage_text() {
                       [--freqs F1,F2,... | --decades FMIN,FMAX,PER_DECADE]...
                       [--csv FILE] [--plot FILE.svg] [--threads N]
                       [--integration auto|hankel|accurate|grid]
+                      [--source X0,Y0,X1,Y1[,CURRENT] | --dipole X,Y,AZIMUTH_DEG[,MOMENT]]...
+                      [--rotate DEG] [--columns GROUP,...] [--edi DIR]
 
 Surface fields, impedance tensor, tipper, apparent resistivity and phase of the
-x- and y-directed electric dipoles at the origin over the layered, anisotropic
-earth of FILE (the parame.in format of csamt1d), at every receiver and frequency.
+x- and y-directed electric dipoles at the origin (or of the grounded wires and
+dipoles of --source and --dipole) over the layered, anisotropic earth of FILE
+(the parame.in format of csamt1d), at every receiver and frequency.
 
 Options (a value may also be given as --option=VALUE):
   --model FILE        earth model: layer count, then sigmat lamda thickness per
@@ -279,7 +403,9 @@ Options (a value may also be given as --option=VALUE):
   --csv FILE          one row per receiver and frequency ("-": standard output;
                       the default when neither --csv nor --plot is given)
   --plot FILE.svg     sounding curves: apparent resistivity and phase against
-                      frequency, one panel pair for each of up to 4 receivers
+                      frequency, one panel pair for each of up to 4 receivers;
+                      below them, for two or more receivers, pseudo-sections
+                      of the scalar readings, Zxy and Zyx along the profile
   --threads N         worker threads (default: one per core)
   --stop-on-failure   end the survey at the first evaluation that fails, writing
                       nothing (default: go on, and give the failed rows empty
@@ -294,17 +420,40 @@ Options (a value may also be given as --option=VALUE):
                       value in the CSV; grid is csamt1d's fixed filter grid, its
                       numbers bit for bit, no estimate.  The CSV's integration
                       column names the one used.
+  --source X0,Y0,X1,Y1[,CURRENT]
+                      a grounded wire from electrode (X0, Y0) to (X1, Y1) m,
+                      CURRENT amperes (default 1) from the first to the second
+  --dipole X,Y,AZIMUTH_DEG[,MOMENT]
+                      a point dipole at (X, Y) m along AZIMUTH_DEG (from x
+                      towards y), MOMENT A m (default 1)
+                      One or two sources in all (default: the x- and y-directed
+                      unit dipoles at the origin); two give the tensor.
+  --rotate DEG        tensor and tipper in axes turned DEG from x towards y
+  --columns GROUP,... extra CSV columns: det (determinant impedance), pt (phase
+                      tensor), tipper (magnitude, induction arrows), all
+  --edi DIR           one EDI file per receiver in DIR (created if missing)
+  --edi-floor Z_FLOOR[,T_FLOOR]
+                      EDI error floors: of Z relative to sqrt|Zxy Zyx|, of the
+                      tipper absolute (default 0.01,0.01)
+  --section-axis frequency|period
+                      vertical axis of the pseudo-sections (default frequency)
   -h, --help          this text
 
 Apparent resistivity |Z|^2/(omega mu0) in ohm m, phase arg(Z) in degrees under
 exp(-i omega t) (uniform half-space: Zxy -45, Zyx 135 degrees).
+
+With sources of its own the tool also writes the scalar CSAMT reading of each
+source (E along it over H perpendicular), the number of dipole-field
+evaluations and the wire quadrature's predicted error in every row.
 
 Exit status:
   0  success
   1  internal error, or a fault of the run itself (no worker thread, no memory)
   2  bad command line, or outputs that are the model file or each other
   3  model file missing or malformed, or a model value that is not an earth
-  4  a receiver within 0.01 m of the source in both x and y
+  4  a receiver within 0.01 m of the source in both x and y (0.02 m of a
+     wire); or, after everything else is written, receivers where the two
+     sources are parallel and give no tensor
   5  floating-point trap
   6  singular matrix (STOP 4444)
   7  an output file cannot be written

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sources/source.hpp"
+
 namespace csamt::survey {
 
 struct Receiver {
@@ -25,7 +27,36 @@ struct Options {
   csamt1d::Integration integration = csamt1d::Integration::automatic;
   bool help = false;
   bool stop_on_failure = false;     // end at the first failed evaluation, write nothing
+
+  // Transmitters (--source, --dipole, in command-line order); none: the x- and
+  // y-directed unit dipoles at the origin.
+  std::vector<sources::Source> sources;
+  std::string edi_dir;        // "" for no EDI files
+  double edi_floor_z = 0.01;  // relative error floor of Z in the EDI variances
+  double edi_floor_t = 0.01;  // absolute error floor of the tipper
+  bool have_rotate = false;
+  double rotate_deg = 0.0;            // measurement axes of the tensor, degrees from x towards y
+  bool det_columns = false;           // --columns det
+  bool phase_tensor_columns = false;  // --columns pt
+  bool tipper_columns = false;        // --columns tipper
+  bool section_period = false;        // pseudo-sections against period instead of frequency
+
+  // True when the survey runs on its own sources (or asks for anything only
+  // that path gives: EDI files, rotation, extra columns); false for the plain
+  // survey of the unit dipoles at the origin with its fixed table.
+  bool source_survey() const {
+    return !sources.empty() || !edi_dir.empty() || have_rotate || det_columns || phase_tensor_columns || tipper_columns;
+  }
 };
+
+// Refuses a plot file name that does not end in .svg (any case): the plot is
+// an SVG picture, and a name like out.png would hide that.  Checked after the
+// outputs' collisions with the model and each other.  Throws UsageError.
+void check_plot_name(const Options& o);
+
+// The sources of a source survey: those given, or the x- and y-directed unit
+// dipoles at the origin.
+std::vector<sources::Source> survey_sources(const Options& o);
 
 // A bad command line; the message names the option at fault.
 class UsageError : public std::runtime_error {

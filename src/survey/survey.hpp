@@ -21,6 +21,8 @@ struct SurveyResult {
   std::vector<csamt1d::Response> responses;
   // The linear solver's message lines of each evaluation (usually empty), same order.
   std::vector<std::string> messages;
+  // The sources in words for the plot ("" for the unit dipoles at the origin).
+  std::string sources_text;
   // How each evaluation ended, same order (empty: all ok).  A failed one has a
   // response with only x, y and freq set.
   std::vector<EvaluationStatus> status;

@@ -277,7 +277,7 @@ std::string svg_plot(const SurveyResult& res, const std::string& raw_title) {
   s += "<text x=\"" + px(margin_left) +
        "\" y=\"42\" fill=\"#444\">Apparent resistivity |Z|\u00b2/(\u03c9\u03bc\u2080), phase arg(Z), "
        "time factor exp(\u2212i\u03c9t)</text>\n";
-  std::string sub = "x- and y-directed dipoles at the origin";
+  std::string sub = res.sources_text.empty() ? "x- and y-directed dipoles at the origin" : res.sources_text;
   if (shown.size() < res.receivers.size()) {
     sub += "; receivers";
     for (std::size_t k = 0; k < shown.size(); ++k) sub += (k ? ", " : " ") + std::to_string(shown[k] + 1);

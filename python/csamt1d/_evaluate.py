@@ -1,0 +1,326 @@
+"""Vectorised evaluation: many receivers at many frequencies in one call."""
+
+from __future__ import annotations
+
+import os
+import sys
+import time
+import warnings
+from typing import Callable
+
+import numpy as np
+
+from . import _core
+from ._errors import (Error, FailureWarning, FrequencyError, NumericalError, ReceiverError,
+                      SingularMatrixError, SolverWarning)
+from ._model import Model
+
+SOURCES = ("x", "y")
+"""Source axis of ``Result.fields``: the x-directed and the y-directed dipole."""
+
+COMPONENTS = ("ex", "ey", "hx", "hy", "hz")
+"""Component axis of ``Result.fields``."""
+
+ELEMENTS = ("xx", "xy", "yx", "yy")
+"""Tensor elements in the order of ``Result.z.reshape(..., 4)``."""
+
+
+class Result:
+    """Everything ``evaluate`` computed, as NumPy arrays.
+
+    Shapes and axes (``nr`` receivers, ``nf`` frequencies, both in the order
+    given to ``evaluate``); ``AXES`` holds the same names for each array:
+
+    ==============  =======================  ==================================================
+    array           shape                    axes
+    ==============  =======================  ==================================================
+    ``receivers``   (nr, 2)                  receiver; x, y in m
+    ``frequencies`` (nf,)                    frequency in Hz
+    ``fields``      (nr, nf, 2, 5) complex   receiver, frequency, source (``SOURCES``: x-, y-
+                                             dipole), component (``COMPONENTS``: Ex, Ey, Hx, Hy,
+                                             Hz); E in V/m, H in A/m, per A m of dipole moment
+    ``z``           (nr, nf, 2, 2) complex   receiver, frequency, row, column: ``z[..., 0, 1]``
+                                             is Zxy; ohm (E/H)
+    ``tipper``      (nr, nf, 2) complex      receiver, frequency, (A, B): Hz = A Hx + B Hy
+    ``rho_a``       (nr, nf, 2, 2) float     apparent resistivity |Z|^2 / (omega mu0) of each
+                                             element, ohm m (0 where |Z|^2 is below the normal
+                                             range, as for an element that vanishes by symmetry)
+    ``phase``       (nr, nf, 2, 2) float     arg(Z) in degrees, in [-180, 180]
+    ``field_errors`` (nr, nf, 2, 5) float    estimated absolute error of each field (units of
+                                             the field), axes as ``fields``
+    ``z_errors``    (nr, nf, 2, 2) float     estimated absolute error of each Z element, ohm
+    ``tipper_errors`` (nr, nf, 2) float      estimated absolute error of A and B
+    ==============  =======================  ==================================================
+
+    ``integration`` is the integration asked for ("auto", "accurate",
+    "hankel" or "grid"); ``integration_used`` (nr, nf) holds, per evaluation,
+    the one that ran ("hankel": one-dimensional Hankel transforms, taken by
+    "auto" when every layer is isotropic; "accurate": the accurate 2-D
+    integration; "grid": csamt1d's fixed 116 x 116 filter grid, its numbers bit
+    for bit, no estimates, so the three error arrays are None; "" where the
+    evaluation failed).  A relative error e = z_errors / |z| of an
+    element gives about 2 e in its apparent resistivity and e radians in its
+    phase.
+
+    The tensor and tipper solve, for both dipoles at once,
+    ``Ex = Zxx Hx + Zxy Hy``, ``Ey = Zyx Hx + Zyy Hy``, ``Hz = A Hx + B Hy``.
+
+    Sign convention: time dependence exp(-i omega t).  Over a uniform
+    half-space far from the source Zxy has phase -45 degrees and Zyx +135.
+    For the exp(+i omega t) convention of most MT software take the complex
+    conjugate of every complex array (``np.conj(result.z)``: phases change
+    sign, apparent resistivities do not change).  Z in (mV/km)/nT is
+    Z[ohm] / (1e3 mu0) = 795.7747 Z[ohm].
+
+    ``failed`` (nr, nf) bool marks the evaluations that failed (all False
+    unless ``evaluate(..., on_failure="mask")``); their cells hold NaN in every
+    array, and ``failures`` lists their exceptions (``NumericalError`` and so
+    on, with ``receiver`` and ``frequency`` indices) in index order.
+
+    ``messages`` lists (receiver index, frequency index, text) for every
+    evaluation in which the linear solvers reported something (usually
+    none); ``threads`` is the number of worker threads that ran; ``model`` the
+    model evaluated.
+    """
+
+    AXES = {
+        "receivers": ("receiver", "coordinate"),
+        "frequencies": ("frequency",),
+        "fields": ("receiver", "frequency", "source", "component"),
+        "z": ("receiver", "frequency", "row", "column"),
+        "tipper": ("receiver", "frequency", "element"),
+        "rho_a": ("receiver", "frequency", "row", "column"),
+        "phase": ("receiver", "frequency", "row", "column"),
+        "failed": ("receiver", "frequency"),
+        "integration_used": ("receiver", "frequency"),
+        "field_errors": ("receiver", "frequency", "source", "component"),
+        "z_errors": ("receiver", "frequency", "row", "column"),
+        "tipper_errors": ("receiver", "frequency", "element"),
+    }
+
+    def __init__(self, model, receivers, frequencies, fields, z, tipper, rho_a, phase, messages, threads,
+                 failed=None, failures=(), integration="grid", field_errors=None, z_errors=None,
+                 tipper_errors=None, integration_used=None):
+        self.model = model
+        self.integration = integration
+        self.integration_used = (np.full(z.shape[:2], integration) if integration_used is None
+                                 else integration_used)
+        self.field_errors = field_errors
+        self.z_errors = z_errors
+        self.tipper_errors = tipper_errors
+        self.failed = np.zeros(z.shape[:2], dtype=bool) if failed is None else failed
+        self.failures = list(failures)
+        self.receivers = receivers
+        self.frequencies = frequencies
+        self.fields = fields
+        self.z = z
+        self.tipper = tipper
+        self.rho_a = rho_a
+        self.phase = phase
+        self.messages = messages
+        self.threads = threads
+
+    @property
+    def shape(self) -> tuple[int, int]:
+        """(receivers, frequencies)."""
+        return self.z.shape[:2]
+
+    def field(self, source: str, component: str) -> np.ndarray:
+        """``fields`` of one source ("x" or "y") and component ("ex" ... "hz"),
+        shape (nr, nf)."""
+        return self.fields[:, :, SOURCES.index(source), COMPONENTS.index(component.lower())]
+
+    @staticmethod
+    def _element(name: str) -> tuple[int, int]:
+        k = ELEMENTS.index(name.lower())
+        return k // 2, k % 2
+
+    def element(self, name: str) -> np.ndarray:
+        """One tensor element ("xx", "xy", "yx", "yy"), shape (nr, nf), ohm."""
+        return self.z[(slice(None), slice(None)) + self._element(name)]
+
+    def apparent_resistivity(self, name: str) -> np.ndarray:
+        """``rho_a`` of one element, shape (nr, nf), ohm m."""
+        return self.rho_a[(slice(None), slice(None)) + self._element(name)]
+
+    def phase_of(self, name: str) -> np.ndarray:
+        """``phase`` of one element, shape (nr, nf), degrees."""
+        return self.phase[(slice(None), slice(None)) + self._element(name)]
+
+    def __repr__(self) -> str:
+        nr, nf = self.shape
+        return (f"<csamt1d.Result: {nr} receivers x {nf} frequencies, {self.integration} integration, "
+                f"{self.threads} threads>")
+
+
+def default_threads() -> int:
+    """One worker per core this process may run on."""
+    try:
+        return max(1, len(os.sched_getaffinity(0)))
+    except (AttributeError, OSError):
+        return max(1, os.cpu_count() or 1)
+
+
+class _StderrProgress:
+    """A progress line on standard error: evaluations done and time left."""
+
+    def __init__(self):
+        self.start = time.monotonic()
+        self.width = 0
+
+    def __call__(self, done: int, total: int) -> None:
+        elapsed = time.monotonic() - self.start
+        text = f"csamt1d: {done}/{total} evaluations"
+        if 0 < done < total:
+            text += f", about {elapsed * (total - done) / done:.0f} s left"
+        elif done == total:
+            text += f" in {elapsed:.1f} s"
+        sys.stderr.write("\r" + text.ljust(self.width))
+        self.width = len(text)
+        if done == total:
+            sys.stderr.write("\n")
+        sys.stderr.flush()
+
+
+INTEGRATIONS = ("auto", "accurate", "hankel", "grid")
+"""Names of the wavenumber integrations ``evaluate`` offers."""
+
+
+def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *,
+             integration: str = "auto", on_failure: str = "raise",
+             progress: bool | Callable[[int, int], None] | None = None) -> Result:
+    """Fields, impedance tensor, tipper, apparent resistivity and phase at
+    every receiver and every frequency.
+
+    model:        a ``csamt1d.Model``.
+    receivers:    (n, 2) array-like of x, y in metres (one (x, y) pair is taken
+                  as one receiver).  Two unit horizontal electric dipoles lie at
+                  the origin on the surface, one along +x and one along +y; x,
+                  y, z are right-handed with z down, and every receiver is on
+                  the surface.
+    frequencies:  1-D array-like (or a scalar) of frequencies in hertz.
+    threads:      number of worker threads (default: one per core this
+                  process may use).  The results are bit for bit the same for
+                  any number; the interpreter lock is released while they run.
+    integration:  "auto" (the default, as in the survey tool: the fastest
+                  path that meets the accuracy target, the Hankel path on
+                  isotropic earths and the accurate 2-D integration otherwise,
+                  with error estimates; ``Result.integration_used`` says which),
+                  "accurate", "hankel" (isotropic earths only; refused
+                  otherwise) or "grid" (csamt1d's fixed filter grid, its numbers
+                  bit for bit, no error estimates).
+    on_failure:   "raise" (the default): the first evaluation that fails
+                  numerically stops the call with its exception; "mask": the
+                  other evaluations go on, the failed ones are NaN in every
+                  array, marked in ``Result.failed``, their exceptions listed in
+                  ``Result.failures``, and a ``FailureWarning`` says how many
+                  failed (as the survey tool goes on and writes their status).
+    progress:     ``True`` for a progress line on standard error, or a callable
+                  ``progress(done, total)`` called from the calling thread a
+                  few times a second and at the end.
+
+    Returns a ``Result`` (see its documentation for shapes, axes, units, the
+    error estimates and the exp(-i omega t) sign convention).  The numbers are
+    those of the ``csamt1d-survey`` tool with the same ``--integration``, bit
+    for bit.
+
+    Raises ``ReceiverError`` (a receiver not finite or within 0.01 m of the
+    source in both x and y) or ``FrequencyError`` (not finite and > 0) before
+    anything is computed; ``NumericalError`` or ``SingularMatrixError`` when
+    an evaluation fails numerically (the one with the lowest receiver, then
+    frequency, index is reported, the same for any number of threads).
+    Ctrl-C stops the evaluations and raises ``KeyboardInterrupt``.  Each
+    evaluation takes some tens of milliseconds on one core.
+    """
+    if not isinstance(model, Model):
+        raise TypeError(f"model must be a csamt1d.Model, not {type(model).__name__}")
+    rcv = np.array(receivers, dtype=float, order="C", ndmin=1)
+    if rcv.ndim == 1 and rcv.shape == (2,):
+        rcv = rcv.reshape(1, 2)
+    if rcv.ndim != 2 or rcv.shape[1] != 2:
+        raise ValueError(f"receivers must be an (n, 2) array of x, y in metres, not shape {rcv.shape}")
+    freqs = np.array(frequencies, dtype=float, order="C", ndmin=1)
+    if freqs.ndim != 1:
+        raise ValueError(f"frequencies must be one-dimensional, not shape {freqs.shape}")
+    if threads is None:
+        threads = default_threads()
+    elif isinstance(threads, bool) or not isinstance(threads, (int, np.integer)) or threads < 1:
+        raise ValueError(f"threads must be a positive integer, not {threads!r}")
+    if integration not in INTEGRATIONS:
+        raise ValueError(f"integration must be one of {', '.join(map(repr, INTEGRATIONS))}, not {integration!r}")
+    if on_failure not in ("raise", "mask"):
+        raise ValueError(f"on_failure must be 'raise' or 'mask', not {on_failure!r}")
+    if progress is True:
+        progress = _StderrProgress()
+    elif progress is False:
+        progress = None
+    elif progress is not None and not callable(progress):
+        raise TypeError("progress must be True, False, None or a callable progress(done, total)")
+
+    out = _core.evaluate(model._native, rcv, freqs, int(threads), integration, on_failure == "raise", progress)
+    failure = out["failure"]
+    if failure is not None and (on_failure == "raise" or failure[0] in ("receiver", "frequency")):
+        raise _failure(failure, rcv, freqs)
+
+    nf = freqs.size
+    failed = np.zeros((rcv.shape[0], nf), dtype=bool)
+    failures = []
+    for f in out["failures"]:
+        failed.flat[f[1]] = True
+        failures.append(_failure(f, rcv, freqs))
+    if failures:
+        warnings.warn(f"{len(failures)} of {failed.size} evaluations failed and are NaN in the result "
+                      f"(Result.failed, Result.failures); the first: {failures[0]}", FailureWarning, stacklevel=2)
+    messages = [(i // nf, i % nf, text) for i, text in out["messages"]]
+    if messages:
+        r, j, text = messages[0]
+        warnings.warn(f"the linear solvers reported messages in {len(messages)} evaluation(s), first at "
+                      f"{_where(rcv, freqs, r, j)}: {text.strip()}", SolverWarning, stacklevel=2)
+    rcv.setflags(write=False)
+    freqs.setflags(write=False)
+    field_errors = out["field_errors"]
+    tensor_errors = out["tensor_errors"]
+    z_errors = tipper_errors = None
+    if tensor_errors is not None:
+        nr = rcv.shape[0]
+        z_errors = np.ascontiguousarray(tensor_errors[:, :, :4]).reshape(nr, nf, 2, 2)
+        tipper_errors = np.ascontiguousarray(tensor_errors[:, :, 4:])
+    names = dict(_core.integration_names)
+    used = np.array([names.get(int(k), "") for k in np.asarray(out["integration_used"]).ravel()],
+                    dtype=object).reshape(rcv.shape[0], nf)
+    used.setflags(write=False)
+    return Result(model, rcv, freqs, out["fields"], out["z"], out["tipper"], out["rho_a"], out["phase"], messages,
+                  out["threads"], failed, failures, out["integration"], field_errors, z_errors, tipper_errors,
+                  used)
+
+
+def _where(rcv, freqs, r: int, j: int) -> str:
+    x, y = float(rcv[r, 0]), float(rcv[r, 1])
+    return f"receivers[{r}] = ({x!r}, {y!r}) m, frequencies[{j}] = {float(freqs[j])!r} Hz"
+
+
+def _failure(failure, rcv, freqs) -> Exception:
+    kind, index, message = failure
+    if kind == "receiver":
+        x, y = float(rcv[index, 0]), float(rcv[index, 1])
+        return ReceiverError(f"receivers[{index}]: {message}", receiver=index, x=x, y=y)
+    if kind == "frequency":
+        f = float(freqs[index])
+        return FrequencyError(f"frequencies[{index}] = {f!r} Hz: {message}", frequency=index, freq=f)
+    r, j = divmod(index, freqs.size)
+    where = dict(receiver=r, frequency=j, x=float(rcv[r, 0]), y=float(rcv[r, 1]), freq=float(freqs[j]))
+    # The library names the point as "receiver at (x, y) m, f Hz: ..."; the
+    # indices into the arguments name it here instead.
+    head, sep, cause = message.partition(" Hz: ")
+    if sep and head.startswith("receiver at ("):
+        message = cause
+    text = f"{_where(rcv, freqs, r, j)}: {message}"
+    if kind == "numerical":
+        return NumericalError(text, **where)
+    if kind == "singular":
+        return SingularMatrixError(text, **where)
+    if kind == "refused":
+        return ReceiverError(text, **where)
+    if kind == "memory":
+        return MemoryError(text)
+    return Error(text)

@@ -1,0 +1,155 @@
+"""Plots of evaluate() results with matplotlib (imported here, not by csamt1d).
+
+Every function builds a new ``matplotlib.figure.Figure`` (no pyplot, so no
+global figure state and no display needed) and returns it; save it with
+``fig.savefig("name.png")``.  Phases in the exp(-i omega t) convention of the
+package: over a layered earth Zxy lies near -45 degrees and Zyx near +135;
+with ``fold_yx=True`` (the default) Zyx's phase is drawn 180 degrees lower
+(wrapped into [-180, 180)), so that it lies beside Zxy's.
+"""
+
+from __future__ import annotations
+
+from typing import Sequence
+
+import numpy as np
+
+from ._evaluate import ELEMENTS, Result
+
+try:
+    from matplotlib.figure import Figure
+    from matplotlib.colors import LogNorm
+except ImportError as e:  # pragma: no cover - depends on the machine
+    raise ImportError("csamt1d.plots needs matplotlib (Debian: python3-matplotlib; pip: matplotlib)") from e
+
+
+def _rc(element: str) -> tuple[int, int]:
+    k = ELEMENTS.index(element.lower())
+    return k // 2, k % 2
+
+
+def _phase(result: Result, element: str, fold_yx: bool) -> np.ndarray:
+    i, j = _rc(element)
+    p = result.phase[:, :, i, j]
+    if fold_yx and element.lower() == "yx":
+        return np.mod(p, 360.0) - 180.0  # arg(Z) - 180 degrees, wrapped into [-180, 180)
+    return p
+
+
+def _phase_label(element: str, fold_yx: bool) -> str:
+    return f"Z{element} - 180°" if (fold_yx and element.lower() == "yx") else f"Z{element}"
+
+
+def sounding_curves(result: Result, receivers: Sequence[int] | None = None,
+                    elements: Sequence[str] = ("xy", "yx"), *, fold_yx: bool = True,
+                    title: str | None = None, figsize=(7.0, 7.5)) -> "Figure":
+    """Apparent resistivity (log-log) and phase against frequency.
+
+    receivers: indices into ``result.receivers`` (default: up to four spread
+    over the survey); elements: tensor elements to draw ("xx", "xy", "yx",
+    "yy").  Frequency decreases to the right, as depth of investigation grows.
+    Returns the figure (top axes: rho_a in ohm m; bottom: phase in degrees).
+    """
+    nr, nf = result.shape
+    if nr == 0 or nf == 0:
+        raise ValueError("the result holds no evaluations to plot")
+    if receivers is None:
+        receivers = sorted(set(np.linspace(0, nr - 1, min(nr, 4)).round().astype(int).tolist()))
+    receivers = [int(r) for r in receivers]
+    for r in receivers:
+        if not 0 <= r < nr:
+            raise IndexError(f"receiver index {r} outside 0..{nr - 1}")
+    for e in elements:
+        _rc(e)  # ValueError for an unknown element
+
+    fig = Figure(figsize=figsize, layout="constrained")
+    ax_rho, ax_phi = fig.subplots(2, 1, sharex=True, height_ratios=(3, 2))
+    f = result.frequencies
+    styles = {"xx": ":", "xy": "-", "yx": "--", "yy": "-."}
+    colors = [f"C{k % 10}" for k in range(len(receivers))]
+    for color, r in zip(colors, receivers):
+        x, y = result.receivers[r]
+        for e in elements:
+            i, j = _rc(e)
+            label = f"({x:g}, {y:g}) m  Z{e}"
+            rho = result.rho_a[r, :, i, j]
+            shown = rho > 0  # 0: an element that vanishes, nothing to draw on a log axis
+            ax_rho.loglog(f[shown], rho[shown], styles.get(e, "-"), color=color, marker=".", label=label)
+            ax_phi.semilogx(f, _phase(result, e, fold_yx)[r], styles.get(e, "-"), color=color, marker=".",
+                            label=_phase_label(e, fold_yx))
+    ax_rho.set_ylabel("apparent resistivity (ohm m)")
+    folded = fold_yx and any(e.lower() == "yx" for e in elements)
+    ax_phi.set_ylabel("phase (degrees; Zyx - 180)" if folded else "phase (degrees)")
+    ax_phi.set_xlabel("frequency (Hz)")
+    if f.size > 1:
+        ax_rho.set_xlim(f.max(), f.min())  # high frequency (shallow) on the left
+    ax_rho.grid(True, which="both", alpha=0.3)
+    ax_phi.grid(True, which="both", alpha=0.3)
+    ax_rho.legend(fontsize="small", ncols=2 if len(receivers) * len(elements) > 4 else 1)
+    if title:
+        fig.suptitle(title)
+    return fig
+
+
+def _edges(centres: np.ndarray) -> np.ndarray:
+    """Cell edges around sorted centres: midpoints inside, half a step outside."""
+    mid = 0.5 * (centres[1:] + centres[:-1])
+    return np.concatenate(([centres[0] - (mid[0] - centres[0])], mid, [centres[-1] + (centres[-1] - mid[-1])]))
+
+
+def pseudo_section(result: Result, quantity: str = "rho_a", element: str = "xy", *,
+                   position: str = "distance", fold_yx: bool = True, title: str | None = None,
+                   figsize=(8.0, 4.5)) -> "Figure":
+    """Pseudo-section: one tensor element's apparent resistivity (log colour
+    scale) or phase over receiver position and frequency, high frequencies at
+    the top (shallow) and low at the bottom (deep).
+
+    quantity: "rho_a" or "phase"; element: "xx", "xy", "yx" or "yy";
+    position: "distance" (along the receivers from the first, m), "x" or "y".
+    Returns the figure.
+    """
+    nr, nf = result.shape
+    if nr < 2 or nf < 2:
+        raise ValueError("a pseudo-section needs at least two receivers and two frequencies")
+    i, j = _rc(element)
+    if quantity == "rho_a":
+        values = result.rho_a[:, :, i, j]
+        label = f"apparent resistivity Z{element} (ohm m)"
+    elif quantity == "phase":
+        values = _phase(result, element, fold_yx)
+        label = f"phase {_phase_label(element, fold_yx)} (degrees)"
+    else:
+        raise ValueError(f"quantity must be 'rho_a' or 'phase', not {quantity!r}")
+    xy = result.receivers
+    if position == "distance":
+        steps = np.hypot(np.diff(xy[:, 0]), np.diff(xy[:, 1]))
+        pos = np.concatenate(([0.0], np.cumsum(steps)))
+        xlabel = "distance along the receivers (m)"
+    elif position in ("x", "y"):
+        pos = xy[:, 0 if position == "x" else 1].copy()
+        xlabel = f"{position} (m)"
+    else:
+        raise ValueError(f"position must be 'distance', 'x' or 'y', not {position!r}")
+
+    order = np.argsort(pos, kind="stable")
+    fo = np.argsort(result.frequencies)[::-1]  # high to low frequency
+    fig = Figure(figsize=figsize, layout="constrained")
+    ax = fig.subplots()
+    data = values[np.ix_(order, fo)].T  # rows: frequency, columns: receiver
+    norm = None
+    if quantity == "rho_a":
+        positive = data[data > 0]
+        norm = LogNorm(vmin=positive.min(), vmax=positive.max()) if positive.size else None
+        data = np.where(data > 0, data, np.nan)
+    # Cell edges halfway between receivers, and halfway in log frequency.
+    mesh = ax.pcolormesh(_edges(pos[order]), np.exp(_edges(np.log(result.frequencies[fo]))), data,
+                         shading="flat", norm=norm,
+                         cmap="viridis_r" if quantity == "rho_a" else "twilight_shifted")
+    ax.set_yscale("log")
+    ax.set_ylim(result.frequencies.min(), result.frequencies.max())  # low frequency (deep) at the bottom
+    ax.set_xlabel(xlabel)
+    ax.set_ylabel("frequency (Hz)")
+    fig.colorbar(mesh, ax=ax, label=label)
+    if title:
+        fig.suptitle(title)
+    return fig

@@ -1,0 +1,124 @@
+"""Failures of evaluate(): Python exceptions naming what failed, never a
+process exit and never a NaN handed back."""
+
+import os
+import signal
+import subprocess
+import sys
+import textwrap
+import threading
+
+import numpy as np
+import pytest
+
+import csamt1d
+from csamt1d import FrequencyError, NumericalError, ReceiverError, SingularMatrixError
+
+
+@pytest.mark.parametrize("receivers, index, words", [
+    ([(1000.0, 1000.0), (0.0, 0.0)], 1, "within 0.01 m"),
+    ([(0.01, -0.01)], 0, "within 0.01 m"),                      # on the guard's bound
+    ([(1000.0, 1000.0), (5.0, 5.0), (np.nan, 1.0)], 2, "finite"),
+    ([(np.inf, 1000.0)], 0, "finite"),
+])
+def test_refused_receivers_raise_receiver_error_with_their_index(example_model, receivers, index, words):
+    with pytest.raises(ReceiverError, match=words) as err:
+        csamt1d.evaluate(example_model, receivers, [1.0])
+    assert err.value.receiver == index
+    assert str(err.value).startswith(f"receivers[{index}]")
+
+
+def test_a_receiver_just_outside_the_guard_is_evaluated(example_model):
+    r = csamt1d.evaluate(example_model, [(0.0100001, 0.0)], [1.0])
+    assert np.isfinite(r.z).all()
+
+
+@pytest.mark.parametrize("freq", [0.0, -1.0, np.nan, np.inf])
+def test_refused_frequencies_raise_frequency_error(example_model, freq):
+    with pytest.raises(FrequencyError, match=r"frequencies\[1\]") as err:
+        csamt1d.evaluate(example_model, [(1000.0, 1000.0)], [10.0, freq])
+    assert err.value.frequency == 1
+
+
+@pytest.mark.parametrize("kwargs, error, words", [
+    (dict(receivers=[1000.0, 1000.0, 5.0]), ValueError, r"\(n, 2\)"),
+    (dict(receivers=np.ones((2, 3))), ValueError, r"\(n, 2\)"),
+    (dict(receivers=np.ones((2, 2, 2))), ValueError, r"\(n, 2\)"),
+    (dict(frequencies=np.ones((2, 2))), ValueError, "one-dimensional"),
+    (dict(threads=0), ValueError, "positive"),
+    (dict(threads=-2), ValueError, "positive"),
+    (dict(threads=1.5), ValueError, "positive"),
+    (dict(threads=True), ValueError, "positive"),
+    (dict(progress="yes"), TypeError, "progress"),
+    (dict(on_failure="ignore"), ValueError, "on_failure"),
+    (dict(integration="exact"), ValueError, "accurate"),
+    (dict(model="parame.in"), TypeError, "csamt1d.Model"),
+])
+def test_arguments_of_the_wrong_shape_or_type(example_model, kwargs, error, words):
+    args = dict(model=example_model, receivers=[(1000.0, 1000.0)], frequencies=[1.0])
+    args.update(kwargs)
+    with pytest.raises(error, match=words):
+        csamt1d.evaluate(**args)
+
+
+def test_numerical_failure_is_reported_at_the_same_point_for_any_thread_count():
+    # An anisotropy coefficient of 1e73 is a valid number but no earth: the
+    # y-conductivity of 1e-148 S/m underflows, on the grid integration only
+    # from 1 Hz down, so the first failure is not the first evaluation.
+    model = csamt1d.Model(conductivity=[0.01], anisotropy=[1e73])
+    freqs = 1e4 * 10.0 ** -np.arange(9)
+    found = set()
+    for threads in (1, 3, 16):
+        with pytest.raises(NumericalError, match="underflow") as err:
+            csamt1d.evaluate(model, [(1000.0, 1000.0), (500.0, 200.0)], freqs, threads=threads,
+                             integration="grid")
+        e = err.value
+        found.add((e.receiver, e.frequency, e.x, e.y, e.freq, str(e)))
+    assert len(found) == 1
+    (receiver, frequency, x, y, freq, text), = found
+    assert (receiver, frequency, x, y, freq) == (0, 4, 1000.0, 1000.0, 1.0)
+    assert text.startswith("receivers[0] = (1000.0, 1000.0) m, frequencies[4] = 1.0 Hz: ")
+    assert text.count("1000") == 2  # the point named once
+
+
+def run_python(code, timeout=120):
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
+                          timeout=timeout)
+
+
+def test_a_singular_earth_raises_instead_of_ending_the_process():
+    # A first layer of 1e40 S/m makes the mode matrices numerically singular.
+    # Run in a child interpreter: a process exit there fails this test rather
+    # than ending the test session.
+    run = run_python("""
+        import csamt1d
+        model = csamt1d.Model(conductivity=[1e40, 0.01], thickness=[10.0])
+        try:
+            csamt1d.evaluate(model, [(1000.0, 1000.0)], [1.0])
+        except csamt1d.NumericalError as e:
+            print(type(e).__name__, e.receiver, e.frequency)
+    """)
+    assert (run.returncode, run.stdout.split()) == (0, ["SingularMatrixError", "0", "0"]), run.stderr
+    assert issubclass(SingularMatrixError, NumericalError)
+
+
+def test_a_failing_progress_callback_stops_the_evaluations(example_model):
+    calls = []
+
+    def progress(done, total):
+        calls.append(done)
+        raise RuntimeError("stop here")
+
+    with pytest.raises(RuntimeError, match="stop here"):
+        csamt1d.evaluate(example_model, [(1000.0, 1000.0)] * 40, [1.0], threads=1, progress=progress)
+    assert len(calls) == 1 and calls[0] < 40
+
+
+def test_ctrl_c_interrupts_a_long_evaluation(example_model):
+    timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            csamt1d.evaluate(example_model, [(1000.0, 1000.0)] * 400, [1.0], threads=1)
+    finally:
+        timer.cancel()

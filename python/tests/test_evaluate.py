@@ -1,0 +1,197 @@
+"""evaluate(): shapes and axis order, against physics the core does not contain,
+and thread-count independence."""
+
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import csamt1d
+
+MU0 = 4e-7 * np.pi
+COMPONENT = {"ex": 0, "ey": 1, "hx": 2, "hy": 3, "hz": 4}
+
+
+def test_shapes_axes_and_dtypes(example_model):
+    receivers = [(1000.0, 1000.0), (1500.0, -300.0), (-200.0, 900.0)]
+    freqs = [1000.0, 1.0]
+    r = csamt1d.evaluate(example_model, receivers, freqs, threads=2)
+    expected = {"receivers": (3, 2), "frequencies": (2,), "fields": (3, 2, 2, 5), "z": (3, 2, 2, 2),
+                "tipper": (3, 2, 2), "rho_a": (3, 2, 2, 2), "phase": (3, 2, 2, 2), "field_errors": (3, 2, 2, 5),
+                "z_errors": (3, 2, 2, 2), "tipper_errors": (3, 2, 2)}
+    assert r.integration == "auto"  # the default, as in the survey tool
+    assert set(r.integration_used.ravel()) == {"accurate"}  # the example model is anisotropic
+    for name, shape in expected.items():
+        a = getattr(r, name)
+        assert a.shape == shape, name
+        assert len(csamt1d.Result.AXES[name]) == a.ndim, name
+    for name in ("fields", "z", "tipper"):
+        assert getattr(r, name).dtype == np.complex128
+    assert r.rho_a.dtype == r.phase.dtype == r.field_errors.dtype == r.z_errors.dtype == np.float64
+    for name in ("field_errors", "z_errors", "tipper_errors"):
+        a = getattr(r, name)
+        assert np.isfinite(a).all() and (a >= 0).all(), name
+    grid = csamt1d.evaluate(example_model, receivers, freqs, integration="grid")
+    assert grid.integration == "grid"
+    assert grid.field_errors is None and grid.z_errors is None and grid.tipper_errors is None
+    assert r.shape == (3, 2) and r.messages == []
+
+    # Receiver and frequency axes: every (receiver, frequency) cell is that
+    # point evaluated on its own.
+    for i, xy in enumerate(receivers):
+        for j, f in enumerate(freqs):
+            one = csamt1d.evaluate(example_model, xy, f, threads=1)
+            for name in ("fields", "z", "tipper", "rho_a", "phase", "field_errors", "z_errors", "tipper_errors"):
+                assert np.array_equal(getattr(one, name)[0, 0], getattr(r, name)[i, j]), (name, i, j)
+
+    # Source, component, row and column axes: E = Z H and Hz = (A, B) . H hold
+    # for both dipoles with the arrays indexed as documented.
+    E = r.fields[..., 0:2]     # (receiver, frequency, source, Ex/Ey)
+    H = r.fields[..., 2:4]     # (receiver, frequency, source, Hx/Hy)
+    Hz = r.fields[..., 4]
+    np.testing.assert_allclose(np.einsum("rfij,rfsj->rfsi", r.z, H), E, rtol=1e-9, atol=0)
+    np.testing.assert_allclose(np.einsum("rfj,rfsj->rfs", r.tipper, H), Hz, rtol=1e-9, atol=0)
+    np.testing.assert_array_equal(r.element("xy"), r.z[:, :, 0, 1])
+    np.testing.assert_array_equal(r.field("y", "hz"), r.fields[:, :, 1, 4])
+    np.testing.assert_allclose(r.rho_a, np.abs(r.z) ** 2 / (2 * np.pi * np.array(freqs)[None, :, None, None] * MU0),
+                               rtol=1e-13)
+    np.testing.assert_allclose(r.phase, np.degrees(np.angle(r.z)), rtol=0, atol=1e-12)
+
+
+@pytest.mark.parametrize("integration, rtol", [("accurate", 3e-4), ("grid", 2e-3)])
+def test_fields_of_the_x_dipole_match_the_half_space_closed_forms(integration, rtol):
+    # Quasi-static surface fields of an x-directed dipole on a uniform
+    # half-space: Ex, Ey and Hz in closed form (air as an insulator).
+    sigma = 0.01
+    model = csamt1d.Model(conductivity=[sigma])
+    receivers = np.array([(1000.0, 500.0), (-600.0, 1300.0)])
+    freqs = np.array([10.0, 0.1])
+    r = csamt1d.evaluate(model, receivers, freqs, integration=integration)
+    x, y = receivers[:, 0, None], receivers[:, 1, None]
+    rho = np.hypot(x, y)
+    c, s = x / rho, y / rho
+    k = np.sqrt(1j * 2 * np.pi * freqs[None, :] * MU0 * sigma)
+    ikr = 1j * k * rho
+    ex = (3 * c**2 - 2 + (1 - ikr) * np.exp(ikr)) / (2 * np.pi * sigma * rho**3)
+    ey = 3 * s * c / (2 * np.pi * sigma * rho**3) * np.ones_like(k)
+    hz = -s / (2 * np.pi * k**2 * rho**4) * (3 - (3 - 3 * ikr - (k * rho) ** 2) * np.exp(ikr))
+    for k, (name, closed) in enumerate((("ex", ex), ("ey", ey), ("hz", hz))):
+        np.testing.assert_allclose(r.field("x", name), closed, rtol=rtol, err_msg=name)
+        if r.field_errors is not None:
+            # The estimate is of the size of the actual integration error; the
+            # closed forms leave out the displacement current (< 1e-5).
+            actual = np.abs(r.field("x", name) - closed)
+            estimate = r.field_errors[:, :, 0, COMPONENT[name]]
+            assert (actual <= 3 * estimate + 1e-5 * np.abs(closed)).all(), name
+    # The y-dipole is the x-dipole turned by +90 degrees about z: at (x, y) its
+    # Ex, Ey, Hz are -Ey, Ex, Hz of the x-dipole at (y, -x).
+    turned = csamt1d.evaluate(model, receivers[:, ::-1] * [1, -1], freqs, integration=integration)
+    np.testing.assert_allclose(r.field("y", "ex"), -turned.field("x", "ey"), rtol=rtol)
+    np.testing.assert_allclose(r.field("y", "ey"), turned.field("x", "ex"), rtol=rtol)
+    np.testing.assert_allclose(r.field("y", "hz"), turned.field("x", "hz"), rtol=rtol)
+
+
+def test_plane_wave_limit_reads_both_horizontal_resistivities_and_the_sign_convention():
+    # Far from the source over an anisotropic half-space: rho_xy -> 1/sigma_x,
+    # rho_yx -> 1/sigma_y = anisotropy^2 / sigma; phases -45 and +135 degrees
+    # under exp(-i omega t) (so +45 and -135 after conjugation).
+    model = csamt1d.Model(resistivity=[100.0], anisotropy=2.0)
+    r = csamt1d.evaluate(model, [(5000.0, 5000.0)], [1000.0])
+    np.testing.assert_allclose(r.rho_a[0, 0, 0, 1], 100.0, rtol=2e-3)
+    np.testing.assert_allclose(r.rho_a[0, 0, 1, 0], 400.0, rtol=2e-3)
+    np.testing.assert_allclose(r.phase[0, 0, 0, 1], -45.0, atol=0.2)
+    np.testing.assert_allclose(r.phase[0, 0, 1, 0], 135.0, atol=0.2)
+    np.testing.assert_allclose(np.degrees(np.angle(np.conj(r.z[0, 0, 0, 1]))), 45.0, atol=0.2)
+
+
+@pytest.mark.parametrize("integration, isotropic", [("auto", False), ("auto", True), ("accurate", False),
+                                                    ("hankel", True), ("grid", False)])
+def test_results_are_identical_for_any_thread_count(example_model, integration, isotropic):
+    model = example_model
+    if isotropic:
+        model = csamt1d.Model(conductivity=[0.01, 0.1, 0.002], anisotropy=[1.0, 1.0, 1.0], thickness=[500.0, 300.0])
+    receivers = [(1000.0, 1000.0), (2000.0, 0.0), (-500.0, 3000.0), (800.0, -250.0)]
+    freqs = [3000.0, 30.0, 0.3]
+    runs = [csamt1d.evaluate(model, receivers, freqs, threads=n, integration=integration)
+            for n in (1, 2, 5, 64)]
+    assert [run.threads for run in runs] == [1, 2, 5, 12]  # never more workers than evaluations
+    expected_used = integration if integration != "auto" else ("hankel" if isotropic else "accurate")
+    assert set(runs[0].integration_used.ravel()) == {expected_used}
+    names = ["fields", "z", "tipper", "rho_a", "phase"]
+    if integration != "grid":
+        names += ["field_errors", "z_errors", "tipper_errors"]
+    for run in runs[1:]:
+        for name in names:
+            assert getattr(run, name).tobytes() == getattr(runs[0], name).tobytes(), name
+
+
+def test_empty_receivers_or_frequencies_give_empty_arrays(example_model):
+    r = csamt1d.evaluate(example_model, np.empty((0, 2)), [1.0, 2.0])
+    assert r.z.shape == (0, 2, 2, 2) and r.fields.shape == (0, 2, 2, 5)
+    r = csamt1d.evaluate(example_model, [(100.0, 100.0)], [])
+    assert r.tipper.shape == (1, 0, 2)
+
+
+def test_progress_reports_every_evaluation_in_order(example_model):
+    calls = []
+    csamt1d.evaluate(example_model, [(1000.0, 1000.0), (900.0, 300.0)], [10.0, 1.0, 0.1], threads=2,
+                     progress=lambda done, total: calls.append((done, total)))
+    assert calls and calls[-1] == (6, 6)
+    assert all(total == 6 for _, total in calls)
+    assert [d for d, _ in calls] == sorted(d for d, _ in calls)
+
+
+def test_other_python_threads_run_while_it_evaluates(example_model):
+    # With the interpreter lock released during the evaluations, a Python
+    # thread keeps ticking; holding it would freeze the ticks for the whole call.
+    ticks = []
+    stop = threading.Event()
+
+    def ticker():
+        while not stop.is_set():
+            ticks.append(time.monotonic())
+            time.sleep(0.01)
+
+    t = threading.Thread(target=ticker)
+    t.start()
+    try:
+        start = time.monotonic()
+        csamt1d.evaluate(example_model, [(1000.0, 1000.0)] * 8, [100.0], threads=1)
+        end = time.monotonic()
+    finally:
+        stop.set()
+        t.join()
+    during = [s for s in ticks if start < s < end]
+    gaps = np.diff([start] + during + [end])
+    assert gaps.max() < 0.5 * (end - start), f"longest gap {gaps.max():.3f} s of {end - start:.3f} s"
+
+
+def test_the_calling_threads_rounding_mode_does_not_reach_the_evaluations(example_model):
+    # Threads inherit the creating thread's floating-point environment; the
+    # workers reset theirs, so a rounding mode set by other code in the
+    # process changes nothing (and the caller's own mode is left as it was).
+    import ctypes
+    import ctypes.util
+    import platform
+
+    if platform.machine() not in ("x86_64", "AMD64"):
+        pytest.skip("FE_UPWARD's value is the x86-64 one")
+
+    name = ctypes.util.find_library("m")
+    if name is None:
+        pytest.skip("no C maths library")
+    libm = ctypes.CDLL(name)
+    fe_upward = 0x800  # x86-64 glibc
+    args = (example_model, [(1000.0, 1000.0), (300.0, -2000.0)], [100.0, 0.01])
+    plain = csamt1d.evaluate(*args, threads=2)
+    before = libm.fegetround()
+    if libm.fesetround(fe_upward) != 0:
+        pytest.skip("fesetround(FE_UPWARD) refused")
+    try:
+        upward = csamt1d.evaluate(*args, threads=2)
+        assert libm.fegetround() == fe_upward
+    finally:
+        libm.fesetround(before)
+    assert upward.fields.tobytes() == plain.fields.tobytes()
+    assert upward.rho_a.tobytes() == plain.rho_a.tobytes()

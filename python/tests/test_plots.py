@@ -1,0 +1,69 @@
+"""Figures from evaluate() results: what is drawn is the arrays' data."""
+
+import numpy as np
+import pytest
+
+import csamt1d
+
+plots = pytest.importorskip("csamt1d.plots")
+
+
+@pytest.fixture(scope="module")
+def line_result(example_model):
+    receivers = [(1000.0, y) for y in (500.0, 1500.0, 2500.0, 4000.0, 6000.0)]
+    return csamt1d.evaluate(example_model, receivers, [1e3, 100.0, 10.0, 1.0])
+
+
+def test_sounding_curves_draw_rho_a_and_phase_of_the_chosen_receivers(line_result, tmp_path):
+    fig = plots.sounding_curves(line_result, receivers=[0, 3], elements=("xy", "yx"))
+    ax_rho, ax_phi = fig.axes
+    rho_lines, phi_lines = ax_rho.get_lines(), ax_phi.get_lines()
+    assert len(rho_lines) == len(phi_lines) == 4  # 2 receivers x 2 elements
+    np.testing.assert_array_equal(rho_lines[0].get_xdata(), line_result.frequencies)
+    np.testing.assert_array_equal(rho_lines[0].get_ydata(), line_result.rho_a[0, :, 0, 1])
+    np.testing.assert_array_equal(rho_lines[3].get_ydata(), line_result.rho_a[3, :, 1, 0])
+    np.testing.assert_array_equal(phi_lines[0].get_ydata(), line_result.phase[0, :, 0, 1])
+    # Zyx is drawn 180 degrees lower, beside Zxy; wrapped, never near -360.
+    yx = phi_lines[1].get_ydata()
+    np.testing.assert_allclose(np.cos(np.radians(yx)), -np.cos(np.radians(line_result.phase[0, :, 1, 0])),
+                               atol=1e-12)
+    assert (yx >= -180).all() and (yx < 180).all()
+    assert ax_rho.get_xscale() == ax_rho.get_yscale() == "log"
+    assert ax_rho.get_xlim()[0] > ax_rho.get_xlim()[1]  # high frequency on the left
+
+    png = tmp_path / "curves.png"
+    fig.savefig(png)
+    assert png.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+
+
+def test_default_sounding_curves_spread_four_receivers_over_the_survey(line_result):
+    fig = plots.sounding_curves(line_result)
+    labels = [l.get_label() for l in fig.axes[0].get_lines()]
+    assert [lab.split(" m ")[0] for lab in labels[::2]] == ["(1000, 500)", "(1000, 1500)", "(1000, 4000)",
+                                                             "(1000, 6000)"]
+
+
+@pytest.mark.parametrize("quantity, element", [("rho_a", "xy"), ("phase", "yx"), ("rho_a", "yy")])
+def test_pseudo_section_holds_one_element_over_position_and_frequency(line_result, quantity, element):
+    fig = plots.pseudo_section(line_result, quantity, element, position="y")
+    mesh = fig.axes[0].collections[0]
+    data = np.asarray(mesh.get_array()).reshape(4, 5)  # frequency (high to low) x receiver
+    i, j = csamt1d.ELEMENTS.index(element) // 2, csamt1d.ELEMENTS.index(element) % 2
+    expected = getattr(line_result, quantity)[:, :, i, j].T
+    if quantity == "phase" and element == "yx":
+        expected = np.mod(expected, 360.0) - 180.0
+    np.testing.assert_allclose(data, expected, rtol=1e-15)
+    lo, hi = fig.axes[0].get_ylim()
+    assert (lo, hi) == (1.0, 1e3)  # low frequency (deep) at the bottom
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda r: plots.pseudo_section(r, "resistance"), ValueError),
+    (lambda r: plots.pseudo_section(r, "rho_a", "xz"), ValueError),
+    (lambda r: plots.pseudo_section(r, position="depth"), ValueError),
+    (lambda r: plots.sounding_curves(r, receivers=[7]), IndexError),
+    (lambda r: plots.sounding_curves(r, elements=("zz",)), ValueError),
+])
+def test_bad_plot_arguments(line_result, call, error):
+    with pytest.raises(error):
+        call(line_result)

@@ -1,0 +1,59 @@
+// Pseudo-sections of a profile as SVG: for every quantity (the scalar CSAMT
+// reading of each source, Zxy, Zyx) a pair of panels, apparent resistivity
+// (log colour scale) and phase (linear), with position along the profile
+// across and frequency (or period) down, high frequencies at the top as a
+// depth section reads.  Each panel has a labelled colour bar; the stations are
+// ticked along the top and labelled by their distance along the profile.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace csamt::survey {
+
+struct SurveyResult;
+
+struct SectionQuantity {
+  std::string label;          // "Zxy", "scalar, source 1"
+  std::vector<double> rho;    // [station * nfreq + j], ohm m; <= 0 or not finite: no value
+  std::vector<double> phase;  // degrees, as drawn (see phase_range_deg)
+};
+
+struct SectionData {
+  std::vector<double> distance;  // m along the profile, one per station, non-decreasing
+  std::vector<double> freqs;     // Hz, any order
+  std::vector<SectionQuantity> quantities;
+  bool period_axis = false;  // vertical axis in period (s) instead of frequency (Hz)
+  std::string title;
+  std::string phase_note;  // how the phase is drawn, for the colour bar's note
+};
+
+// Phase colour scale, degrees: the exp(-i omega t) quadrant of Zxy, in which
+// the scalar readings lie and Zyx is drawn 180 degrees lower, as in the
+// sounding curves.  Values outside are drawn in the end colours.
+inline constexpr double phase_range_lo = -90.0, phase_range_hi = 0.0;
+
+// Cumulative distance along the receivers in their order (0 at the first).
+std::vector<double> profile_distance(const std::vector<double>& x, const std::vector<double>& y);
+
+struct SvgPart {
+  std::string body;  // a complete <svg> element, no XML declaration
+  double width = 0.0, height = 0.0;
+};
+
+// Empty body when there are fewer than two stations or no frequencies.
+SvgPart pseudo_sections(const SectionData& data);
+
+// Pseudo-sections of Zxy and Zyx (and of `extra` quantities first) from a
+// survey result.
+SectionData section_data(const SurveyResult& result, std::vector<SectionQuantity> extra, bool period_axis,
+                         const std::string& title);
+
+// Stacks whole SVG documents (an XML declaration is dropped) one under the
+// other in a single picture.
+std::string stack_svgs(const std::vector<std::string>& parts, const std::string& title);
+
+// The width and height attributes of an SVG document's root element.
+SvgPart svg_part(const std::string& document);
+
+}  // namespace csamt::survey

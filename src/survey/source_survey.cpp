@@ -1,0 +1,409 @@
+#include "survey/source_survey.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <sstream>
+
+#include "runtime/fatal.hpp"
+#include "runtime/trap_recovery.hpp"
+#include "runtime/traps.hpp"
+#include "response/rotation.hpp"
+#include "response/source_tensor.hpp"
+#include "survey/csv.hpp"
+#include "survey/thread_pool.hpp"
+
+namespace csamt::survey {
+namespace {
+
+// Beyond the integration's guard square of 0.01 m (whose corners lie 0.0142 m
+// out) so that no quadrature point of a wire falls inside it.
+constexpr double wire_min_distance = 0.02;
+
+struct StopAtFailure {};
+
+// Relative error estimate of one evaluation of the unit dipoles: the larger of
+// |dE|/|E| and |dH|/|H| over both dipoles; NaN without estimates.
+double relative_estimate(const csamt1d::Response& r) {
+  double worst = 0.0;
+  for (int k = 0; k < 2; ++k) {
+    const csamt1d::DipoleFields& f = k == 0 ? r.fields.x : r.fields.y;
+    const csamt1d::DipoleErrors& e = k == 0 ? r.field_errors.x : r.field_errors.y;
+    const double ee = std::sqrt(e.ex * e.ex + e.ey * e.ey);
+    const double eh = std::sqrt(e.hx * e.hx + e.hy * e.hy + e.hz * e.hz);
+    if (std::isnan(ee) || std::isnan(eh)) return std::numeric_limits<double>::quiet_NaN();
+    const double ne = std::sqrt(std::norm(f.ex) + std::norm(f.ey));
+    const double nh = std::sqrt(std::norm(f.hx) + std::norm(f.hy) + std::norm(f.hz));
+    if (ne > 0.0) worst = std::max(worst, ee / ne);
+    if (nh > 0.0) worst = std::max(worst, eh / nh);
+  }
+  return worst;
+}
+
+}  // namespace
+
+double source_field_error(const SourceRow& row) {
+  if (std::isnan(row.field_error)) return row.quadrature_error;
+  return row.quadrature_error + row.cancellation * row.field_error;
+}
+
+void check_source_receivers(const std::vector<Receiver>& receivers, const std::vector<sources::Source>& srcs) {
+  for (std::size_t r = 0; r < receivers.size(); ++r) {
+    for (std::size_t k = 0; k < srcs.size(); ++k) {
+      const std::string who = "receiver " + std::to_string(r + 1) + " at (" + format_real(receivers[r].x) + ", " +
+                              format_real(receivers[r].y) + ") m";
+      const std::string src = "source " + std::to_string(k + 1) + " (" + sources::describe(srcs[k]) + ")";
+      if (const auto* w = std::get_if<sources::GroundedWire>(&srcs[k])) {
+        if (sources::distance_to_wire(*w, receivers[r].x, receivers[r].y) < wire_min_distance) {
+          throw csamt1d::ReceiverError(who + " lies within " + format_real(wire_min_distance) + " m of " + src);
+        }
+      } else {
+        const auto& d = std::get<sources::PointDipole>(srcs[k]);
+        try {
+          csamt1d::check_receiver(receivers[r].x - d.x, receivers[r].y - d.y);
+        } catch (const csamt1d::ReceiverError&) {
+          throw csamt1d::ReceiverError(who + " lies within 0.01 m of " + src + " in both x and y");
+        }
+      }
+    }
+  }
+}
+
+double smallest_skin_depth(const csamt1d::Model& model, double freq) {
+  double smax = 0.0;
+  for (const auto& l : model.layers()) smax = std::max({smax, l.sigma, l.sigma / (l.anisotropy * l.anisotropy)});
+  return std::sqrt(2.0 / (2.0 * csamt1d::pi * freq * csamt1d::mu0 * smax));
+}
+
+SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
+                                     const std::vector<double>& freqs, const std::vector<sources::Source>& srcs,
+                                     double rotate_deg, unsigned threads, const ProgressFn& progress,
+                                     bool stop_on_failure, csamt1d::Integration integration) {
+  if (srcs.empty() || srcs.size() > 2) {
+    throw UsageError("give one or two sources (a tensor is formed from two), not " + std::to_string(srcs.size()));
+  }
+  for (const auto& s : srcs) sources::validate(s);
+  check_source_receivers(receivers, srcs);
+  SourceSurveyResult out;
+  out.receivers = receivers;
+  out.freqs = freqs;
+  out.sources = srcs;
+  out.rotate_deg = rotate_deg;
+  out.integration = integration;
+  const std::size_t nf = freqs.size();
+  const std::size_t total = receivers.size() * nf;
+  out.rows.resize(total);
+  out.messages.resize(total);
+  out.status.resize(total);
+
+  auto task = [&](std::size_t i) {
+    const std::size_t r = i / nf;
+    const std::size_t j = i % nf;
+    const double f = freqs[j];
+    fatal::set_where(where_text(r + 1, receivers[r], f).c_str());
+    std::ostringstream messages;
+    // The unit dipoles' fields with the integration's error estimate: the
+    // largest relative estimate of the row is kept (NaN stays NaN: no estimate).
+    double field_error = 0.0;
+    const sources::UnitDipoleFields unit = [&](double dx, double dy) {
+      const csamt1d::Response resp = csamt1d::evaluate(model, dx, dy, f, &messages, integration);
+      const double e = relative_estimate(resp);
+      field_error = std::isnan(e) || std::isnan(field_error) ? std::numeric_limits<double>::quiet_NaN()
+                                                              : std::max(field_error, e);
+      return resp.fields;
+    };
+    sources::WireQuadrature q;
+    q.min_distance = wire_min_distance;
+    q.skin_depth = smallest_skin_depth(model, f);
+    SourceRow row;
+    EvaluationStatus st;
+    try {
+      for (const auto& s : srcs) {
+        const sources::SourceField sf = sources::source_field(s, receivers[r].x, receivers[r].y, unit, q);
+        row.fields.push_back(sf.f);
+        row.evaluations += sf.evaluations;
+        row.quadrature_error = std::max(row.quadrature_error, sf.quadrature_error);
+        row.cancellation = std::max(row.cancellation, sf.cancellation);
+        try {
+          row.scalar.push_back(response::scalar_csamt(sf.f, sources::azimuth_deg(s), f));
+          row.scalar_defined.push_back(true);
+        } catch (const std::domain_error&) {
+          row.scalar.push_back({});
+          row.scalar_defined.push_back(false);
+        }
+      }
+      row.field_error = field_error;
+      if (srcs.size() == 2) {
+        row.source_sine = response::source_sine(row.fields[0], row.fields[1]);
+        try {
+          const response::SourceTensor two = response::tensor_from_sources(row.fields[0], row.fields[1]);
+          row.tensor = response::rotate(two.tensor, rotate_deg);
+          row.has_tensor = true;
+        } catch (const response::SingularSourcesError& e) {
+          row.tensor_error = e.what();
+        }
+      }
+    } catch (const csamt1d::ReceiverError& e) {
+      st.outcome = Outcome::refused_receiver;
+      st.message = e.what();
+    } catch (const csamt1d::IntegrationError& e) {
+      st.outcome = Outcome::refused_point;
+      st.message = e.what();
+    } catch (const csamt1d::SingularMatrixError& e) {
+      st.outcome = Outcome::singular_matrix;
+      st.message = e.what();
+    } catch (const csamt1d::NumericalError& e) {
+      st.outcome = Outcome::numerical_error;
+      st.message = e.what();
+    }
+    // A trap comes before anything that followed it in the same row (the
+    // numbers after it are the masked trap's inf and nan).
+    const RecordedTrap trap = take_recorded_trap();
+    if (trap.code != 0) {
+      st = EvaluationStatus{};
+      st.outcome = Outcome::trap;
+      st.trap_code = trap.code;
+      st.trap_pc = trap.pc;
+    }
+    if (!st.ok()) row = SourceRow{};
+    out.status[i] = std::move(st);
+    out.rows[i] = std::move(row);
+    out.messages[i] = messages.str();
+    fatal::set_where(nullptr);
+    if (stop_on_failure && !out.status[i].ok()) throw StopAtFailure{};
+  };
+  const auto init = [] {
+    arm_traps_on_this_thread();
+    set_trap_recovery(true);
+  };
+  ParallelRun run(total, threads == 0 ? default_threads() : threads, task, init);
+  if (progress) {
+    while (!run.wait_for(std::chrono::milliseconds(250))) progress(run.done(), total);
+  }
+  try {
+    run.wait();
+  } catch (const StopAtFailure&) {
+    out.complete = false;
+  }
+  out.evaluated = run.done();
+  if (progress) progress(run.done(), total);
+  for (const auto& row : out.rows) out.evaluations += row.evaluations;
+  return out;
+}
+
+std::string source_csv_header(const SourceSurveyResult& res, const ColumnGroups& g) {
+  std::string h = "x,y,freq";
+  for (std::size_t k = 0; k < res.sources.size(); ++k) {
+    std::string p = "s";
+    p += std::to_string(k + 1);
+    p += '_';
+    for (const char* c : {"ex", "ey", "hx", "hy", "hz"}) {
+      for (const char* part : {"re", "im"}) {
+        h += ',';
+        h += p;
+        h += c;
+        h += '_';
+        h += part;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < res.sources.size(); ++k) {
+    std::string p = "s";
+    p += std::to_string(k + 1);
+    p += '_';
+    h += ',';
+    h += p;
+    h += "rho,";
+    h += p;
+    h += "phase";
+  }
+  if (res.tensor()) {
+    for (const char* c : {"zxx", "zxy", "zyx", "zyy", "a", "b"}) {
+      for (const char* part : {"re", "im"}) h += std::string(",") + c + "_" + part;
+    }
+    for (const char* e : {"xx", "xy", "yx", "yy"}) h += std::string(",rho_") + e + ",phase_" + e;
+    h += ",source_sine";
+    if (g.det) h += ",zdet_re,zdet_im,rho_det,phase_det";
+    if (g.phase_tensor) {
+      h += ",pt_11,pt_12,pt_21,pt_22,pt_phimax_deg,pt_phimin_deg,pt_skew_deg,pt_alpha_deg,pt_strike_deg";
+    }
+    if (g.tipper) {
+      h += ",tipper_mag,real_arrow_x,real_arrow_y,real_arrow_len,real_arrow_azimuth,imag_arrow_x,imag_arrow_y,"
+           "imag_arrow_len,imag_arrow_azimuth";
+    }
+  }
+  h += ",evaluations,quadrature_error,cancellation,field_error,status";
+  return h;
+}
+
+void write_source_csv(std::ostream& out, const SourceSurveyResult& res, const ColumnGroups& g) {
+  const std::string header = source_csv_header(res, g);
+  out << header << '\n';
+  // Cells between freq and status, left empty in a failed row.
+  const std::size_t numbers = static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')) - 3;
+  std::string row;
+  auto put = [&row](double v) {
+    row += ',';
+    row += format_real(v);
+  };
+  auto put_c = [&put](const csamt1d::cplx& z) {
+    put(z.real());
+    put(z.imag());
+  };
+  auto blank = [&row](std::size_t n) { row.append(n, ','); };
+  const std::size_t nf = res.freqs.size();
+  for (std::size_t i = 0; i < res.rows.size(); ++i) {
+    const SourceRow& r = res.rows[i];
+    const Receiver& rcv = res.receivers[i / nf];
+    const double f = res.freqs[i % nf];
+    row = format_real(rcv.x);
+    put(rcv.y);
+    put(f);
+    if (!res.ok(i)) {
+      blank(numbers);
+      row += ',';
+      row += status_text(res.status[i]);
+      row += '\n';
+      out << row;
+      continue;
+    }
+    for (const auto& d : r.fields) {
+      for (const auto& z : {d.ex, d.ey, d.hx, d.hy, d.hz}) put_c(z);
+    }
+    for (std::size_t k = 0; k < r.scalar.size(); ++k) {
+      if (r.scalar_defined[k]) {
+        put(r.scalar[k].rho_a);
+        put(r.scalar[k].phase_deg);
+      } else {
+        blank(2);
+      }
+    }
+    if (res.tensor()) {
+      if (r.has_tensor) {
+        const auto& t = r.tensor;
+        for (const auto& z : {t.zxx, t.zxy, t.zyx, t.zyy, t.a, t.b}) put_c(z);
+        for (const auto& z : {t.zxx, t.zxy, t.zyx, t.zyy}) {
+          put(csamt1d::apparent_resistivity(z, f));
+          put(csamt1d::phase_degrees(z));
+        }
+      } else {
+        blank(20);
+      }
+      put(r.source_sine);
+      if (g.det) {
+        if (r.has_tensor) {
+          const auto d = response::determinant_impedance(r.tensor, f);
+          put_c(d.z);
+          put(d.rho_a);
+          put(d.phase_deg);
+        } else {
+          blank(4);
+        }
+      }
+      if (g.phase_tensor) {
+        const response::PhaseTensor p = r.has_tensor ? response::phase_tensor(r.tensor) : response::PhaseTensor{};
+        if (p.defined) {
+          for (double v :
+               {p.p11, p.p12, p.p21, p.p22, p.phi_max_deg, p.phi_min_deg, p.beta_deg, p.alpha_deg, p.strike_deg}) {
+            put(v);
+          }
+        } else {
+          blank(9);
+        }
+      }
+      if (g.tipper) {
+        if (r.has_tensor) {
+          const auto a = response::induction_arrows(r.tensor);
+          for (double v : {a.magnitude, a.real_x, a.real_y, a.real_length, a.real_azimuth_deg, a.imag_x, a.imag_y,
+                           a.imag_length, a.imag_azimuth_deg}) {
+            put(v);
+          }
+        } else {
+          blank(9);
+        }
+      }
+    }
+    put(static_cast<double>(r.evaluations));
+    put(r.quadrature_error);
+    put(r.cancellation);
+    if (std::isnan(r.field_error)) {
+      blank(1);
+    } else {
+      put(r.field_error);
+    }
+    row += ",ok\n";
+    out << row;
+  }
+}
+
+std::vector<SectionQuantity> scalar_sections(const SourceSurveyResult& res) {
+  std::vector<SectionQuantity> out;
+  for (std::size_t k = 0; k < res.sources.size(); ++k) {
+    SectionQuantity q;
+    q.label = "Scalar, source " + std::to_string(k + 1);
+    for (const auto& row : res.rows) {
+      const bool defined = k < row.scalar_defined.size() && row.scalar_defined[k];
+      q.rho.push_back(defined ? row.scalar[k].rho_a : 0.0);
+      q.phase.push_back(defined ? row.scalar[k].phase_deg : 0.0);
+    }
+    out.push_back(std::move(q));
+  }
+  return out;
+}
+
+std::vector<SectionQuantity> scalar_sections(const SurveyResult& res) {
+  std::vector<SectionQuantity> out;
+  for (int k = 0; k < 2; ++k) {
+    SectionQuantity q;
+    q.label = k == 0 ? "Scalar, x-dipole" : "Scalar, y-dipole";
+    for (const auto& r : res.responses) {
+      try {
+        const auto s = response::scalar_csamt(k == 0 ? r.fields.x : r.fields.y, k == 0 ? 0.0 : 90.0, r.freq);
+        q.rho.push_back(s.rho_a);
+        q.phase.push_back(s.phase_deg);
+      } catch (const std::domain_error&) {
+        q.rho.push_back(0.0);
+        q.phase.push_back(0.0);
+      }
+    }
+    out.push_back(std::move(q));
+  }
+  return out;
+}
+
+SurveyResult as_survey_result(const SourceSurveyResult& res) {
+  SurveyResult s;
+  s.receivers = res.receivers;
+  s.freqs = res.freqs;
+  s.messages = res.messages;
+  s.status = res.status;
+  s.complete = res.complete;
+  s.evaluated = res.evaluated;
+  for (std::size_t k = 0; k < res.sources.size(); ++k) {
+    s.sources_text +=
+        (k ? "; " : "") + std::string("source ") + std::to_string(k + 1) + ": " + sources::describe(res.sources[k]);
+  }
+  const std::size_t nf = res.freqs.size();
+  s.responses.resize(res.rows.size());
+  for (std::size_t i = 0; i < res.rows.size(); ++i) {
+    const SourceRow& r = res.rows[i];
+    csamt1d::Response& o = s.responses[i];
+    o.x = res.receivers[i / nf].x;
+    o.y = res.receivers[i / nf].y;
+    o.freq = res.freqs[i % nf];
+    if (!r.fields.empty()) o.fields.x = r.fields[0];
+    if (r.fields.size() > 1) o.fields.y = r.fields[1];
+    if (r.has_tensor) {
+      o.tensor = r.tensor;
+      o.sounding[csamt1d::xx] = csamt1d::sounding(r.tensor.zxx, o.freq);
+      o.sounding[csamt1d::xy] = csamt1d::sounding(r.tensor.zxy, o.freq);
+      o.sounding[csamt1d::yx] = csamt1d::sounding(r.tensor.zyx, o.freq);
+      o.sounding[csamt1d::yy] = csamt1d::sounding(r.tensor.zyy, o.freq);
+    }
+  }
+  return s;
+}
+
+}  // namespace csamt::survey
