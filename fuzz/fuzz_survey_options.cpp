@@ -38,7 +38,10 @@ std::vector<std::string> arguments(const std::uint8_t* data, std::size_t size) {
 
 void check_options(const csamt::survey::Options& o) {
   if (o.help) return;
-  require(!o.model_path.empty(), "no model path");
+  require(!o.model_path.empty() || o.batch(), "neither a model path nor a batch");
+  require(o.model_path.empty() || !o.batch(), "both a model path and a batch");
+  require(!o.batch() || o.plot_path.empty(), "a plot of a batch");
+  for (const auto& s : o.model_sources) require(!s.path.empty(), "a batch source without a path");
   require(!o.receivers.empty(), "no receivers");
   require(!o.freqs.empty(), "no frequencies");
   for (const auto& r : o.receivers) {

@@ -26,6 +26,8 @@ std::vector<std::ostream*>& streams() {
 
 thread_local char where_text[256] = {0};
 
+std::atomic<StopDiversion> diversion{nullptr};
+
 void write_where() noexcept {
   if (where_text[0] != '\0') {
     std::fprintf(stderr, "while evaluating %s\n", where_text);
@@ -83,7 +85,20 @@ void stop(int status) noexcept {
   std::_Exit(status);
 }
 
+void divert_stops(StopDiversion d) noexcept { diversion.store(d); }
+
+StopDiversion stop_diversion() noexcept { return diversion.load(); }
+
 void stop_code(int code, int status) noexcept {
+  if (StopDiversion d = diversion.load()) {
+    char text[sizeof where_text + 64];
+    if (where_text[0] != '\0') {
+      std::snprintf(text, sizeof text, "STOP %d\nwhile evaluating %s\n", code, where_text);
+    } else {
+      std::snprintf(text, sizeof text, "STOP %d\n", code);
+    }
+    d(status, "", text);
+  }
   // One report only when several threads stop at once: the others wait for
   // the end of the process.
   static std::atomic<bool> stopping{false};

@@ -41,6 +41,18 @@ const char* where() noexcept;
 void at_stop(void (*hook)() noexcept) noexcept;
 void run_stop_hook() noexcept;
 
+// A process whose end must be agreed with others (a rank of an MPI job, which
+// has to bring the whole job down together) diverts the stops that end a
+// computation, the singular-matrix stop and the floating-point trap: each hands
+// its exit status and the text it would write (on standard output and on
+// standard error) to the diversion instead.  The diversion runs on the failing
+// thread, possibly inside the trap's signal handler, so it may only do
+// async-signal-safe work; it does not return when it takes over the stop, and
+// when it returns the stop goes on as usual.  Null (the default): no diversion.
+using StopDiversion = void (*)(int status, const char* out_text, const char* err_text);
+void divert_stops(StopDiversion diversion) noexcept;
+StopDiversion stop_diversion() noexcept;
+
 // Flushes everything and ends the process with the given status, no further text.
 [[noreturn]] void stop(int status) noexcept;
 

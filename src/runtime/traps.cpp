@@ -100,6 +100,27 @@ void hand(int code, unsigned long long pc) noexcept {
   // be quiet while the buffers are flushed.
   std::fenv_t quiet;
   std::feholdexcept(&quiet);
+  char line[54];
+  const int n = format_trap_line(line, code, pc);
+  line[n] = '\n';
+  if (fatal::StopDiversion divert = fatal::stop_diversion()) {
+    // The same text, assembled without the stdio functions a signal handler
+    // must not call.
+    line[n + 1] = '\0';
+    char err[320] = {0};
+    const char* where = fatal::where();
+    if (where != nullptr && where[0] != '\0') {
+      std::size_t k = 0;
+      auto append = [&](const char* s) {
+        for (; *s != '\0' && k + 2 < sizeof err; ++s) err[k++] = *s;
+      };
+      append("while evaluating ");
+      append(where);
+      err[k++] = '\n';
+      err[k] = '\0';
+    }
+    divert(exit_fp_trap, line, err);
+  }
   // Only the first of several threads trapping at once reports and ends the
   // process; the others wait here for the end, so the report is one trap line
   // and one context line, each written whole.
@@ -108,9 +129,6 @@ void hand(int code, unsigned long long pc) noexcept {
     for (;;) ::pause();
   }
   fatal::flush_all();
-  char line[54];
-  const int n = format_trap_line(line, code, pc);
-  line[n] = '\n';
   write_all(STDOUT_FILENO, line, static_cast<std::size_t>(n) + 1);
   const char* where = fatal::where();
   if (where != nullptr && where[0] != '\0') {

@@ -17,9 +17,13 @@
 #include "runtime/fatal.hpp"
 #include "runtime/standard_streams.hpp"
 #include "runtime/traps.hpp"
+#include "survey/batch_tool.hpp"
 #include "survey/csv.hpp"
 #include "survey/edi_files.hpp"
 #include "survey/interruption.hpp"
+#ifdef CSAMT_HAVE_MPI
+#include "survey/mpi_job.hpp"
+#endif
 #include "survey/options.hpp"
 #include "survey/output_collisions.hpp"
 #include "survey/output_file.hpp"
@@ -69,16 +73,6 @@ std::size_t report_failures(const sv::SurveyResult& result, bool first_only) {
   }
   std::cerr << text;
   return first;
-}
-
-// Sounding curves above the pseudo-sections (when there is a profile).
-std::string survey_picture(const sv::SurveyResult& result, std::vector<sv::SectionQuantity> scalars,
-                           bool period_axis, const std::string& title) {
-  const std::string curves = sv::svg_plot(result, title);
-  const sv::SvgPart sections =
-      sv::pseudo_sections(sv::section_data(result, std::move(scalars), period_axis, title));
-  if (sections.body.empty()) return curves;
-  return sv::stack_svgs({curves, sections.body}, title);
 }
 
 // A survey on sources of its own: wires and dipoles, scalar readings, the
@@ -159,7 +153,7 @@ int source_survey(const sv::Options& opt, const csamt1d::Model& model) {
     if (plot) {
       // Drawn before its temporary file exists.
       const std::string svg =
-          survey_picture(plain, sv::scalar_sections(result), opt.section_period, opt.model_path);
+          sv::survey_picture(plain, sv::scalar_sections(result), opt.section_period, opt.model_path);
       plot->begin() << svg;
       plot->commit();
     }
@@ -209,6 +203,7 @@ int run(int argc, char** argv) {
     }
     return csamt::exit_ok;
   }
+  if (opt.batch()) return sv::run_batch_tool(opt);
   // The table goes to standard output when no other output is asked for.
   if (opt.csv_path.empty() && opt.plot_path.empty() && opt.edi_dir.empty()) opt.csv_path = "-";
   try {
@@ -298,7 +293,7 @@ int run(int argc, char** argv) {
     }
     if (plot) {
       // Drawn before its temporary file exists.
-      const std::string svg = survey_picture(result, sv::scalar_sections(result), opt.section_period, opt.model_path);
+      const std::string svg = sv::survey_picture(result, sv::scalar_sections(result), opt.section_period, opt.model_path);
       plot->begin() << svg;
       plot->commit();
     }
@@ -330,6 +325,10 @@ int main(int argc, char** argv) {
   // Before any file is opened: a closed standard descriptor must not become
   // an output file.
   if (!csamt::open_standard_streams()) return EXIT_FAILURE;
+#ifdef CSAMT_HAVE_MPI
+  // Started by mpirun (or srun): the same run spread over the job's processes.
+  if (sv::launched_by_mpi()) return sv::mpi_main(argc, argv);
+#endif
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {

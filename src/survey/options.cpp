@@ -276,7 +276,10 @@ Options parse_options(const std::vector<std::string>& args) {
                                            {"--edi-floor", "Z_FLOOR[,T_FLOOR]"},
                                            {"--rotate", "DEG"},
                                            {"--columns", "GROUP,..."},
-                                           {"--section-axis", "frequency|period"}};
+                                           {"--section-axis", "frequency|period"},
+                                           {"--models", "DIR"},
+                                           {"--model-list", "FILE"},
+                                           {"--model-batch", "FILE"}};
     const char* form = nullptr;
     for (const auto& k : known) {
       if (arg == k[0]) form = k[1];
@@ -297,6 +300,12 @@ Options parse_options(const std::vector<std::string>& args) {
     if (arg == "--model") {
       if (!o.model_path.empty()) throw UsageError("--model given more than once");
       o.model_path = value;
+    } else if (arg == "--models") {
+      o.model_sources.push_back({ModelSource::directory, value});
+    } else if (arg == "--model-list") {
+      o.model_sources.push_back({ModelSource::list, value});
+    } else if (arg == "--model-batch") {
+      o.model_sources.push_back({ModelSource::batch_file, value});
     } else if (arg == "--at") {
       const auto v = parse_reals(value, arg, 2, form);
       o.receivers.push_back({v[0], v[1]});
@@ -364,7 +373,17 @@ Options parse_options(const std::vector<std::string>& args) {
   }
   if (o.help) return o;
   check_source_options(o);
-  if (o.model_path.empty()) throw UsageError("--model FILE is required");
+  if (o.model_path.empty() && !o.batch()) throw UsageError("--model FILE is required (or a batch of models)");
+  if (!o.model_path.empty() && o.batch()) {
+    throw UsageError("--model FILE runs one model; give a batch with --models, --model-list or --model-batch alone");
+  }
+  if (o.batch() && !o.plot_path.empty()) {
+    throw UsageError("--plot draws the curves of one model; it cannot be used with a batch of models");
+  }
+  if (o.batch() && o.source_survey()) {
+    throw UsageError("--source, --dipole, --rotate, --columns and --edi survey one model; they cannot be used with a "
+                     "batch of models");
+  }
   if (o.receivers.empty()) throw UsageError("no receivers: give --at X,Y or --line X0,Y0,X1,Y1,N");
   if (!have_freqs) o.freqs = default_frequencies();
   if (o.receivers.size() * o.freqs.size() > max_evaluations) {
@@ -382,6 +401,10 @@ std::string usage_text() {
                       [--integration auto|hankel|accurate|grid]
                       [--source X0,Y0,X1,Y1[,CURRENT] | --dipole X,Y,AZIMUTH_DEG[,MOMENT]]...
                       [--rotate DEG] [--columns GROUP,...] [--edi DIR]
+       csamt1d-survey (--models DIR | --model-list FILE | --model-batch FILE)...
+                      (--at X,Y | --line X0,Y0,X1,Y1,N)... [frequencies]
+                      [--csv FILE] [--threads N]
+       mpirun -np N csamt1d-survey ...   (the same, spread over N processes)
 
 Surface fields, impedance tensor, tipper, apparent resistivity and phase of the
 x- and y-directed electric dipoles at the origin (or of the grounded wires and
@@ -391,6 +414,13 @@ dipoles of --source and --dipole) over the layered, anisotropic earth of FILE
 Options (a value may also be given as --option=VALUE):
   --model FILE        earth model: layer count, then sigmat lamda thickness per
                       layer (S/m, -, m), sigmat lamda for the basement
+  --models DIR        a batch: every model file in DIR (hidden files left
+                      out), in name order; repeatable, in place of --model
+  --model-list FILE   a batch: the model files named in FILE, one per line
+                      (relative to FILE's directory; # starts a comment)
+  --model-batch FILE  a batch: several models in one file, each after a line
+                      "model NAME"
+                      In a batch the CSV starts with a column naming the model.
   --at X,Y            a receiver at (X, Y) m; repeatable
   --line X0,Y0,X1,Y1,N
                       N receivers evenly spaced from (X0, Y0) to (X1, Y1) m,
@@ -406,7 +436,8 @@ Options (a value may also be given as --option=VALUE):
                       frequency, one panel pair for each of up to 4 receivers;
                       below them, for two or more receivers, pseudo-sections
                       of the scalar readings, Zxy and Zyx along the profile
-  --threads N         worker threads (default: one per core)
+  --threads N         worker threads (default: one per core); under mpirun
+                      the threads of each rank
   --stop-on-failure   end the survey at the first evaluation that fails, writing
                       nothing (default: go on, and give the failed rows empty
                       numbers and the reason in the status column)
@@ -463,6 +494,8 @@ Exit status:
   143  interrupted by SIGTERM (no output file changed)
 Statuses 4 to 6 and 8 are per evaluation: the others are still computed and
 written, and the status is that of the first failure.
+A batch goes on past a refused model, names it, and ends with a summary of the
+refused models and status 3 (the first failure's status when an evaluation failed).
 )";
 }
 

@@ -17,8 +17,17 @@ struct Receiver {
   double y = 0.0;  // m
 };
 
+// Where the models of a batch come from: a directory (every file in it, in
+// name order), a list file (one model file per line) or a batch file (several
+// models in one file, each under a "model NAME" line).
+struct ModelSource {
+  enum Kind { directory, list, batch_file } kind = directory;
+  std::string path;
+};
+
 struct Options {
-  std::string model_path;
+  std::string model_path;                 // --model: one model; "" in a batch run
+  std::vector<ModelSource> model_sources;  // --models, --model-list, --model-batch in command-line order
   std::vector<Receiver> receivers;  // in command-line order, --at and --line mixed
   std::vector<double> freqs;        // Hz, in command-line order
   std::string csv_path;             // "" with no plot: standard output; "-" standard output
@@ -47,6 +56,10 @@ struct Options {
   bool source_survey() const {
     return !sources.empty() || !edi_dir.empty() || have_rotate || det_columns || phase_tensor_columns || tipper_columns;
   }
+
+  // A batch run: the models come from --models, --model-list or --model-batch,
+  // and the table gains a first column naming the model.
+  bool batch() const noexcept { return !model_sources.empty(); }
 };
 
 // Refuses a plot file name that does not end in .svg (any case): the plot is

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "survey/survey.hpp"
+#include "survey/svg_plot.hpp"
 
 namespace csamt::survey {
 namespace {
@@ -351,6 +353,14 @@ std::string stack_svgs(const std::vector<std::string>& docs, const std::string& 
   }
   s += "</svg>\n";
   return s;
+}
+
+std::string survey_picture(const SurveyResult& result, std::vector<SectionQuantity> scalars, bool period_axis,
+                           const std::string& title) {
+  const std::string curves = svg_plot(result, title);
+  const SvgPart sections = pseudo_sections(section_data(result, std::move(scalars), period_axis, title));
+  if (sections.body.empty()) return curves;
+  return stack_svgs({curves, sections.body}, title);
 }
 
 }  // namespace csamt::survey

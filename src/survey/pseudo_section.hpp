@@ -56,4 +56,11 @@ std::string stack_svgs(const std::vector<std::string>& parts, const std::string&
 // The width and height attributes of an SVG document's root element.
 SvgPart svg_part(const std::string& document);
 
+// The survey's picture: its sounding curves, and below them, when the survey
+// is a profile (two or more stations), the pseudo-sections of the `scalars`
+// quantities, Zxy and Zyx.  The plain survey, a batch's model and an MPI job
+// all draw it this way.
+std::string survey_picture(const SurveyResult& result, std::vector<SectionQuantity> scalars, bool period_axis,
+                           const std::string& title);
+
 }  // namespace csamt::survey

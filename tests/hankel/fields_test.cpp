@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "csamt1d/csamt1d.hpp"
-#include "half_space.hpp"
+#include "synthesis/closed_forms.hpp"
 #include "hankel/hankel.hpp"
 #include "reference_cases.hpp"
 
@@ -41,8 +41,8 @@ TEST(HalfSpace, MatchesTheQuasiStaticClosedForms) {
         const double az = az_deg * pi / 180.0;
         const double x = r * std::cos(az), y = r * std::sin(az);
         const hk::Result res = one(earth, f, x, y);
-        const half_space::Surface cx = half_space::x_dipole(sigma, f, x, y);
-        const half_space::Surface cy = half_space::y_dipole(sigma, f, x, y);
+        const closed_form::Surface cx = closed_form::x_dipole(sigma, f, x, y);
+        const closed_form::Surface cy = closed_form::y_dipole(sigma, f, x, y);
         const std::string at = "f " + std::to_string(f) + " r " + std::to_string(r) + " az " + std::to_string(az_deg);
         const double ex = max_e(res.x_dipole), ey = max_e(res.y_dipole);
         const double hx = max_h(res.x_dipole), hy = max_h(res.y_dipole);
