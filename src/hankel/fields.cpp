@@ -99,7 +99,8 @@ struct Pair {
 // Fields from the sums: the 1/(2 pi), the closed-form parts, and the azimuthal
 // factors of kx/kr and ky/kr (cos^2, sin^2, sin cos of the wavevector's angle
 // go over into J0 and J1 / (k r) terms of the receiver's azimuth).
-Pair assemble(const Sums& s, const LayeredEarth& earth, double r, double c, double sn) {
+// img0, img1: the image series of the top layer at r (LayeredEarth::image_transforms).
+Pair assemble(const Sums& s, const LayeredEarth& earth, double r, double c, double sn, double img0, double img1) {
   const double inv2pi = 1.0 / (2.0 * pi);
   const cplx sy = earth.sigma1() + earth.y0();
   const cplx qinf = earth.y0() / sy;
@@ -107,8 +108,6 @@ Pair assemble(const Sums& s, const LayeredEarth& earth, double r, double c, doub
 
   const cplx i0te = s.s0[0] * inv2pi;
   const cplx i1te = s.s1[0] * inv2pi;
-  double img0 = 0.0, img1 = 0.0;
-  earth.image_transforms(r, img0, img1);
   const cplx i0tm = s.s0[1] * inv2pi - 1.0 / (2.0 * pi * sy * r3) + img0;
   const cplx i1tm = s.s1[1] * inv2pi + 1.0 / (2.0 * pi * sy * r2) + img1;
   const cplx i0q1 = s.s0[2] * inv2pi;
@@ -249,8 +248,11 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
       add_inner(sa, set.nodes_a, set.inner_a, r);
       add_inner(sb, set.nodes_b, set.inner_b, r);
     }
-    const Pair a = assemble(sa, earth, r, c, sn);
-    const Pair b = assemble(sb, earth, r, c, sn);
+    // The image series is exact and the same for both evaluations: summed once.
+    double img0 = 0.0, img1 = 0.0;
+    earth.image_transforms(r, img0, img1);
+    const Pair a = assemble(sa, earth, r, c, sn, img0, img1);
+    const Pair b = assemble(sb, earth, r, c, sn, img0, img1);
     Result& res = out[i];
     res.x_dipole = a.x;
     res.y_dipole = a.y;
