@@ -9,6 +9,21 @@ namespace {
 
 constexpr int q_first = 1 - lagrange_taps / 2;  // -5
 
+struct Denominators {
+  double d[lagrange_taps];
+};
+constexpr Denominators make_denominators() {
+  Denominators r{};
+  for (int a = 0; a < lagrange_taps; ++a) {
+    double d = 1.0;
+    for (int b = 0; b < lagrange_taps; ++b)
+      if (b != a) d *= static_cast<double>(a - b);
+    r.d[a] = d;
+  }
+  return r;
+}
+constexpr Denominators lagrange_denominators = make_denominators();
+
 struct Position {
   long m;
   double s;
@@ -28,17 +43,15 @@ long first_grid_index(const FilterTable& t, double r) { return position(t, r).m 
 
 long effective_weights(const FilterTable& t, double r, double* out0, double* out1) {
   const Position p = position(t, r);
-  // Lagrange weights at s for the nodes q = -5 .. 6.
+  // Lagrange weights at s for the nodes q = -5 .. 6: L_a = prod_(b != a)
+  // (s - q_b) / D_a with D_a = prod_(b != a) (q_a - q_b), an integer (at most
+  // 11!, exact in a double), so one division per node.
   double lq[lagrange_taps];
   for (int a = 0; a < lagrange_taps; ++a) {
-    double l = 1.0;
-    const double qa = q_first + a;
-    for (int b = 0; b < lagrange_taps; ++b) {
-      if (b == a) continue;
-      const double qb = q_first + b;
-      l *= (p.s - qb) / (qa - qb);
-    }
-    lq[a] = l;
+    double num = 1.0;
+    for (int b = 0; b < lagrange_taps; ++b)
+      if (b != a) num *= p.s - static_cast<double>(q_first + b);
+    lq[a] = num / lagrange_denominators.d[a];
   }
   const std::size_t len = static_cast<std::size_t>(weights_length(t));
   // W_n = sum_a L_a w_(n-a) over the taps a with 0 <= n - a < t.n, accumulated
