@@ -36,25 +36,51 @@ void add(Sums& s, const Kernels& f, double k, double w0, double w1) {
   s.s1[4] += w1 * f.hz;
 }
 
-// Kernel samples of one frequency on the grid indices [first, first + k.size()).
+// Kernel samples of one frequency on the grid indices [first, first + count),
+// stored as rows of 18 doubles (real and imaginary parts) so that a filter sum
+// is one contiguous multiply-add per weight: k f for gte, gtm, q1, q2 (the
+// order-0 kernels) and f for gte, gtm, q1, q2, hz (the order-1 kernels).
+// `plain` holds the whole kernels, `outer` the kernels times 1 - w(k), read by
+// the receivers that split off the branch point's neighbourhood.
+constexpr std::size_t row = 18;
+constexpr std::size_t row0 = 8;  // doubles of the order-0 part
+
 struct GridSamples {
   long first = 0;
-  std::vector<double> k;
-  std::vector<Kernels> f;
-  std::vector<double> outer;  // 1 - w(k), filled when some receiver splits
+  std::size_t count = 0;
+  std::vector<double> plain, outer;
 };
 
-Sums filter_sums(const GridSamples& g, const OffsetWeights& w, bool split) {
-  Sums s;
-  const std::size_t off = static_cast<std::size_t>(w.first - g.first);
-  for (std::size_t n = 0; n < w.j0.size(); ++n) {
-    const std::size_t j = off + n;
-    const double damp = split ? g.outer[j] : 1.0;
-    if (damp == 0.0) continue;
-    add(s, g.f[j], g.k[j], w.j0[n] * damp, w.j1[n] * damp);
+void fill_row(double* d, const Kernels& f, double k, double scale) {
+  const cplx v[9] = {k * f.gte, k * f.gtm, k * f.q1, k * f.q2, f.gte, f.gtm, f.q1, f.q2, f.hz};
+  for (int c = 0; c < 9; ++c) {
+    d[2 * c] = v[c].real() * scale;
+    d[2 * c + 1] = v[c].imag() * scale;
   }
-  for (cplx& v : s.s0) v *= w.inv_r;
-  for (cplx& v : s.s1) v *= w.inv_r;
+}
+
+// Longest effective filter of the tables (filter b: 349 + 11 weights).
+constexpr std::size_t max_weights = 512;
+
+// Filter t at offset r applied to the samples; the effective weights live on
+// the stack (no allocation per receiver).
+Sums filter_sums(const GridSamples& g, const FilterTable& t, double r, bool split) {
+  const std::size_t len = static_cast<std::size_t>(weights_length(t));
+  if (len > max_weights) throw std::logic_error("hankel::fields: filter longer than its weight buffer");
+  double w0[max_weights], w1[max_weights];
+  const long first = effective_weights(t, r, w0, w1);
+  const std::vector<double>& rows = split ? g.outer : g.plain;
+  double acc[row]{};
+  const double* d = rows.data() + static_cast<std::size_t>(first - g.first) * row;
+  for (std::size_t n = 0; n < len; ++n, d += row) {
+    const double a0 = w0[n], a1 = w1[n];
+    for (std::size_t c = 0; c < row0; ++c) acc[c] += a0 * d[c];
+    for (std::size_t c = row0; c < row; ++c) acc[c] += a1 * d[c];
+  }
+  const double inv_r = 1.0 / r;
+  Sums s;
+  for (int c = 0; c < 4; ++c) s.s0[c] = cplx(acc[2 * c], acc[2 * c + 1]) * inv_r;
+  for (int c = 0; c < 5; ++c) s.s1[c] = cplx(acc[row0 + 2 * c], acc[row0 + 2 * c + 1]) * inv_r;
   return s;
 }
 
@@ -73,7 +99,8 @@ struct Pair {
 // Fields from the sums: the 1/(2 pi), the closed-form parts, and the azimuthal
 // factors of kx/kr and ky/kr (cos^2, sin^2, sin cos of the wavevector's angle
 // go over into J0 and J1 / (k r) terms of the receiver's azimuth).
-Pair assemble(const Sums& s, const LayeredEarth& earth, double r, double c, double sn) {
+// img0, img1: the image series of the top layer at r (LayeredEarth::image_transforms).
+Pair assemble(const Sums& s, const LayeredEarth& earth, double r, double c, double sn, double img0, double img1) {
   const double inv2pi = 1.0 / (2.0 * pi);
   const cplx sy = earth.sigma1() + earth.y0();
   const cplx qinf = earth.y0() / sy;
@@ -81,8 +108,6 @@ Pair assemble(const Sums& s, const LayeredEarth& earth, double r, double c, doub
 
   const cplx i0te = s.s0[0] * inv2pi;
   const cplx i1te = s.s1[0] * inv2pi;
-  double img0 = 0.0, img1 = 0.0;
-  earth.image_transforms(r, img0, img1);
   const cplx i0tm = s.s0[1] * inv2pi - 1.0 / (2.0 * pi * sy * r3) + img0;
   const cplx i1tm = s.s1[1] * inv2pi + 1.0 / (2.0 * pi * sy * r2) + img1;
   const cplx i0q1 = s.s0[2] * inv2pi;
@@ -170,15 +195,19 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     any_split = any_split || earth.k0() * rs[i] > split_threshold;
   }
 
+  bool any_plain = false;
+  for (double r : rs) any_plain = any_plain || !(earth.k0() * r > split_threshold);
   GridSamples g;
   g.first = lo;
-  const std::size_t count = static_cast<std::size_t>(hi - lo);
-  g.k.resize(count);
-  g.f.resize(count);
+  g.count = static_cast<std::size_t>(hi - lo);
+  const std::size_t count = g.count;
+  if (any_plain) g.plain.resize(count * row);
+  if (any_split) g.outer.resize(count * row);
   for (std::size_t j = 0; j < count; ++j) {
     const double k = std::exp(static_cast<double>(lo + static_cast<long>(j)) * grid_step);
-    g.k[j] = k;
-    g.f[j] = earth.kernels(k, earth.air_u0(k));
+    const Kernels f = earth.kernels(k, earth.air_u0(k));
+    if (any_plain) fill_row(g.plain.data() + j * row, f, k, 1.0);
+    if (any_split) fill_row(g.outer.data() + j * row, f, k, outer_factor(k, earth.k0()));
   }
   // Inner nodes and their kernels per offset class of the receivers that split.
   struct InnerSet {
@@ -189,8 +218,6 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
   std::vector<InnerSet> sets;
   std::vector<std::size_t> set_of(receivers.size(), 0);
   if (any_split) {
-    g.outer.resize(count);
-    for (std::size_t j = 0; j < count; ++j) g.outer[j] = outer_factor(g.k[j], earth.k0());
     const cplx pole = -earth.y0() * earth.tm_impedance(earth.k0());
     for (std::size_t i = 0; i < receivers.size(); ++i) {
       if (!(earth.k0() * rs[i] > split_threshold)) continue;
@@ -214,15 +241,18 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     const double r = rs[i];
     const double c = receivers[i].x / r, sn = receivers[i].y / r;
     const bool split = earth.k0() * r > split_threshold;
-    Sums sa = filter_sums(g, offset_weights(fa, r), split);
-    Sums sb = filter_sums(g, offset_weights(fb, r), split);
+    Sums sa = filter_sums(g, fa, r, split);
+    Sums sb = filter_sums(g, fb, r, split);
     if (split) {
       const InnerSet& set = sets[set_of[i]];
       add_inner(sa, set.nodes_a, set.inner_a, r);
       add_inner(sb, set.nodes_b, set.inner_b, r);
     }
-    const Pair a = assemble(sa, earth, r, c, sn);
-    const Pair b = assemble(sb, earth, r, c, sn);
+    // The image series is exact and the same for both evaluations: summed once.
+    double img0 = 0.0, img1 = 0.0;
+    earth.image_transforms(r, img0, img1);
+    const Pair a = assemble(sa, earth, r, c, sn, img0, img1);
+    const Pair b = assemble(sb, earth, r, c, sn, img0, img1);
     Result& res = out[i];
     res.x_dipole = a.x;
     res.y_dipole = a.y;

@@ -21,6 +21,10 @@ struct OffsetWeights {
 // The effective weights of table t at offset r > 0.
 OffsetWeights offset_weights(const FilterTable& t, double r);
 
+// The same weights written to j0[0 .. len) and j1[0 .. len), len =
+// weights_length(t), without allocating; returns the grid index of the first.
+long effective_weights(const FilterTable& t, double r, double* j0, double* j1);
+
 // Grid index range [first, first + count) that offset_weights(t, r) reads.
 long first_grid_index(const FilterTable& t, double r);
 int weights_length(const FilterTable& t);

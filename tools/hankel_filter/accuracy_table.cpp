@@ -3,8 +3,8 @@
 // E and H (over the largest |E|, |H| of the dipole, the larger of the two
 // dipoles) and the estimates the path returns.  Build and run from the
 // repository root after building the library:
-//   g++ -std=c++20 -O2 -Isrc -Itests/hankel tools/hankel_filter/accuracy_table.cpp
-//     build/libcsamt_core.a -o build/hankel_accuracy_table && build/hankel_accuracy_table
+//   g++ -std=c++20 -O2 -ffp-contract=off -Isrc -Iinclude -Itests/hankel tools/hankel_filter/accuracy_table.cpp
+//     build/libcsamt1d.a -o build/hankel_accuracy_table && build/hankel_accuracy_table
 #include <algorithm>
 #include <complex>
 #include <cstdio>
