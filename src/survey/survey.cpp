@@ -116,44 +116,7 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
   auto evaluate_one = [&](std::size_t r, std::size_t j) {
     const std::size_t i = r * nf + j;
     fatal::set_where(where_text(r + 1, receivers[r], freqs[j]).c_str());
-    std::ostringstream messages;
-    EvaluationStatus st;
-    csamt1d::Response resp;
-    try {
-      resp = csamt1d::evaluate(model, receivers[r].x, receivers[r].y, freqs[j], &messages, integration);
-    } catch (const csamt1d::ReceiverError& e) {
-      st.outcome = Outcome::refused_receiver;
-      st.message = numbered(r + 1, e.what());
-    } catch (const csamt1d::IntegrationError& e) {
-      st.outcome = Outcome::refused_point;
-      st.message = e.what();
-    } catch (const csamt1d::SingularMatrixError& e) {
-      st.outcome = Outcome::singular_matrix;
-      st.message = e.what();
-    } catch (const csamt1d::NumericalError& e) {
-      st.outcome = Outcome::numerical_error;
-      st.message = e.what();
-    }
-    // A trap comes before anything that followed it in the same evaluation
-    // (the numbers after it are the masked trap's inf and nan, which the
-    // library then reports as a numerical error or a singular matrix).
-    const RecordedTrap trap = take_recorded_trap();
-    if (trap.code != 0) {
-      st = EvaluationStatus{};
-      st.outcome = Outcome::trap;
-      st.trap_code = trap.code;
-      st.trap_pc = trap.pc;
-    }
-    if (!st.ok()) {
-      resp = csamt1d::Response{};
-      resp.integration = csamt1d::resolve_integration(model, receivers[r].x, receivers[r].y, freqs[j], integration);
-    }
-    resp.x = receivers[r].x;
-    resp.y = receivers[r].y;
-    resp.freq = freqs[j];
-    out.responses[i] = resp;
-    out.messages[i] = messages.str();
-    out.status[i] = std::move(st);
+    out.status[i] = evaluate_at(model, r + 1, receivers[r], freqs[j], integration, out.responses[i], out.messages[i]);
     fatal::set_where(nullptr);
     return out.status[i].ok();
   };
