@@ -72,18 +72,18 @@ std::vector<std::string> RunResult::out_lines() const { return lines_of(out); }
 
 RunResult run_in(const fs::path& cwd, const std::string& exe, const std::vector<std::string>& args,
                  int timeout_s, const std::string& stdout_path) {
-  RunSpec spec;
-  spec.timeout_s = timeout_s;
-  spec.stdout_path = stdout_path;
-  return run_with(cwd, exe, args, spec);
+  RunLimits limits;
+  limits.timeout_s = timeout_s;
+  limits.stdout_path = stdout_path;
+  return run_with(cwd, exe, args, limits);
 }
 
 RunResult run_with(const fs::path& cwd, const std::string& exe, const std::vector<std::string>& args,
-                   const RunSpec& spec) {
-  const int timeout_s = spec.timeout_s;
-  const std::string& stdout_path = spec.stdout_path;
+                   const RunLimits& limits) {
+  const int timeout_s = limits.timeout_s;
+  const std::string& stdout_path = limits.stdout_path;
   bool close_fd[3] = {false, false, false};
-  for (int fd : spec.closed_fds) {
+  for (int fd : limits.closed_fds) {
     if (fd >= 0 && fd <= 2) close_fd[fd] = true;
   }
   TempDir capture;
@@ -108,17 +108,17 @@ RunResult run_with(const fs::path& cwd, const std::string& exe, const std::vecto
         chdir(dir.c_str()) != 0) {
       _exit(127);
     }
-    if (spec.data_limit > 0) {
-      const rlimit lim{static_cast<rlim_t>(spec.data_limit), static_cast<rlim_t>(spec.data_limit)};
+    if (limits.data_limit > 0) {
+      const rlimit lim{static_cast<rlim_t>(limits.data_limit), static_cast<rlim_t>(limits.data_limit)};
       if (setrlimit(RLIMIT_DATA, &lim) != 0) _exit(127);
     }
-    if (spec.file_size_limit > 0) {
+    if (limits.file_size_limit > 0) {
       signal(SIGXFSZ, SIG_IGN);
-      const rlimit lim{static_cast<rlim_t>(spec.file_size_limit), static_cast<rlim_t>(spec.file_size_limit)};
+      const rlimit lim{static_cast<rlim_t>(limits.file_size_limit), static_cast<rlim_t>(limits.file_size_limit)};
       if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
     }
-    if (spec.process_limit > 0) {
-      const rlimit lim{static_cast<rlim_t>(spec.process_limit), static_cast<rlim_t>(spec.process_limit)};
+    if (limits.process_limit > 0) {
+      const rlimit lim{static_cast<rlim_t>(limits.process_limit), static_cast<rlim_t>(limits.process_limit)};
       // A user id of the run's own (no account behind it), so that no other
       // process of that user takes the slots.
       const auto uid = static_cast<uid_t>(40000 + getpid() % 20000);

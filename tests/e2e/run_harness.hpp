@@ -53,7 +53,7 @@ RunResult run_in(const std::filesystem::path& cwd, const std::string& exe,
                  const std::string& stdout_path = {});
 
 // How the process is started, beyond run_in's arguments.
-struct RunSpec {
+struct RunLimits {
   int timeout_s = 600;
   std::string stdout_path;        // as for run_in
   std::vector<int> closed_fds;    // descriptors among 0, 1, 2 closed before exec (`>&-`)
@@ -66,9 +66,9 @@ struct RunSpec {
   long long process_limit = 0;
 };
 
-// run_in with the descriptors and limits of `spec`.
+// run_in with the descriptors and limits of `limits`.
 RunResult run_with(const std::filesystem::path& cwd, const std::string& exe, const std::vector<std::string>& args,
-                   const RunSpec& spec);
+                   const RunLimits& limits);
 
 // The lines of `text`, without their line ends.
 std::vector<std::string> lines_of(const std::string& text);

@@ -50,9 +50,9 @@ TEST(ClosedStreams, ProgressAndMessagesNeverLandInTheOutputFiles) {
   for (const Case& c : {Case{"stdout", {1}}, Case{"stderr", {2}}, Case{"all three", {0, 1, 2}}}) {
     TempDir dir;
     dir.write("parame.in", three_layers);
-    RunSpec spec;
-    spec.closed_fds = c.closed;
-    const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, spec);
+    RunLimits limits;
+    limits.closed_fds = c.closed;
+    const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, limits);
     ASSERT_TRUE(r.exited) << c.name;
     EXPECT_EQ(r.status, exit_ok) << c.name;
     EXPECT_EQ(dir.read("result.out").value_or("<missing>"), reference().result) << c.name;
@@ -62,9 +62,9 @@ TEST(ClosedStreams, ProgressAndMessagesNeverLandInTheOutputFiles) {
   // into result.out, and the status still says what happened.
   TempDir dir;
   dir.write("parame.in", "2\n0.01 abc 500\n0.002 1\n");
-  RunSpec spec;
-  spec.closed_fds = {2};
-  const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, spec);
+  RunLimits limits;
+  limits.closed_fds = {2};
+  const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, limits);
   EXPECT_EQ(r.status, exit_model_input);
   EXPECT_EQ(dir.read("result.out").value_or("<missing>"), "");
   EXPECT_EQ(dir.read("imped.out").value_or("<missing>"), "");
@@ -86,9 +86,9 @@ TEST_P(HostileModelFile, IsRefusedWithASafeOneLineMessage) {
   const Hostile& c = GetParam();
   TempDir dir;
   c.make(dir);
-  RunSpec spec;
-  spec.timeout_s = 30;
-  const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, spec);
+  RunLimits limits;
+  limits.timeout_s = 30;
+  const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, limits);
   ASSERT_FALSE(r.timed_out);
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
   EXPECT_EQ(r.status, exit_model_input);
@@ -167,14 +167,14 @@ constexpr bool sanitized = false;
 TEST(OutOfMemory, IsReportedAsSuchWithStatusOne) {
   if (sanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not run under a data limit";
   TempDir dir;
-  RunSpec spec;
-  spec.data_limit = 8'000'000;
+  RunLimits limits;
+  limits.data_limit = 8'000'000;
   dir.write("parame.in", three_layers);
-  const RunResult fine = run_with(dir.path(), CSAMT1D_EXE, {}, spec);
+  const RunResult fine = run_with(dir.path(), CSAMT1D_EXE, {}, limits);
   ASSERT_EQ(fine.status, exit_ok) << "the limit must leave room for a normal run: " << fine.err;
 
   dir.write("parame.in", std::string(1000000, '\n'));
-  const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, spec);
+  const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, limits);
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "csamt1d: out of memory\n");
@@ -194,9 +194,9 @@ TEST(WriteFailure, TheMessageGivesTheReason) {
   for (long long limit : {1024LL, 3072LL}) {
     TempDir dir;
     dir.write("parame.in", model);
-    RunSpec spec;
-    spec.file_size_limit = limit;
-    const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, spec);
+    RunLimits limits;
+    limits.file_size_limit = limit;
+    const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, limits);
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, exit_output_io) << limit;
     EXPECT_EQ(r.err, "csamt1d: cannot write result.out: File too large\n") << limit;

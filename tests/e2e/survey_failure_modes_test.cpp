@@ -34,8 +34,8 @@ const std::string three_layers = "3\n0.01    1.0     500.0\n0.1     1.5     300.
 // Underflows below some frequency only: an anisotropy coefficient of 1e73.
 const std::string late_underflow = "1\n1.0 1e73\n";
 
-RunResult survey(const TempDir& dir, const std::vector<std::string>& args, const RunSpec& spec = {}) {
-  return run_with(dir.path(), CSAMT_SURVEY_EXE, args, spec);
+RunResult survey(const TempDir& dir, const std::vector<std::string>& args, const RunLimits& limits = {}) {
+  return run_with(dir.path(), CSAMT_SURVEY_EXE, args, limits);
 }
 
 std::vector<std::string> cells_of(const std::string& row) {
@@ -191,7 +191,7 @@ TEST(FailedRun, LeavesThePreviousOutputsWhole) {
   const std::string old_csv = "x,y,freq\n1,2,3\n";
   // The final write fails part-way (a file-size limit; a full disk alike).
   dir.write("out.csv", old_csv);
-  RunSpec small;
+  RunLimits small;
   small.file_size_limit = 4000;
   RunResult r = survey(dir, {"--model", "m.in", "--line", "1000,100,1000,900,3", "--csv", "out.csv"}, small);
   EXPECT_EQ(r.status, exit_output_io);
@@ -274,12 +274,12 @@ TEST(FailedRun, OutOfMemoryIsStatusOneAndLeavesTheOldTable) {
   TempDir dir;
   dir.write("m.in", three_layers);
   dir.write("out.csv", "old\n");
-  RunSpec spec;
-  spec.data_limit = 64'000'000;
+  RunLimits limits;
+  limits.data_limit = 64'000'000;
   // Two million evaluations: their results alone need far more than 64 MB.
   const RunResult r =
       survey(dir, {"--model", "m.in", "--line", "1000,1000,2000,2000,1000000", "--freqs", "1,2", "--csv", "out.csv"},
-             spec);
+             limits);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "csamt1d-survey: out of memory\n");
@@ -288,8 +288,8 @@ TEST(FailedRun, OutOfMemoryIsStatusOneAndLeavesTheOldTable) {
   // Running out while the model is read is the same fault, not a model error:
   // a megabyte of empty lines under an 8 MB limit.
   dir.write("lines.in", std::string(1000000, '\n'));
-  spec.data_limit = 8'000'000;
-  const RunResult m = survey(dir, {"--model", "lines.in", "--at", "1000,1000", "--csv", "out.csv"}, spec);
+  limits.data_limit = 8'000'000;
+  const RunResult m = survey(dir, {"--model", "lines.in", "--at", "1000,1000", "--csv", "out.csv"}, limits);
   EXPECT_EQ(m.status, 1);
   EXPECT_EQ(m.err, "csamt1d-survey: out of memory\n");
   EXPECT_EQ(dir.read("out.csv"), "old\n");
@@ -305,9 +305,9 @@ TEST(FailedRun, NoWorkerThreadIsStatusOneAndLeavesTheOldTable) {
   // The unprivileged user must be able to read the model and replace the table.
   fs::permissions(dir.path(), fs::perms::all);
   fs::permissions(dir / "out.csv", fs::perms(0666));
-  RunSpec spec;
-  spec.process_limit = 1;
-  const RunResult r = survey(dir, {"--model", "m.in", "--at", "1000,1000", "--freqs", "1", "--csv", "out.csv"}, spec);
+  RunLimits limits;
+  limits.process_limit = 1;
+  const RunResult r = survey(dir, {"--model", "m.in", "--at", "1000,1000", "--freqs", "1", "--csv", "out.csv"}, limits);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.err, "csamt1d-survey: cannot start a worker thread: Resource temporarily unavailable\n");
@@ -526,17 +526,17 @@ TEST(PartialFailures, StopOnFailureReportsOneFailureOnly) {
 TEST(ClosedStreams, MessagesNeverLandInTheTable) {
   TempDir dir;
   dir.write("late.in", late_underflow);
-  RunSpec spec;
-  spec.closed_fds = {2};
-  const RunResult r = survey(dir, {"--model", "late.in", "--at", "1000,1000", "--csv", "out.csv"}, spec);
+  RunLimits limits;
+  limits.closed_fds = {2};
+  const RunResult r = survey(dir, {"--model", "late.in", "--at", "1000,1000", "--csv", "out.csv"}, limits);
   EXPECT_EQ(r.status, exit_fp_trap);
   const std::vector<Row> rows = rows_of(dir.read("out.csv").value_or(""));
   ASSERT_EQ(rows.size(), 10u);
   for (const Row& row : rows) EXPECT_EQ(row.cells.size(), csv_columns);
 
   dir.write("m.in", three_layers);
-  spec.closed_fds = {0, 1};
-  const RunResult q = survey(dir, {"--model", "m.in", "--at", "1000,1000", "--freqs", "1"}, spec);
+  limits.closed_fds = {0, 1};
+  const RunResult q = survey(dir, {"--model", "m.in", "--at", "1000,1000", "--freqs", "1"}, limits);
   EXPECT_EQ(q.status, exit_ok) << q.err;
   EXPECT_EQ(other_files(dir, {"late.in", "m.in", "out.csv"}), std::vector<std::string>{});
 }
@@ -575,9 +575,9 @@ TEST(OptionSlips, AreRefusedNotGuessed) {
 
 TEST(OptionSlips, HelpThatCannotBeWrittenFails) {
   TempDir dir;
-  RunSpec spec;
-  spec.stdout_path = "/dev/full";
-  const RunResult r = survey(dir, {"--help"}, spec);
+  RunLimits limits;
+  limits.stdout_path = "/dev/full";
+  const RunResult r = survey(dir, {"--help"}, limits);
   EXPECT_EQ(r.status, exit_output_io);
   EXPECT_EQ(r.err, "csamt1d-survey: cannot write standard output: No space left on device\n");
   const RunResult ok = survey(dir, {"--help"});
