@@ -1,6 +1,8 @@
 #include "survey/evaluation_status.hpp"
 
+#include "csamt1d/csamt1d.hpp"
 #include "runtime/fatal.hpp"
+#include "runtime/trap_recovery.hpp"
 #include "runtime/traps.hpp"
 
 namespace csamt::survey {
@@ -46,6 +48,33 @@ std::string failure_report(const EvaluationStatus& s, const std::string& where) 
     case Outcome::numerical_error: out = "csamt1d-survey: " + s.message + "\n"; break;
   }
   return out + "while evaluating " + where + "\n";
+}
+
+EvaluationStatus run_evaluation(const std::function<void()>& evaluation) {
+  EvaluationStatus st;
+  try {
+    evaluation();
+  } catch (const csamt1d::ReceiverError& e) {
+    st.outcome = Outcome::refused_receiver;
+    st.message = e.what();
+  } catch (const csamt1d::IntegrationError& e) {
+    st.outcome = Outcome::refused_point;
+    st.message = e.what();
+  } catch (const csamt1d::SingularMatrixError& e) {
+    st.outcome = Outcome::singular_matrix;
+    st.message = e.what();
+  } catch (const csamt1d::NumericalError& e) {
+    st.outcome = Outcome::numerical_error;
+    st.message = e.what();
+  }
+  const RecordedTrap trap = take_recorded_trap();
+  if (trap.code != 0) {
+    st = EvaluationStatus{};
+    st.outcome = Outcome::trap;
+    st.trap_code = trap.code;
+    st.trap_pc = trap.pc;
+  }
+  return st;
 }
 
 }  // namespace csamt::survey

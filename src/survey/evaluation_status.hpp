@@ -2,6 +2,7 @@
 // text, its exit status, and the lines that report a failure.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace csamt::survey {
@@ -39,5 +40,13 @@ int exit_status(const EvaluationStatus& s);
 // "while evaluating <where>".  (A refused receiver is reported once per
 // receiver, by the caller.)
 std::string failure_report(const EvaluationStatus& s, const std::string& where);
+
+// Runs one evaluation on this thread and says how it ended: the library's
+// refusals and numerical failures become their outcomes with the library's
+// message, and a floating-point trap recorded on this thread meanwhile
+// outranks them (the numbers after a trap are its masked inf and nan, which
+// the library goes on to report as a numerical error or a singular matrix).
+// Other exceptions (out of memory, internal errors) pass through.
+EvaluationStatus run_evaluation(const std::function<void()>& evaluation);
 
 }  // namespace csamt::survey

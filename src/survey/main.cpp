@@ -75,6 +75,21 @@ std::size_t report_failures(const sv::SurveyResult& result, bool first_only) {
   return first;
 }
 
+// The table and the picture asked for, each checked writable now (before
+// any work) and written only at the end, through a temporary file.
+struct Outputs {
+  explicit Outputs(const sv::Options& opt) {
+    try {
+      if (!opt.csv_path.empty()) csv.emplace(opt.csv_path);
+      if (!opt.plot_path.empty()) plot.emplace(opt.plot_path);
+    } catch (const sv::OutputError& e) {
+      fail(e.what(), csamt::exit_output_io);
+    }
+  }
+  std::optional<sv::OutputFile> csv;
+  std::optional<sv::OutputFile> plot;
+};
+
 // A survey on sources of its own: wires and dipoles, scalar readings, the
 // tensor of two sources, EDI files.  Failed rows are reported and written as
 // in the plain survey; receivers without a tensor (parallel sources) are named
@@ -86,14 +101,9 @@ int source_survey(const sv::Options& opt, const csamt1d::Model& model) {
   } catch (const csamt1d::ReceiverError& e) {
     fail(e.what(), csamt::exit_guard);
   }
-  std::optional<sv::OutputFile> csv;
-  std::optional<sv::OutputFile> plot;
-  try {
-    if (!opt.csv_path.empty()) csv.emplace(opt.csv_path);
-    if (!opt.plot_path.empty()) plot.emplace(opt.plot_path);
-  } catch (const sv::OutputError& e) {
-    fail(e.what(), csamt::exit_output_io);
-  }
+  Outputs out(opt);
+  std::optional<sv::OutputFile>& csv = out.csv;
+  std::optional<sv::OutputFile>& plot = out.plot;
   if (!opt.edi_dir.empty()) {
     try {
       sv::prepare_edi_directory(opt.edi_dir);
@@ -238,15 +248,9 @@ int run(int argc, char** argv) {
     }
   }
 
-  // Checked now, written only at the end.
-  std::optional<sv::OutputFile> csv;
-  std::optional<sv::OutputFile> plot;
-  try {
-    if (!opt.csv_path.empty()) csv.emplace(opt.csv_path);
-    if (!opt.plot_path.empty()) plot.emplace(opt.plot_path);
-  } catch (const sv::OutputError& e) {
-    fail(e.what(), csamt::exit_output_io);
-  }
+  Outputs out(opt);
+  std::optional<sv::OutputFile>& csv = out.csv;
+  std::optional<sv::OutputFile>& plot = out.plot;
 
   const std::size_t total = opt.receivers.size() * opt.freqs.size();
   sv::Progress progress(total, stderr);

@@ -118,8 +118,7 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
     q.min_distance = wire_min_distance;
     q.skin_depth = smallest_skin_depth(model, f);
     SourceRow row;
-    EvaluationStatus st;
-    try {
+    const EvaluationStatus st = run_evaluation([&] {
       for (const auto& s : srcs) {
         const sources::SourceField sf = sources::source_field(s, receivers[r].x, receivers[r].y, unit, q);
         row.fields.push_back(sf.f);
@@ -145,30 +144,9 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
           row.tensor_error = e.what();
         }
       }
-    } catch (const csamt1d::ReceiverError& e) {
-      st.outcome = Outcome::refused_receiver;
-      st.message = e.what();
-    } catch (const csamt1d::IntegrationError& e) {
-      st.outcome = Outcome::refused_point;
-      st.message = e.what();
-    } catch (const csamt1d::SingularMatrixError& e) {
-      st.outcome = Outcome::singular_matrix;
-      st.message = e.what();
-    } catch (const csamt1d::NumericalError& e) {
-      st.outcome = Outcome::numerical_error;
-      st.message = e.what();
-    }
-    // A trap comes before anything that followed it in the same row (the
-    // numbers after it are the masked trap's inf and nan).
-    const RecordedTrap trap = take_recorded_trap();
-    if (trap.code != 0) {
-      st = EvaluationStatus{};
-      st.outcome = Outcome::trap;
-      st.trap_code = trap.code;
-      st.trap_pc = trap.pc;
-    }
+    });
     if (!st.ok()) row = SourceRow{};
-    out.status[i] = std::move(st);
+    out.status[i] = st;
     out.rows[i] = std::move(row);
     out.messages[i] = messages.str();
     fatal::set_where(nullptr);

@@ -51,33 +51,10 @@ EvaluationStatus evaluate_at(const csamt1d::Model& model, std::size_t receiver_n
                              double freq, csamt1d::Integration integration, csamt1d::Response& response,
                              std::string& messages) {
   std::ostringstream text;
-  EvaluationStatus st;
   csamt1d::Response resp;
-  try {
-    resp = csamt1d::evaluate(model, rcv.x, rcv.y, freq, &text, integration);
-  } catch (const csamt1d::ReceiverError& e) {
-    st.outcome = Outcome::refused_receiver;
-    st.message = numbered(receiver_number, e.what());
-  } catch (const csamt1d::IntegrationError& e) {
-    st.outcome = Outcome::refused_point;
-    st.message = e.what();
-  } catch (const csamt1d::SingularMatrixError& e) {
-    st.outcome = Outcome::singular_matrix;
-    st.message = e.what();
-  } catch (const csamt1d::NumericalError& e) {
-    st.outcome = Outcome::numerical_error;
-    st.message = e.what();
-  }
-  // A trap comes before anything that followed it in the same evaluation
-  // (the numbers after it are the masked trap's inf and nan, which the
-  // library then reports as a numerical error or a singular matrix).
-  const RecordedTrap trap = take_recorded_trap();
-  if (trap.code != 0) {
-    st = EvaluationStatus{};
-    st.outcome = Outcome::trap;
-    st.trap_code = trap.code;
-    st.trap_pc = trap.pc;
-  }
+  EvaluationStatus st =
+      run_evaluation([&] { resp = csamt1d::evaluate(model, rcv.x, rcv.y, freq, &text, integration); });
+  if (st.outcome == Outcome::refused_receiver) st.message = numbered(receiver_number, st.message);
   if (!st.ok()) {
     resp = csamt1d::Response{};
     resp.integration = csamt1d::resolve_integration(model, rcv.x, rcv.y, freq, integration);
