@@ -43,12 +43,15 @@ class _EvaluationError(Error):
 
     ``receiver`` and ``frequency`` are the indices into the ``receivers`` and
     ``frequencies`` arguments (``None`` where not applicable); ``x``, ``y``
-    (m) and ``freq`` (Hz) the values there.
+    (m) and ``freq`` (Hz) the values there; ``model`` the index into the
+    ``models`` of evaluate_models (``None`` for evaluate).
     """
 
     def __init__(self, message: str, *, receiver: int | None = None, frequency: int | None = None,
-                 x: float | None = None, y: float | None = None, freq: float | None = None):
+                 x: float | None = None, y: float | None = None, freq: float | None = None,
+                 model: int | None = None):
         super().__init__(message)
+        self.model = model
         self.receiver = receiver
         self.frequency = frequency
         self.x = x

@@ -239,6 +239,37 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
     """
     if not isinstance(model, Model):
         raise TypeError(f"model must be a csamt1d.Model, not {type(model).__name__}")
+    rcv, freqs, threads, progress = _arguments(receivers, frequencies, threads, integration, on_failure, progress)
+    return _run([model], rcv, freqs, threads, integration, on_failure, progress, None)[0]
+
+
+def evaluate_models(models, receivers, frequencies, threads: int | None = None, *,
+                    integration: str = "auto", on_failure: str = "raise",
+                    progress: bool | Callable[[int, int], None] | None = None) -> list[Result]:
+    """``evaluate`` for many models at the same receivers and frequencies in
+    one call: one ``Result`` per model, in the order given.
+
+    Every (model, receiver, frequency) evaluation is a task of one pool of
+    threads, so a sweep of many small surveys (the forward runs of an
+    inversion, a Monte Carlo study of a model's uncertainty) keeps every core
+    busy where a loop of ``evaluate`` calls would start and stop the pool
+    for each model.  Each ``Result`` is bit for bit the one ``evaluate`` gives
+    for its model.  Arguments and errors are those of ``evaluate``; an error
+    also names the model (``models[m]`` in its message, ``m`` as its
+    ``model`` attribute): with ``on_failure="raise"`` the failure of the
+    lowest (model, receiver, frequency) index is reported, the same for any
+    number of threads; with ``"mask"`` each ``Result`` lists its own failures.
+    """
+    models = list(models)
+    for k, m in enumerate(models):
+        if not isinstance(m, Model):
+            raise TypeError(f"models[{k}] must be a csamt1d.Model, not {type(m).__name__}")
+    rcv, freqs, threads, progress = _arguments(receivers, frequencies, threads, integration, on_failure, progress)
+    return _run(models, rcv, freqs, threads, integration, on_failure, progress, 0)
+
+
+def _arguments(receivers, frequencies, threads, integration, on_failure, progress):
+    """The arguments shared by evaluate and evaluate_models, checked and converted."""
     rcv = np.array(receivers, dtype=float, order="C", ndmin=1)
     if rcv.ndim == 1 and rcv.shape == (2,):
         rcv = rcv.reshape(1, 2)
@@ -261,42 +292,60 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
         progress = None
     elif progress is not None and not callable(progress):
         raise TypeError("progress must be True, False, None or a callable progress(done, total)")
+    return rcv, freqs, int(threads), progress
 
-    out = _core.evaluate(model._native, rcv, freqs, int(threads), integration, on_failure == "raise", progress)
+
+def _run(models, rcv, freqs, threads, integration, on_failure, progress, first_model) -> list[Result]:
+    """Evaluates every model at every receiver and frequency; first_model is None
+    for a single-model call (errors then do not name the model)."""
+    out = _core.evaluate([m._native for m in models], rcv, freqs, threads, integration, on_failure == "raise",
+                         progress)
+    nr, nf = rcv.shape[0], freqs.size
     failure = out["failure"]
     if failure is not None and (on_failure == "raise" or failure[0] in ("receiver", "frequency")):
-        raise _failure(failure, rcv, freqs)
+        raise _failure(failure, rcv, freqs, first_model is not None)
 
-    nf = freqs.size
-    failed = np.zeros((rcv.shape[0], nf), dtype=bool)
-    failures = []
+    failed = np.zeros((len(models), nr, nf), dtype=bool)
+    failures = [[] for _ in models]
     for f in out["failures"]:
         failed.flat[f[1]] = True
-        failures.append(_failure(f, rcv, freqs))
-    if failures:
-        warnings.warn(f"{len(failures)} of {failed.size} evaluations failed and are NaN in the result "
-                      f"(Result.failed, Result.failures); the first: {failures[0]}", FailureWarning, stacklevel=2)
-    messages = [(i // nf, i % nf, text) for i, text in out["messages"]]
-    if messages:
-        r, j, text = messages[0]
-        warnings.warn(f"the linear solvers reported messages in {len(messages)} evaluation(s), first at "
-                      f"{_where(rcv, freqs, r, j)}: {text.strip()}", SolverWarning, stacklevel=2)
+        failures[f[1] // (nr * nf)].append(_failure(f, rcv, freqs, first_model is not None))
+    total_failed = sum(len(f) for f in failures)
+    if total_failed:
+        first = next(f[0] for f in failures if f)
+        warnings.warn(f"{total_failed} of {failed.size} evaluations failed and are NaN in the result "
+                      f"(Result.failed, Result.failures); the first: {first}", FailureWarning, stacklevel=3)
+    messages = [[] for _ in models]
+    for i, text in out["messages"]:
+        m, rest = divmod(i, nr * nf)
+        messages[m].append((rest // nf, rest % nf, text))
+    for m, listed in enumerate(messages):
+        if listed:
+            r, j, text = listed[0]
+            where = _where(rcv, freqs, r, j) if first_model is None else f"models[{m}], {_where(rcv, freqs, r, j)}"
+            warnings.warn(f"the linear solvers reported messages in {len(listed)} evaluation(s), first at "
+                          f"{where}: {text.strip()}", SolverWarning, stacklevel=3)
+            break
     rcv.setflags(write=False)
     freqs.setflags(write=False)
     field_errors = out["field_errors"]
     tensor_errors = out["tensor_errors"]
-    z_errors = tipper_errors = None
-    if tensor_errors is not None:
-        nr = rcv.shape[0]
-        z_errors = np.ascontiguousarray(tensor_errors[:, :, :4]).reshape(nr, nf, 2, 2)
-        tipper_errors = np.ascontiguousarray(tensor_errors[:, :, 4:])
     names = dict(_core.integration_names)
-    used = np.array([names.get(int(k), "") for k in np.asarray(out["integration_used"]).ravel()],
-                    dtype=object).reshape(rcv.shape[0], nf)
-    used.setflags(write=False)
-    return Result(model, rcv, freqs, out["fields"], out["z"], out["tipper"], out["rho_a"], out["phase"], messages,
-                  out["threads"], failed, failures, out["integration"], field_errors, z_errors, tipper_errors,
-                  used)
+    used_all = np.array([names.get(int(k), "") for k in np.asarray(out["integration_used"]).ravel()],
+                        dtype=object).reshape(len(models), nr, nf)
+    results = []
+    for m, model in enumerate(models):
+        fe = z_errors = tipper_errors = None
+        if tensor_errors is not None:
+            fe = field_errors[m]
+            z_errors = np.ascontiguousarray(tensor_errors[m, :, :, :4]).reshape(nr, nf, 2, 2)
+            tipper_errors = np.ascontiguousarray(tensor_errors[m, :, :, 4:])
+        used = used_all[m].copy()
+        used.setflags(write=False)
+        results.append(Result(model, rcv, freqs, out["fields"][m], out["z"][m], out["tipper"][m], out["rho_a"][m],
+                              out["phase"][m], messages[m], out["threads"], failed[m].copy(), failures[m],
+                              out["integration"], fe, z_errors, tipper_errors, used))
+    return results
 
 
 def _where(rcv, freqs, r: int, j: int) -> str:
@@ -304,7 +353,7 @@ def _where(rcv, freqs, r: int, j: int) -> str:
     return f"receivers[{r}] = ({x!r}, {y!r}) m, frequencies[{j}] = {float(freqs[j])!r} Hz"
 
 
-def _failure(failure, rcv, freqs) -> Exception:
+def _failure(failure, rcv, freqs, name_model: bool = False) -> Exception:
     kind, index, message = failure
     if kind == "receiver":
         x, y = float(rcv[index, 0]), float(rcv[index, 1])
@@ -312,14 +361,18 @@ def _failure(failure, rcv, freqs) -> Exception:
     if kind == "frequency":
         f = float(freqs[index])
         return FrequencyError(f"frequencies[{index}] = {f!r} Hz: {message}", frequency=index, freq=f)
-    r, j = divmod(index, freqs.size)
-    where = dict(receiver=r, frequency=j, x=float(rcv[r, 0]), y=float(rcv[r, 1]), freq=float(freqs[j]))
+    model, rest = divmod(index, rcv.shape[0] * freqs.size)
+    r, j = divmod(rest, freqs.size)
+    where = dict(receiver=r, frequency=j, x=float(rcv[r, 0]), y=float(rcv[r, 1]), freq=float(freqs[j]),
+                 model=model if name_model else None)
     # The library names the point as "receiver at (x, y) m, f Hz: ..."; the
     # indices into the arguments name it here instead.
     head, sep, cause = message.partition(" Hz: ")
     if sep and head.startswith("receiver at ("):
         message = cause
     text = f"{_where(rcv, freqs, r, j)}: {message}"
+    if name_model:
+        text = f"models[{model}], {text}"
     if kind == "numerical":
         return NumericalError(text, **where)
     if kind == "singular":

@@ -11,13 +11,14 @@
 
 namespace csamt1d::python {
 
-Batch::Batch(const Model& model, const double* receivers, std::size_t nr, const double* freqs, std::size_t nf,
+Batch::Batch(std::vector<Model> models, const double* receivers, std::size_t nr, const double* freqs, std::size_t nf,
              unsigned threads, Integration integration, BatchArrays out, bool stop_on_failure)
-    : model_(model),
+    : models_(std::move(models)),
       receivers_(receivers),
+      nr_(nr),
       freqs_(freqs),
       nf_(nf),
-      total_(nr * nf),
+      total_(models_.size() * nr * nf),
       integration_(integration),
       out_(out),
       stop_on_failure_(stop_on_failure),
@@ -102,14 +103,15 @@ void Batch::work() {
 }
 
 void Batch::evaluate_one(std::size_t i) {
-  const std::size_t r = i / nf_;
+  const std::size_t m = i / (nr_ * nf_);
+  const std::size_t r = i / nf_ % nr_;
   const std::size_t j = i % nf_;
   const double x = receivers_[2 * r];
   const double y = receivers_[2 * r + 1];
   const double f = freqs_[j];
   try {
     std::ostringstream messages;
-    const Response res = evaluate(model_, x, y, f, &messages, integration_);
+    const Response res = evaluate(models_[m], x, y, f, &messages, integration_);
     messages_[i] = messages.str();
     if (out_.integration_used != nullptr) out_.integration_used[i] = static_cast<int>(res.integration);
     std::complex<double>* fo = out_.fields + i * 10;

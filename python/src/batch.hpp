@@ -1,9 +1,9 @@
-// Many receivers at many frequencies, evaluated on worker threads of their own
+// Many models at many receivers and frequencies, evaluated on worker threads of their own
 // and written straight into caller-owned arrays, for the Python module.  Holds
 // no Python state: the module releases the interpreter lock while a Batch runs
 // and polls it for progress.
 //
-// Evaluation i = r * nf + j is receiver r at frequency j.  Each worker starts
+// Evaluation i = (m * nr + r) * nf + j is model m at receiver r and frequency j.  Each worker starts
 // from the default floating-point environment (round to nearest, exceptions
 // masked) whatever the calling thread had set, since threads inherit their
 // creator's: the results do not depend on a rounding mode set elsewhere in the
@@ -75,21 +75,21 @@ enum class FailureKind {
 };
 
 struct Failure {
-  std::size_t index = 0;  // r * nf + j
+  std::size_t index = 0;  // (m * nr + r) * nf + j
   FailureKind kind = FailureKind::other;
   std::string message;
 };
 
 class Batch {
  public:
-  // Starts min(threads, nr * nf) workers (at least 1 when there is work), each
-  // evaluating with the given integration.
+  // Starts min(threads, models.size() * nr * nf) workers (at least 1 when
+  // there is work), each evaluating with the given integration.
   // receivers: nr (x, y) pairs in metres; freqs: nf frequencies in Hz.  The
   // arguments are not checked here (the caller refuses bad receivers and
   // frequencies first), but an evaluation that refuses one fails as `refused`.
   // stop_on_failure: stop at the first failure, or go on with the others.
   // Throws std::system_error when not a single worker can be started.
-  Batch(const Model& model, const double* receivers, std::size_t nr, const double* freqs, std::size_t nf,
+  Batch(std::vector<Model> models, const double* receivers, std::size_t nr, const double* freqs, std::size_t nf,
         unsigned threads, Integration integration, BatchArrays out, bool stop_on_failure = true);
   ~Batch();  // cancels and joins
 
@@ -126,8 +126,9 @@ class Batch {
   void fail(std::size_t i, FailureKind kind, std::string message);
   void blank(std::size_t i) noexcept;
 
-  Model model_;
+  std::vector<Model> models_;
   const double* receivers_;
+  std::size_t nr_;
   const double* freqs_;
   std::size_t nf_;
   std::size_t total_;

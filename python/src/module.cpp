@@ -90,18 +90,20 @@ csamt1d::Integration integration_named(const std::string& name) {
   throw py::value_error("integration must be 'auto', 'accurate', 'hankel', 'polar' or 'grid', not '" + name + "'");
 }
 
-// Evaluates every receiver at every frequency with the integration named
-// (see integration_named).  receivers: (n, 2) x, y in m; freqs: (nf,) Hz.
-// Returns a dict of the result arrays (the error estimates None for the grid),
-// `integration_used` (the library's Integration of each evaluation as an int,
-// -1 where it failed), the solvers' messages
-// as (index, text) pairs, the number of workers, `failure`: None, or
-// (kind, index, message) where kind is "receiver" or "frequency" (index of the
-// argument refused before anything ran) or a FailureKind name (index of the
-// evaluation, r * nf + j), and `failures`: every failed evaluation so, in
-// index order (stop_on_failure false: the batch went on after them).
-py::dict evaluate(const csamt1d::Model& model, const InArray& receivers, const InArray& freqs, unsigned threads,
-                  const std::string& integration_name, bool stop_on_failure, const py::object& progress) {
+// Evaluates every model at every receiver and frequency with the integration
+// named (see integration_named).  models: nm models; receivers: (n, 2) x, y in
+// m; freqs: (nf,) Hz.  Returns a dict of the result arrays, each with the
+// leading axes (model, receiver, frequency) (the error estimates None for the
+// grid), `integration_used` (the library's Integration of each evaluation as
+// an int, -1 where it failed), the solvers' messages as (index, text) pairs,
+// the number of workers, `failure`: None, or (kind, index, message) where kind
+// is "receiver" or "frequency" (index of the argument refused before anything
+// ran) or a FailureKind name (index of the evaluation, (m * n + r) * nf + j),
+// and `failures`: every failed evaluation so, in index order (stop_on_failure
+// false: the batch went on after them).
+py::dict evaluate(const std::vector<csamt1d::Model>& models, const InArray& receivers, const InArray& freqs,
+                  unsigned threads, const std::string& integration_name, bool stop_on_failure,
+                  const py::object& progress) {
   const csamt1d::Integration integration = integration_named(integration_name);
   if (receivers.ndim() != 2 || receivers.shape(1) != 2) {
     throw py::value_error("receivers must be an (n, 2) array of x, y in metres");
@@ -130,17 +132,19 @@ py::dict evaluate(const csamt1d::Model& model, const InArray& receivers, const I
   }
 
   using cplx = std::complex<double>;
+  const auto l = static_cast<py::ssize_t>(models.size());
   const auto n = static_cast<py::ssize_t>(nr);
   const auto m = static_cast<py::ssize_t>(nf);
-  py::array_t<cplx> fields({n, m, py::ssize_t{2}, py::ssize_t{5}});
-  py::array_t<cplx> z({n, m, py::ssize_t{2}, py::ssize_t{2}});
-  py::array_t<cplx> tipper({n, m, py::ssize_t{2}});
-  py::array_t<double> rho_a({n, m, py::ssize_t{2}, py::ssize_t{2}});
-  py::array_t<double> phase({n, m, py::ssize_t{2}, py::ssize_t{2}});
+  py::array_t<cplx> fields({l, n, m, py::ssize_t{2}, py::ssize_t{5}});
+  py::array_t<cplx> z({l, n, m, py::ssize_t{2}, py::ssize_t{2}});
+  py::array_t<cplx> tipper({l, n, m, py::ssize_t{2}});
+  py::array_t<double> rho_a({l, n, m, py::ssize_t{2}, py::ssize_t{2}});
+  py::array_t<double> phase({l, n, m, py::ssize_t{2}, py::ssize_t{2}});
   // The grid integration gives no error estimates: no arrays for them.
   const bool estimates = integration != csamt1d::Integration::grid;
-  py::array_t<double> field_errors(estimates ? std::vector<py::ssize_t>{n, m, 2, 5} : std::vector<py::ssize_t>{0});
-  py::array_t<double> tensor_errors(estimates ? std::vector<py::ssize_t>{n, m, 6} : std::vector<py::ssize_t>{0});
+  py::array_t<double> field_errors(estimates ? std::vector<py::ssize_t>{l, n, m, 2, 5}
+                                             : std::vector<py::ssize_t>{0});
+  py::array_t<double> tensor_errors(estimates ? std::vector<py::ssize_t>{l, n, m, 6} : std::vector<py::ssize_t>{0});
   BatchArrays arrays{fields.mutable_data(),
                            z.mutable_data(),
                            tipper.mutable_data(),
@@ -149,14 +153,14 @@ py::dict evaluate(const csamt1d::Model& model, const InArray& receivers, const I
                            estimates ? field_errors.mutable_data() : nullptr,
                            estimates ? tensor_errors.mutable_data() : nullptr,
                            nullptr};
-  py::array_t<int> integration_used({n, m});
+  py::array_t<int> integration_used({l, n, m});
   std::fill_n(integration_used.mutable_data(), integration_used.size(), -1);
   arrays.integration_used = integration_used.mutable_data();
 
   std::optional<Batch> batch;
   {
     py::gil_scoped_release released;
-    batch.emplace(model, rp, nr, fp, nf, threads, integration, arrays, stop_on_failure);
+    batch.emplace(models, rp, nr, fp, nf, threads, integration, arrays, stop_on_failure);
   }
   const std::size_t total = batch->total();
   for (;;) {
@@ -227,7 +231,7 @@ PYBIND11_MODULE(_core, m) {
       .def_static("read_text", &csamt1d::Model::read_text, py::arg("text"), py::arg("name"))
       .def_property_readonly("layers", &model_layers);
 
-  m.def("evaluate", &evaluate, py::arg("model"), py::arg("receivers"), py::arg("frequencies"), py::arg("threads"),
+  m.def("evaluate", &evaluate, py::arg("models"), py::arg("receivers"), py::arg("frequencies"), py::arg("threads"),
         py::arg("integration"), py::arg("stop_on_failure"), py::arg("progress") = py::none());
   py::list names;
   for (const csamt1d::Integration i : integrations) names.append(py::make_tuple(static_cast<int>(i), csamt1d::integration_name(i)));

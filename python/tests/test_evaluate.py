@@ -201,3 +201,41 @@ def test_the_calling_threads_rounding_mode_does_not_reach_the_evaluations(exampl
         libm.fesetround(before)
     assert upward.fields.tobytes() == plain.fields.tobytes()
     assert upward.rho_a.tobytes() == plain.rho_a.tobytes()
+
+
+def test_many_models_in_one_call_give_each_models_own_result():
+    # evaluate_models runs every (model, receiver, frequency) on one pool: each
+    # Result is the one evaluate gives for its model, bit for bit, whatever the
+    # threads, and the isotropic and anisotropic models keep their own paths.
+    models = [csamt1d.Model(resistivity=[100, 10, 500], thickness=[500, 300]),
+              csamt1d.Model(resistivity=[100, 10, 500], anisotropy=[1, 1.5, 1], thickness=[500, 300]),
+              csamt1d.Model(resistivity=[30])]
+    receivers = [[1000, 1000], [300, -2000]]
+    freqs = [1000, 1, 0.01]
+    for threads in (1, 4):
+        results = csamt1d.evaluate_models(models, receivers, freqs, threads=threads)
+        assert len(results) == 3
+        for model, got in zip(models, results):
+            alone = csamt1d.evaluate(model, receivers, freqs, threads=2)
+            assert got.model is model and got.shape == (2, 3)
+            for name in ("fields", "z", "tipper", "rho_a", "phase", "field_errors", "z_errors", "tipper_errors"):
+                np.testing.assert_array_equal(getattr(got, name), getattr(alone, name), err_msg=name)
+            assert (got.integration_used == alone.integration_used).all()
+    assert set(results[0].integration_used.ravel()) == {"hankel"}
+    assert "hankel" not in set(results[1].integration_used.ravel())
+
+
+def test_many_models_name_the_model_that_failed():
+    good = csamt1d.Model(resistivity=[100])
+    bad = csamt1d.Model(conductivity=[0.01], anisotropy=[1e73])  # underflows below 1 Hz
+    with pytest.raises(csamt1d.NumericalError) as raised:
+        csamt1d.evaluate_models([good, bad, good], [[1000, 1000]], [10, 0.1], threads=3)
+    assert raised.value.model == 1 and raised.value.frequency == 1
+    assert str(raised.value).startswith("models[1], receivers[0]")
+    with pytest.warns(csamt1d.FailureWarning, match="1 of 6 evaluations failed"):
+        results = csamt1d.evaluate_models([good, bad, good], [[1000, 1000]], [10, 0.1], on_failure="mask")
+    assert [r.failed.sum() for r in results] == [0, 1, 0]
+    assert results[1].failed[0, 1] and np.isnan(results[1].z[0, 1]).all() and np.isfinite(results[1].z[0, 0]).all()
+    assert results[1].failures[0].model == 1
+    with pytest.raises(TypeError, match=r"models\[1\]"):
+        csamt1d.evaluate_models([good, "layers"], [[1000, 1000]], [10])

@@ -69,7 +69,7 @@ class PythonBatchIntegration : public ::testing::TestWithParam<Integration> {};
 TEST_P(PythonBatchIntegration, LaysOutEachEvaluationByIndexAsTheLibraryComputesIt) {
   const Model model = example_model();
   Arrays out(6);
-  Batch batch(model, receivers.data(), 2, freqs.data(), 3, 2, GetParam(), out.view());
+  Batch batch({model}, receivers.data(), 2, freqs.data(), 3, 2, GetParam(), out.view());
   batch.wait();
   ASSERT_FALSE(batch.failure().has_value());
   EXPECT_EQ(batch.done(), 6u);
@@ -105,10 +105,10 @@ TEST_P(PythonBatchIntegration, LaysOutEachEvaluationByIndexAsTheLibraryComputesI
 TEST_P(PythonBatchIntegration, SameBytesForAnyNumberOfWorkers) {
   const Model model = example_model();
   Arrays one(6);
-  Batch(model, receivers.data(), 2, freqs.data(), 3, 1, GetParam(), one.view()).wait();
+  Batch({model}, receivers.data(), 2, freqs.data(), 3, 1, GetParam(), one.view()).wait();
   for (unsigned threads : {3u, 16u}) {
     Arrays many(6);
-    Batch batch(model, receivers.data(), 2, freqs.data(), 3, threads, GetParam(), many.view());
+    Batch batch({model}, receivers.data(), 2, freqs.data(), 3, threads, GetParam(), many.view());
     EXPECT_EQ(batch.threads(), std::min(threads, 6u));
     batch.wait();
     EXPECT_TRUE(many.same_bytes(one)) << threads << " workers";
@@ -119,6 +119,43 @@ INSTANTIATE_TEST_SUITE_P(BothIntegrations, PythonBatchIntegration,
                          ::testing::Values(Integration::accurate, Integration::grid),
                          [](const auto& info) { return info.param == Integration::grid ? "grid" : "accurate"; });
 
+TEST(PythonBatch, ManyModelsAreLaidOutModelByModelAndFailAtTheLowestIndex) {
+  // Evaluation (m * nr + r) * nf + j: each model's block holds the bytes a
+  // batch of that model alone gives, for any number of workers.  The
+  // isotropic model takes the Hankel path, the example the accurate or polar
+  // one, so the blocks differ in kind as well as in value.
+  const Model iso({{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
+  const Model aniso = example_model();
+  const Model failing({{0.01, 1e73, 0.0}});  // underflows below 1 Hz: at 0.1 Hz of the sweep
+  std::vector<Arrays> alone;
+  for (const Model* m : {&iso, &aniso}) {
+    alone.emplace_back(6);
+    Batch({*m}, receivers.data(), 2, freqs.data(), 3, 2, Integration::automatic, alone.back().view()).wait();
+  }
+  for (unsigned threads : {1u, 5u}) {
+    Arrays both(12);
+    Batch batch({iso, aniso}, receivers.data(), 2, freqs.data(), 3, threads, Integration::automatic, both.view());
+    batch.wait();
+    ASSERT_FALSE(batch.failure().has_value());
+    EXPECT_TRUE(both.guards_intact());
+    for (std::size_t m = 0; m < 2; ++m) {
+      EXPECT_EQ(std::memcmp(&both.fields[m * 60], alone[m].fields.data(), 60 * sizeof(cplx)), 0) << m;
+      EXPECT_EQ(std::memcmp(&both.z[m * 24], alone[m].z.data(), 24 * sizeof(cplx)), 0) << m;
+      EXPECT_EQ(std::memcmp(&both.tensor_errors[m * 36], alone[m].tensor_errors.data(), 36 * sizeof(double)), 0)
+          << m;
+    }
+    // A failing second model: with stopping, the failure reported is its
+    // first failing evaluation, receiver 0 at 0.1 Hz (index (1 * 2 + 0) * 3 + 2).
+    Arrays mixed(18);
+    Batch stop({iso, failing, aniso}, receivers.data(), 2, freqs.data(), 3, threads, Integration::grid,
+               mixed.view());
+    stop.wait();
+    ASSERT_TRUE(stop.failure().has_value());
+    EXPECT_EQ(stop.failure()->index, 8u) << threads << " workers";
+    EXPECT_EQ(stop.failure()->kind, FailureKind::numerical);
+  }
+}
+
 TEST(PythonBatch, NullErrorArraysAreLeftAlone) {
   // The module passes no estimate arrays for the grid integration.
   const Model model = example_model();
@@ -126,7 +163,7 @@ TEST(PythonBatch, NullErrorArraysAreLeftAlone) {
   BatchArrays view = out.view();
   view.field_errors = nullptr;
   view.tensor_errors = nullptr;
-  Batch batch(model, receivers.data(), 2, freqs.data(), 3, 2, Integration::grid, view);
+  Batch batch({model}, receivers.data(), 2, freqs.data(), 3, 2, Integration::grid, view);
   batch.wait();
   EXPECT_FALSE(batch.failure().has_value());
   for (double v : out.field_errors) EXPECT_EQ(v, -7.0);
@@ -141,7 +178,7 @@ TEST(PythonBatch, ReportsTheLowestFailingIndexForAnyNumberOfWorkers) {
   for (int k = 0; k < 9; ++k) sweep.push_back(k == 0 ? 1e4 : sweep.back() / 10.0);
   for (unsigned threads : {1u, 4u, 18u}) {
     Arrays out(18);
-    Batch batch(model, receivers.data(), 2, sweep.data(), 9, threads, Integration::grid, out.view());
+    Batch batch({model}, receivers.data(), 2, sweep.data(), 9, threads, Integration::grid, out.view());
     batch.wait();
     ASSERT_TRUE(batch.failure().has_value()) << threads;
     EXPECT_EQ(batch.failure()->index, 4u) << threads;
@@ -156,11 +193,11 @@ TEST(PythonBatch, GoingOnKeepsEveryFailureAndBlanksOnlyTheFailedSlots) {
   std::vector<double> sweep;
   for (int k = 0; k < 9; ++k) sweep.push_back(k == 0 ? 1e4 : sweep.back() / 10.0);
   Arrays stopped(18);
-  Batch first(model, receivers.data(), 2, sweep.data(), 9, 1, Integration::grid, stopped.view(), true);
+  Batch first({model}, receivers.data(), 2, sweep.data(), 9, 1, Integration::grid, stopped.view(), true);
   first.wait();
   for (unsigned threads : {1u, 5u}) {
     Arrays out(18);
-    Batch batch(model, receivers.data(), 2, sweep.data(), 9, threads, Integration::grid, out.view(), false);
+    Batch batch({model}, receivers.data(), 2, sweep.data(), 9, threads, Integration::grid, out.view(), false);
     batch.wait();
     EXPECT_EQ(batch.done(), 18u);
     const auto& failures = batch.failures();
@@ -191,7 +228,7 @@ TEST(PythonBatch, CancelStopsStartingEvaluations) {
   const Model model = example_model();
   const std::vector<double> many(2 * 200, 1000.0);
   Arrays out(200);
-  Batch batch(model, many.data(), 200, freqs.data(), 1, 2, Integration::accurate, out.view());
+  Batch batch({model}, many.data(), 200, freqs.data(), 1, 2, Integration::accurate, out.view());
   batch.cancel();
   batch.wait();
   EXPECT_LT(batch.done(), 200u);
@@ -201,7 +238,7 @@ TEST(PythonBatch, CancelStopsStartingEvaluations) {
 TEST(PythonBatch, EmptyBatchRunsNoWorkerAndIsFinished) {
   const Model model = example_model();
   Arrays out(0);
-  Batch batch(model, receivers.data(), 0, freqs.data(), 3, 8, Integration::accurate, out.view());
+  Batch batch({model}, receivers.data(), 0, freqs.data(), 3, 8, Integration::accurate, out.view());
   EXPECT_EQ(batch.threads(), 0u);
   EXPECT_TRUE(batch.wait_for(std::chrono::milliseconds(0)));
   batch.wait();
