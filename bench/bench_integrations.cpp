@@ -1,19 +1,22 @@
-// The three integrations on the same models and receivers, through the library
-// API and the survey tool's pool, in one run:
+// The integrations on the same models and receivers, through the library API
+// and the survey tool's pool, in one run:
 //   models     iso:   three isotropic layers, 100 ohm m 500 m / 10 ohm m 300 m / 500 ohm m
 //              aniso: the shipped example (second layer lamda 1.5); no Hankel path
 //   workloads  sweep:   one receiver at (1000, 1000) m at the nine frequencies 10 kHz .. 0.1 mHz
 //              profile: 50 receivers from (1000, 500) to (1000, 5000) m at 1 Hz
 //   BM_Survey/<integration>/<model>/<workload>/<threads>
 //              run_survey with 1 worker (one core) or one per core; counter
-//              s_per_eval = wall time per evaluation (receiver x frequency)
+//              s_per_eval = wall time per evaluation (receiver x frequency);
+//              integration 0 grid, 1 accurate, 2 hankel, 3 polar, 4 automatic
+//              (what the survey tool and the API take by default)
 //   BM_HankelShare/<f>    the Hankel path's shared samples: 1 and 50 receivers of the
 //              profile in one call at 1 Hz (f 0) and 10 kHz (f 1); counter
 //              profile_over_one = cost of the 50 over the cost of 1, timed alternately
 //   BM_Ratios  one core, every integration timed in the same iteration on the same
 //              work: grid_over_hankel, accurate_over_hankel, grid_over_accurate
-//              (iso sweep, iso profile) and aniso_grid_over_accurate
-// Run: build/bench_integrations (about a minute).
+//              (iso sweep, iso profile), and on the anisotropic model
+//              grid_over_accurate, grid_over_polar, grid_over_auto (sweep, profile)
+// Run: build/bench_integrations (a few minutes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,9 +49,10 @@ struct Work {
 };
 Work work(int code) { return code == 0 ? Work{{{1000.0, 1000.0}}, sweep_freqs} : Work{profile(50), {1.0}}; }
 
-const Integration integrations[] = {Integration::grid, Integration::accurate, Integration::hankel};
+const Integration integrations[] = {Integration::grid, Integration::accurate, Integration::hankel,
+                                    Integration::polar, Integration::automatic};
 
-// range(0): 0 grid, 1 accurate, 2 hankel; range(1): 0 iso, 1 aniso;
+// range(0): 0 grid, 1 accurate, 2 hankel, 3 polar, 4 automatic; range(1): 0 iso, 1 aniso;
 // range(2): 0 sweep, 1 profile; range(3): threads (0: one per core).
 void BM_Survey(benchmark::State& state) {
   const Integration in = integrations[state.range(0)];
@@ -70,6 +74,14 @@ BENCHMARK(BM_Survey)
 BENCHMARK(BM_Survey)
     ->ArgNames({"integration", "aniso", "profile", "threads"})
     ->ArgsProduct({{2}, {0}, {0, 1}, {1, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+// polar and automatic on the anisotropic model (automatic on the isotropic one
+// is the Hankel path above).
+BENCHMARK(BM_Survey)
+    ->ArgNames({"integration", "aniso", "profile", "threads"})
+    ->ArgsProduct({{3, 4}, {1}, {0, 1}, {1, 0}})
+    ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -115,7 +127,8 @@ void BM_Ratios(benchmark::State& state) {
   auto run = [](const csamt1d::Model& m, const Work& w, Integration in) {
     benchmark::DoNotOptimize(sv::run_survey(m, w.receivers, w.freqs, 1, {}, false, in));
   };
-  double g_s = 0, a_s = 0, h_s = 0, g_p = 0, a_p = 0, h_p = 0, g_an = 0, a_an = 0;
+  double g_s = 0, a_s = 0, h_s = 0, g_p = 0, a_p = 0, h_p = 0, g_an = 0, a_an = 0, p_an = 0, u_an = 0;
+  double g_anp = 0, a_anp = 0, p_anp = 0, u_anp = 0;
   for (auto _ : state) {
     g_s += timed(1, [&] { run(iso, sweep, Integration::grid); });
     a_s += timed(1, [&] { run(iso, sweep, Integration::accurate); });
@@ -125,6 +138,12 @@ void BM_Ratios(benchmark::State& state) {
     h_p += timed(9, [&] { run(iso, prof, Integration::hankel); });
     g_an += timed(1, [&] { run(aniso, sweep, Integration::grid); });
     a_an += timed(1, [&] { run(aniso, sweep, Integration::accurate); });
+    p_an += timed(1, [&] { run(aniso, sweep, Integration::polar); });
+    u_an += timed(1, [&] { run(aniso, sweep, Integration::automatic); });
+    g_anp += timed(1, [&] { run(aniso, prof, Integration::grid); });
+    a_anp += timed(1, [&] { run(aniso, prof, Integration::accurate); });
+    p_anp += timed(1, [&] { run(aniso, prof, Integration::polar); });
+    u_anp += timed(1, [&] { run(aniso, prof, Integration::automatic); });
   }
   state.counters["sweep_grid_over_hankel"] = g_s / h_s;
   state.counters["sweep_accurate_over_hankel"] = a_s / h_s;
@@ -133,6 +152,11 @@ void BM_Ratios(benchmark::State& state) {
   state.counters["profile_accurate_over_hankel"] = a_p / h_p;
   state.counters["profile_grid_over_accurate"] = g_p / a_p;
   state.counters["aniso_grid_over_accurate"] = g_an / a_an;
+  state.counters["aniso_grid_over_polar"] = g_an / p_an;
+  state.counters["aniso_grid_over_auto"] = g_an / u_an;
+  state.counters["aniso_profile_grid_over_accurate"] = g_anp / a_anp;
+  state.counters["aniso_profile_grid_over_polar"] = g_anp / p_anp;
+  state.counters["aniso_profile_grid_over_auto"] = g_anp / u_anp;
 }
 BENCHMARK(BM_Ratios)->Iterations(1)->Unit(benchmark::kMillisecond);
 
