@@ -1,14 +1,11 @@
 #include "survey/batch.hpp"
 
-#include <chrono>
 #include <ostream>
 #include <sstream>
 
 #include "runtime/fatal.hpp"
-#include "runtime/trap_recovery.hpp"
-#include "runtime/traps.hpp"
 #include "survey/csv.hpp"
-#include "survey/thread_pool.hpp"
+#include "survey/evaluation_pool.hpp"
 
 namespace csamt::survey {
 
@@ -37,28 +34,16 @@ BatchResult run_batch(const BatchJob& job, unsigned threads, const ProgressFn& p
   BatchResult out;
   const std::size_t total = job.tasks();
   out.resize(total);
-  struct StopAtFailure {};
   auto task = [&](std::size_t i) {
     evaluate_task(job, i, out.responses[i], out.messages[i], out.status[i]);
     if (stop_on_failure && !out.status[i].ok()) throw StopAtFailure{};
   };
-  const auto init = [] {
-    arm_traps_on_this_thread();
-    set_trap_recovery(true);
-  };
-  ParallelRun run(total, threads == 0 ? default_threads() : threads, task, init);
-  if (progress) {
-    while (!run.wait_for(std::chrono::milliseconds(250))) progress(run.done(), total);
-  }
-  try {
-    run.wait();
-  } catch (const StopAtFailure&) {
+  if (!run_on_pool(total, threads, task, progress, total).complete) {
     // The first failure in task order among the tasks that ran.
     for (std::size_t i = 0; i < total; ++i) {
       if (!out.status[i].ok()) throw TaskError(task_failure_text(job, i, out.status[i]), exit_status(out.status[i]));
     }
   }
-  if (progress) progress(run.done(), total);
   return out;
 }
 

@@ -1,19 +1,16 @@
 #include "survey/source_survey.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <ostream>
 #include <sstream>
 
 #include "runtime/fatal.hpp"
-#include "runtime/trap_recovery.hpp"
-#include "runtime/traps.hpp"
 #include "response/rotation.hpp"
 #include "response/source_tensor.hpp"
 #include "survey/csv.hpp"
-#include "survey/thread_pool.hpp"
+#include "survey/evaluation_pool.hpp"
 
 namespace csamt::survey {
 namespace {
@@ -22,7 +19,6 @@ namespace {
 // out) so that no quadrature point of a wire falls inside it.
 constexpr double wire_min_distance = 0.02;
 
-struct StopAtFailure {};
 
 // Relative error estimate of one evaluation of the unit dipoles: the larger of
 // |dE|/|E| and |dH|/|H| over both dipoles; NaN without estimates.
@@ -152,21 +148,9 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
     fatal::set_where(nullptr);
     if (stop_on_failure && !out.status[i].ok()) throw StopAtFailure{};
   };
-  const auto init = [] {
-    arm_traps_on_this_thread();
-    set_trap_recovery(true);
-  };
-  ParallelRun run(total, threads == 0 ? default_threads() : threads, task, init);
-  if (progress) {
-    while (!run.wait_for(std::chrono::milliseconds(250))) progress(run.done(), total);
-  }
-  try {
-    run.wait();
-  } catch (const StopAtFailure&) {
-    out.complete = false;
-  }
-  out.evaluated = run.done();
-  if (progress) progress(run.done(), total);
+  const PoolRun run = run_on_pool(total, threads, task, progress, total);
+  out.complete = run.complete;
+  out.evaluated = run.tasks;
   for (const auto& row : out.rows) out.evaluations += row.evaluations;
   return out;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <sstream>
@@ -11,9 +10,8 @@
 #include <vector>
 
 #include "runtime/fatal.hpp"
-#include "runtime/trap_recovery.hpp"
-#include "runtime/traps.hpp"
 #include "survey/csv.hpp"
+#include "survey/evaluation_pool.hpp"
 #include "survey/thread_pool.hpp"
 
 namespace csamt::survey {
@@ -32,8 +30,6 @@ std::string numbered(std::size_t number, const std::string& what) {
   return what.rfind(head, 0) == 0 ? tag + " " + what.substr(head.size()) : tag + ": " + what;
 }
 
-// Thrown by a task to stop the run at the first failure.
-struct StopAtFailure {};
 
 }  // namespace
 
@@ -152,17 +148,8 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
       std::vector<csamt1d::Point> points;
       for (std::size_t r : tk.receivers) points.push_back({receivers[r].x, receivers[r].y});
       std::vector<csamt1d::Response> rs;
-      bool shared_ok = true;
-      try {
-        rs = csamt1d::evaluate(model, points, freqs[j], nullptr, integration);
-      } catch (const csamt1d::ReceiverError&) {
-        shared_ok = false;
-      } catch (const csamt1d::IntegrationError&) {
-        shared_ok = false;
-      } catch (const csamt1d::NumericalError&) {
-        shared_ok = false;
-      }
-      if (take_recorded_trap().code != 0) shared_ok = false;
+      const bool shared_ok =
+          run_evaluation([&] { rs = csamt1d::evaluate(model, points, freqs[j], nullptr, integration); }).ok();
       fatal::set_where(nullptr);
       for (std::size_t n = 0; n < tk.receivers.size(); ++n) {
         const std::size_t r = tk.receivers[n];
@@ -181,21 +168,8 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
     evaluated += tk.receivers.size();
     if (stop_on_failure && !ok) throw StopAtFailure{};
   };
-  const auto init = [] {
-    arm_traps_on_this_thread();
-    set_trap_recovery(true);
-  };
-  ParallelRun run(tasks.size(), workers, task, init);
-  if (progress) {
-    while (!run.wait_for(std::chrono::milliseconds(250))) progress(evaluated.load(), total);
-  }
-  try {
-    run.wait();
-  } catch (const StopAtFailure&) {
-    out.complete = false;
-  }
+  out.complete = run_on_pool(tasks.size(), workers, task, progress, total, [&] { return evaluated.load(); }).complete;
   out.evaluated = evaluated.load();
-  if (progress) progress(evaluated.load(), total);
   return out;
 }
 
