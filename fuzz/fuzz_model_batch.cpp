@@ -16,31 +16,9 @@
 
 #include "survey/model_batch.hpp"
 
-namespace {
+#include "fuzz_checks.hpp"
 
-void require(bool ok, const char* what, const std::string& detail = {}) {
-  if (ok) return;
-  std::fprintf(stderr, "model batch invariant broken: %s %s\n", what, detail.c_str());
-  std::abort();
-}
-
-class ArmedTraps {
- public:
-  ArmedTraps() {
-    std::feclearexcept(FE_ALL_EXCEPT);
-    feenableexcept(traps);
-  }
-  ~ArmedTraps() { fedisableexcept(traps); }
-  ArmedTraps(const ArmedTraps&) = delete;
-  ArmedTraps& operator=(const ArmedTraps&) = delete;
-
- private:
-  static constexpr int traps = FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID;
-};
-
-bool finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
-
-}  // namespace
+const char* const fuzz_subject = "model batch";
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -16,30 +16,11 @@
 #include "io/echo.hpp"
 #include "io/model_input.hpp"
 
+#include "fuzz_checks.hpp"
+
+const char* const fuzz_subject = "model reader";
+
 namespace {
-
-void require(bool ok, const char* what, const std::string& detail = {}) {
-  if (ok) return;
-  std::fprintf(stderr, "model reader invariant broken: %s %s\n", what, detail.c_str());
-  std::abort();
-}
-
-// The program's four traps, armed for the reader only (not for the fuzzer).
-class ArmedTraps {
- public:
-  ArmedTraps() {
-    std::feclearexcept(FE_ALL_EXCEPT);
-    feenableexcept(traps);
-  }
-  ~ArmedTraps() { fedisableexcept(traps); }
-  ArmedTraps(const ArmedTraps&) = delete;
-  ArmedTraps& operator=(const ArmedTraps&) = delete;
-
- private:
-  static constexpr int traps = FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID;
-};
-
-bool finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
 
 void check_model(const csamt::LayerModel& m) {
   require(m.mcap >= 1 && m.mcap <= csamt::LayerModel::max_layers, "layer count outside 1..33",

@@ -13,13 +13,11 @@
 
 #include "survey/options.hpp"
 
-namespace {
+#include "fuzz_checks.hpp"
 
-void require(bool ok, const char* what, const std::string& detail = {}) {
-  if (ok) return;
-  std::fprintf(stderr, "option parser invariant broken: %s %s\n", what, detail.c_str());
-  std::abort();
-}
+const char* const fuzz_subject = "option parser";
+
+namespace {
 
 std::vector<std::string> arguments(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> args;

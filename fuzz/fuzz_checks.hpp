@@ -1,0 +1,37 @@
+// What every fuzz target of this folder checks with: a broken invariant is a
+// finding (named on standard error, then abort() so that the fuzzer keeps the
+// input), and the program's four floating-point traps armed around the code
+// under test only (not around the fuzzer's own code).
+#pragma once
+
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// What the target tests, for its messages ("model reader", ...); each target
+// defines it.
+extern const char* const fuzz_subject;
+
+inline void require(bool ok, const char* what, const std::string& detail = {}) {
+  if (ok) return;
+  std::fprintf(stderr, "%s invariant broken: %s %s\n", fuzz_subject, what, detail.c_str());
+  std::abort();
+}
+
+class ArmedTraps {
+ public:
+  ArmedTraps() {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(traps);
+  }
+  ~ArmedTraps() { fedisableexcept(traps); }
+  ArmedTraps(const ArmedTraps&) = delete;
+  ArmedTraps& operator=(const ArmedTraps&) = delete;
+
+ private:
+  static constexpr int traps = FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID;
+};
+
+inline bool finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
