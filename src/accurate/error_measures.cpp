@@ -35,6 +35,27 @@ double max_diff(const Spectrum& a, const Spectrum& b, std::initializer_list<std:
 
 }  // namespace
 
+std::array<double, 6> propagated_tensor_bounds(const Spectrum& f, const std::array<double, 10>& e) {
+  const cplx det = f[x_hx] * f[y_hy] - f[x_hy] * f[y_hx];
+  // |H^-1| elementwise, H = [[Hx of the x-dipole, Hx of the y-dipole], [Hy ..., Hy ...]].
+  const double m11 = std::abs(f[y_hy] / det), m12 = std::abs(f[y_hx] / det);
+  const double m21 = std::abs(f[x_hy] / det), m22 = std::abs(f[x_hx] / det);
+  const std::array<cplx, 6> z = tensor_of(f);
+  // Row (t1, t2) of the tensor for the field v: (|dv| + |t1| |dHx| + |t2| |dHy|) |H^-1|, per dipole column.
+  std::array<double, 6> out{};
+  const auto row = [&](std::size_t vx, std::size_t vy, std::size_t k) {
+    const double a1 = std::abs(z[k]), a2 = std::abs(z[k + 1]);
+    const double c_x = e[vx] + a1 * e[x_hx] + a2 * e[x_hy];
+    const double c_y = e[vy] + a1 * e[y_hx] + a2 * e[y_hy];
+    out[k] = c_x * m11 + c_y * m21;
+    out[k + 1] = c_x * m12 + c_y * m22;
+  };
+  row(x_ex, y_ex, 0);
+  row(x_ey, y_ey, 2);
+  row(x_hz, y_hz, 4);
+  return out;
+}
+
 std::array<double, 6> tensor_estimate(const PlaneResult& r) {
   const auto za = tensor_of(r.fields);
   const auto zb = tensor_of(r.second);
@@ -44,6 +65,10 @@ std::array<double, 6> tensor_estimate(const PlaneResult& r) {
   std::array<double, 6> e{};
   for (int i = 0; i < 6; ++i)
     e[i] = estimate_safety * std::abs(za[i] - zb[i]) + 2.0 * estimate_floor * (i < 4 ? zmax : abmax);
+  if (r.shared_branch_error) {
+    const std::array<double, 6> p = propagated_tensor_bounds(r.fields, r.error);
+    for (int i = 0; i < 6; ++i) e[i] = std::max(e[i], p[i]);
+  }
   return e;
 }
 

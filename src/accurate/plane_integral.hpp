@@ -81,6 +81,7 @@ struct PlaneResult {
   std::array<double, 10> error{};   // estimated error of each field (see estimate_safety)
   Frame frame = Frame::direct;
   long evaluations = 0;             // kernel evaluations spent
+  bool shared_branch_error = false; // k0 rho > 1: the rules share the branch point's error (tensor_estimate)
 };
 
 // The frame the integration takes at (x, y).
@@ -223,6 +224,7 @@ PlaneResult integrate_plane(Sampler&& sample, const EarthFacts& earth, double x,
   constexpr double mu0 = 4e-7 * pi_value;
   const double k1 = std::sqrt(2.0 * pi_value * earth.freq * mu0 * earth.sigma_x);
   const bool branch = use_branch_window(window.k0 * rho, k1 * rho);
+  r.shared_branch_error = window.k0 * rho > 1.0;
   const detail::Outer<decltype(prepared)> outer{prepared, window, branch};
   if (r.frame == Frame::direct) {
     r.fields = detail::direct_sum(outer, rule_a(), x, y, r.evaluations);

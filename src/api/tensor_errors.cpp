@@ -1,32 +1,16 @@
 #include "api/tensor_errors.hpp"
 
-#include <cmath>
+#include <array>
+
+#include "accurate/error_measures.hpp"
 
 namespace csamt1d::detail {
 
 TensorErrors propagate_tensor_errors(const Fields& f, const FieldErrors& e) {
-  // H = [[Hx_x, Hx_y], [Hy_x, Hy_y]] (rows: component, columns: dipole).
-  const cplx h11 = f.x.hx, h12 = f.y.hx, h21 = f.x.hy, h22 = f.y.hy;
-  const cplx det = h11 * h22 - h12 * h21;
-  // |H^-1| elementwise.
-  const double m11 = std::abs(h22 / det), m12 = std::abs(h12 / det);
-  const double m21 = std::abs(h21 / det), m22 = std::abs(h11 / det);
-  const Tensor z = impedance_tensor(f);
-
-  // Row v of the result: (|dv| + |t1| |dHx| + |t2| |dHy|) |H^-1| for the row
-  // (t1, t2) of the tensor and the field v, per dipole column.
-  const auto row = [&](double dv_x, double dv_y, cplx t1, cplx t2, double& out1, double& out2) {
-    const double a1 = std::abs(t1), a2 = std::abs(t2);
-    const double c_x = dv_x + a1 * e.x.hx + a2 * e.x.hy;  // x-dipole column
-    const double c_y = dv_y + a1 * e.y.hx + a2 * e.y.hy;  // y-dipole column
-    out1 = c_x * m11 + c_y * m21;
-    out2 = c_x * m12 + c_y * m22;
-  };
-  TensorErrors t{};
-  row(e.x.ex, e.y.ex, z.zxx, z.zxy, t.zxx, t.zxy);
-  row(e.x.ey, e.y.ey, z.zyx, z.zyy, t.zyx, t.zyy);
-  row(e.x.hz, e.y.hz, z.a, z.b, t.a, t.b);
-  return t;
+  const csamt::accurate::Spectrum s = {f.x.ex, f.x.ey, f.x.hx, f.x.hy, f.x.hz, f.y.ex, f.y.ey, f.y.hx, f.y.hy, f.y.hz};
+  const std::array<double, 10> b = {e.x.ex, e.x.ey, e.x.hx, e.x.hy, e.x.hz, e.y.ex, e.y.ey, e.y.hx, e.y.hy, e.y.hz};
+  const std::array<double, 6> t = csamt::accurate::propagated_tensor_bounds(s, b);
+  return {t[0], t[1], t[2], t[3], t[4], t[5]};
 }
 
 }  // namespace csamt1d::detail

@@ -1,13 +1,7 @@
 // Error bounds of the impedance tensor and the tipper from error bounds of the
-// fields they are solved from.
-//
-// With the dipoles as columns, E = [Ex; Ey] and H = [Hx; Hy] are 2 x 2 and
-// Z = E H^-1, [A B] = Hz H^-1.  To first order in the field errors dE, dH, dHz,
-//   dZ = (dE - Z dH) H^-1,   d[A B] = (dHz - [A B] dH) H^-1,
-// and elementwise |dZ| <= (|dE| + |Z| |dH|) |H^-1| for any errors within the
-// bounds, whatever their phases (the triangle inequality term by term).  The
-// bound is conservative: it takes no credit for E and H erring together, which
-// the tensor often does.
+// fields they are solved from, in the API's types: first order in the field
+// errors, |dZ| <= (|dE| + |Z| |dH|) |H^-1| elementwise
+// (csamt::accurate::propagated_tensor_bounds, which forms them).
 #pragma once
 
 #include "csamt1d/csamt1d.hpp"

@@ -131,7 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"half_space", 5000, 0, 0.1, 1e-7, 1e-7},     // on the x axis
                       Case{"half_space", 1000, 1000, 1000, 5e-6, 1e-6},
                       Case{"resistive_cover", 30, 10, 10, 1e-7, 1e-7},   // 1e4 contrast
-                      Case{"resistive_cover", 1000, 1000, 10, 1e-6, 1e-6}));
+                      Case{"resistive_cover", 1000, 1000, 10, 1e-6, 1e-6},
+                      // Beyond k0 rho = 1 the branch point's error is large and
+                      // shared by both rules: the tensor's estimate must still
+                      // bound it (there it comes from the field estimates).
+                      Case{"three_layer", 8000, 300, 10000, 1e-2, 1e-2},
+                      Case{"three_layer", 20000, 5000, 3000, 1e-2, 1e-2}));
 
 // Quasi-static half-space closed forms (air an insulator: they differ from the
 // full solution by about omega eps0 / sigma, 5.6e-9 at 1 Hz over 0.01 S/m).
