@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "hankel/bessel_tables.hpp"
+
 namespace csamt::hankel {
 
 namespace {
@@ -41,25 +43,48 @@ BesselJ01 series(double x) {
   return {s0, s1};
 }
 
-// Backward recurrence J_{k-1} = (2k/x) J_k - J_{k+1} from J_{N+1} = 0, J_N = 1
-// with N - x >= 30 (J_N(x) / J_x(x) < 1e-16 there for x < 12), normalised by
-// J0 + 2 sum J_2k = 1.  The values grow by at most about e^60 for x < 12.
-BesselJ01 miller(double x) {
-  int n = static_cast<int>(x) + 30;
-  if (n % 2 != 0) ++n;
-  const double two_over_x = 2.0 / x;
-  double jp = 0.0, j = 1.0;  // J_{k+1}, J_k at k = n
-  double even_sum = 0.0;     // sum of J_k for even k >= 2
-  double j1 = 0.0;
-  for (int k = n; k >= 1; --k) {
-    if (k % 2 == 0) even_sum += j;
-    const double jm = static_cast<double>(k) * two_over_x * j - jp;
-    jp = j;
-    j = jm;
-    if (k == 2) j1 = jm;  // J_1 is formed at the step from k = 2
+// J0 and J1 on [1, 25) from the pieces of bessel_tables.cpp: one interval,
+// one Horner scheme for both (the pairs are stored together).
+BesselJ01 pieces(double x) {
+  const int i = static_cast<int>(x);
+  const double d = x - (static_cast<double>(i) + 0.5);
+  const double(*c)[2] = j01_pieces[i - j01_first];
+  double s0 = c[j01_degree][0], s1 = c[j01_degree][1];
+  for (int p = j01_degree - 1; p >= 0; --p) {
+    s0 = s0 * d + c[p][0];
+    s1 = s1 * d + c[p][1];
   }
-  const double norm = j + 2.0 * even_sum;
-  return {j / norm, j1 / norm};
+  return {s0, s1};
+}
+
+// cos x and sin x for 25 <= x < 2^19 pi/2: x = n pi/2 + t, |t| <= pi/4, by
+// Cody and Waite's reduction with pi/2 = c1 + c2 (c1 of 33 bits, so n c1 is
+// exact for n < 2^20 and x - n c1 is exact; the c2 term's rounding and the
+// remainder pi/2 - c1 - c2 < 1e-27 add below 1e-21 n), then the Taylor series
+// of sin t to t^15 and of cos t to t^16 (first terms left out below 5e-17 and
+// 2e-18 at |t| = pi/4).  Beyond, the library's.  The argument x = k r itself
+// carries a rounding of 1e-16 x, so the reduction needs no more than this.
+struct CosSin {
+  double c, s;
+};
+constexpr double reduce_limit = 823549.6;  // 2^19 pi/2
+CosSin cos_sin(double x) {
+  if (!(x < reduce_limit)) return {std::cos(x), std::sin(x)};
+  constexpr double two_over_pi = 0.6366197723675814;
+  constexpr double c1 = 1.57079632673412561417e+00;  // pi/2 to 33 bits
+  constexpr double c2 = 6.07710050650619224932e-11;  // pi/2 - c1
+  const double n = std::nearbyint(x * two_over_pi);
+  const double t = (x - n * c1) - n * c2;
+  const double t2 = t * t;
+  // 1/(2m+1)! and 1/(2m)! with alternating signs.
+  const double sn = t * (1.0 + t2 * (-1.0 / 6 + t2 * (1.0 / 120 + t2 * (-1.0 / 5040 + t2 * (1.0 / 362880 + t2 * (-1.0 / 39916800 + t2 * (1.0 / 6227020800 + t2 * (-1.0 / 1307674368000))))))));
+  const double cs = 1.0 + t2 * (-0.5 + t2 * (1.0 / 24 + t2 * (-1.0 / 720 + t2 * (1.0 / 40320 + t2 * (-1.0 / 3628800 + t2 * (1.0 / 479001600 + t2 * (-1.0 / 87178291200 + t2 * (1.0 / 20922789888000))))))));
+  switch (static_cast<long>(n) & 3) {
+    case 0: return {cs, sn};
+    case 1: return {-sn, cs};
+    case 2: return {-cs, -sn};
+    default: return {sn, -cs};
+  }
 }
 
 // J_n(x) = sqrt(2/(pi x)) (P cos chi - Q sin chi), chi = x - (n/2 + 1/4) pi, with
@@ -107,7 +132,8 @@ int asymptotic_terms_at(double x) {
 }
 
 BesselJ01 asymptotic(double x) {
-  const double e = 1.0 / (8.0 * x);
+  const double inv_x = 1.0 / x;
+  const double e = 0.125 * inv_x;
   const double e2 = e * e;
   const int half = asymptotic_terms_at(x) / 2;
   double p[2], q[2];
@@ -119,8 +145,9 @@ BesselJ01 asymptotic(double x) {
     p[n] = ps;
     q[n] = qs * e;
   }
-  const double amp = std::sqrt(2.0 / (pi * x));
-  const double c = std::cos(x), s = std::sin(x);
+  const double amp = std::sqrt((2.0 / pi) * inv_x);
+  const CosSin cx = cos_sin(x);
+  const double c = cx.c, s = cx.s;
   const double r = 0.7071067811865476;
   // cos(x - pi/4) = (c + s)/sqrt2, sin(x - pi/4) = (s - c)/sqrt2;
   // cos(x - 3pi/4) = (s - c)/sqrt2, sin(x - 3pi/4) = -(c + s)/sqrt2.
@@ -133,7 +160,7 @@ BesselJ01 asymptotic(double x) {
 
 BesselJ01 bessel_j01(double x) {
   if (x < 1.0) return series(x);
-  if (x < 12.0) return miller(x);
+  if (x < static_cast<double>(j01_last)) return pieces(x);
   return asymptotic(x);
 }
 

@@ -18,9 +18,11 @@ namespace {
 using cplx = std::complex<double>;
 using namespace csamt::hankel;
 
-// Values of J0 and J1 (Cephes, through scipy.special), on both sides of the
-// switches between series, backward recurrence and asymptotic expansion; the
-// expansion's own limit (its smallest term) between 12 and 18.
+// Values of J0 and J1 (Cephes, through scipy.special; the second block from
+// mpmath at 30 digits), on both sides of the switches between the power
+// series, the piecewise polynomials (unit intervals from 1 to 25) and the
+// asymptotic expansion, and of the switch of the trigonometric reduction
+// (2^19 pi/2 = 823 549.6).
 TEST(Bessel, MatchesTabulatedValuesAcrossTheMethodSwitches) {
   struct Row {
     double x, j0, j1;
@@ -40,14 +42,41 @@ TEST(Bessel, MatchesTabulatedValuesAcrossTheMethodSwitches) {
       {25.0, 9.62667832759580150e-02, -1.25350249580289813e-01},
       {40.0, 7.36689058423695142e-03, 1.26038318037585001e-01},
       {123.4, -7.15255367192601382e-02, -6.85099988565393558e-03},
-      {10000.0, -7.09616035338684215e-03, 3.64745075552811143e-03},
+      {10000.0, -7.09616035338880152e-03, 3.64745075552958030e-03},  // mpmath; Cephes errs by 2e-15
+      {1.5, 5.11827671735918144e-01, 5.57936507910099633e-01},
+      {3.9999999989999999, -3.97149809929890685e-01, -6.60433276429101268e-02},
+      {4, -3.97149809863847347e-01, -6.60433280235491332e-02},
+      {13.199999999999999, 2.16685922258564062e-01, -2.70667027647792553e-02},
+      {25.5, 1.44062157546847869e-01, -6.20485364914841048e-02},
+      {99.900000000000006, 1.21804335169289780e-02, -7.88331663241557679e-02},
+      {1234.5678, -1.47534147497018521e-02, 1.72566671251149009e-02},
+      {823549, 1.05964523551336200e-04, -8.72806574009025375e-04},
+      {823550, 7.91693857268685941e-04, -3.82412654453126400e-04},
+      {24.899999999999999, 8.32459683530154954e-02, -1.34855699531408857e-01},
+      {26, 1.55999315522421134e-01, 1.50457305869158113e-02},
+      {38.413651777034502, 1.28376379483248648e-01, -7.86169183475908528e-03},
+      {30000000, 7.19707018937551030e-05, 1.26652585649413913e-04},
   };
   for (const Row& r : rows) {
     const BesselJ01 j = bessel_j01(r.x);
-    const double tol = r.x >= 12.0 && r.x < 18.0 ? 5e-11 : 2e-15;
-    EXPECT_NEAR(j.j0, r.j0, tol) << "x = " << r.x;
-    EXPECT_NEAR(j.j1, r.j1, tol) << "x = " << r.x;
+    EXPECT_NEAR(j.j0, r.j0, 1e-15) << "x = " << r.x;
+    EXPECT_NEAR(j.j1, r.j1, 1e-15) << "x = " << r.x;
   }
+}
+
+// Against the standard library's (independently computed) J0 and J1 on a
+// dense, incommensurate sampling of the series and the pieces up to 20:
+// 2e-15 absolute, the library's own accuracy there (it errs by 1.4e-15 at
+// x = 19.9, 4e-15 at 40 and 500 and 4e-13 at 1000 against mpmath, where this
+// code agrees with mpmath to 3e-16; the rows above check that range).
+TEST(Bessel, AgreesWithTheStandardLibraryOnThePiecesAndTheirEnds) {
+  double worst = 0.0, at = 0.0;
+  for (double x = 1e-3; x < 20.0; x *= 1.000731) {
+    const BesselJ01 j = bessel_j01(x);
+    const double e = std::max(std::fabs(j.j0 - std::cyl_bessel_j(0.0, x)), std::fabs(j.j1 - std::cyl_bessel_j(1.0, x)));
+    if (e > worst) worst = e, at = x;
+  }
+  EXPECT_LT(worst, 2e-15) << "at x = " << at;
 }
 
 TEST(Bessel, ZerosAndWronskianLikeIdentity) {
