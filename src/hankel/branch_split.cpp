@@ -89,19 +89,33 @@ double offset_class(double r) {
   return c;
 }
 
-std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0, double offset) {
+namespace {
+
+GaussRule inner_rule(double k0, bool fine) {
   // Where J(k r) hardly turns over the inner range even at the design offset
   // (k0 r < 0.01, below about 25 Hz at 20 km), 8 and 6 points do what 10 and 8
   // do above (measured against the quadrature reference: the same errors to
   // 1e-10 at 1 Hz, and 1e-4 worse at 10 kHz).
   const bool turning = k0 * design_offset >= 0.01;
-  const GaussRule g = gauss_legendre(fine ? (turning ? 10 : 8) : (turning ? 8 : 6));
+  return gauss_legendre(fine ? (turning ? 10 : 8) : (turning ? 8 : 6));
+}
+
+}  // namespace
+
+std::vector<InnerNode> inner_u_nodes(double k0, bool fine, cplx pole_u0) {
+  const GaussRule g = inner_rule(k0, fine);
   std::vector<InnerNode> out;
   // Next to k0, in u: k0/2 .. k0 and k0 .. 2 k0.
   add_u_panels(out, g, std::sqrt(0.5), k0, true, pole_in_u(pole_u0, k0, true));
   add_u_panels(out, g, 1.0, k0, false, pole_in_u(pole_u0, k0, false));
-  // Away from it, where the window's edges lie: panels of at most 2 window_edge
-  // in ln k, cut further to two periods of J(k r) at the design offset.
+  return out;
+}
+
+std::vector<InnerNode> inner_k_nodes(double k0, bool fine, double offset) {
+  const GaussRule g = inner_rule(k0, fine);
+  std::vector<InnerNode> out;
+  // Away from k0, where the window's edges lie: panels of at most 2
+  // window_edge in ln k, cut further to two periods of J(k r) at the offset.
   const double period = 2.0 * 3.141592653589793 / offset;  // two of them per 10-point panel
   const double x_lo = -window_reach, x_hi = window_reach;
   const double xl = std::log(0.5), xh = std::log(2.0);
@@ -115,6 +129,13 @@ std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0, double of
     const double a = k0 * std::exp(xh + (x_hi - xh) * p / nh), b = k0 * std::exp(xh + (x_hi - xh) * (p + 1) / nh);
     add_k_panels(out, g, a, b, 2.0 * period, k0);
   }
+  return out;
+}
+
+std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0, double offset) {
+  std::vector<InnerNode> out = inner_u_nodes(k0, fine, pole_u0);
+  const std::vector<InnerNode> k = inner_k_nodes(k0, fine, offset);
+  out.insert(out.end(), k.begin(), k.end());
   return out;
 }
 

@@ -54,6 +54,12 @@ struct InnerNode {
 // they resolve every receiver up to that distance.
 std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0, double offset = design_offset);
 
+// The two parts of inner_nodes, in its order: the u panels next to k0 (the
+// same for every offset) and the k panels beyond (cut at `offset`).  Receivers
+// of every offset class share the first.
+std::vector<InnerNode> inner_u_nodes(double k0, bool fine, cplx pole_u0);
+std::vector<InnerNode> inner_k_nodes(double k0, bool fine, double offset);
+
 // The offset class of a receiver at distance r: design_offset / 2^m, the
 // smallest at or above 2 r (at least design_offset / 2^10, about 20 m; at most
 // design_offset).  Receivers of one class share their inner nodes, and a

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -23,19 +24,6 @@ struct Sums {
   cplx s1[5]{};
 };
 
-void add(Sums& s, const Kernels& f, double k, double w0, double w1) {
-  const double kw0 = k * w0;
-  s.s0[0] += kw0 * f.gte;
-  s.s0[1] += kw0 * f.gtm;
-  s.s0[2] += kw0 * f.q1;
-  s.s0[3] += kw0 * f.q2;
-  s.s1[0] += w1 * f.gte;
-  s.s1[1] += w1 * f.gtm;
-  s.s1[2] += w1 * f.q1;
-  s.s1[3] += w1 * f.q2;
-  s.s1[4] += w1 * f.hz;
-}
-
 // Kernel samples of one frequency on the grid indices [first, first + count),
 // stored as rows of 18 doubles (real and imaginary parts) so that a filter sum
 // is one contiguous multiply-add per weight: k f for gte, gtm, q1, q2 (the
@@ -45,10 +33,21 @@ void add(Sums& s, const Kernels& f, double k, double w0, double w1) {
 constexpr std::size_t row = 18;
 constexpr std::size_t row0 = 8;  // doubles of the order-0 part
 
+// Storage every element of which is written before it is read: no zeroing.
+class RowStore {
+ public:
+  void allocate(std::size_t n) { d_.reset(new double[n]); }
+  double* data() { return d_.get(); }
+  const double* data() const { return d_.get(); }
+
+ private:
+  std::unique_ptr<double[]> d_;
+};
+
 struct GridSamples {
   long first = 0;
   std::size_t count = 0;
-  std::vector<double> plain, outer;
+  RowStore plain, outer;
 };
 
 void fill_row(double* d, const Kernels& f, double k, double scale) {
@@ -69,7 +68,7 @@ Sums filter_sums(const GridSamples& g, const FilterTable& t, double r, bool spli
   if (len > max_weights) throw std::logic_error("hankel::fields: filter longer than its weight buffer");
   double w0[max_weights], w1[max_weights];
   const long first = effective_weights(t, r, w0, w1);
-  const std::vector<double>& rows = split ? g.outer : g.plain;
+  const RowStore& rows = split ? g.outer : g.plain;
   double acc[row]{};
   const double* d = rows.data() + static_cast<std::size_t>(first - g.first) * row;
   for (std::size_t n = 0; n < len; ++n, d += row) {
@@ -84,12 +83,45 @@ Sums filter_sums(const GridSamples& g, const FilterTable& t, double r, bool spli
   return s;
 }
 
-void add_inner(Sums& s, const std::vector<InnerNode>& nodes, const std::vector<Kernels>& f, double r) {
-  for (std::size_t t = 0; t < nodes.size(); ++t) {
-    if (nodes[t].weight == 0.0) continue;
-    const BesselJ01 j = bessel_j01(nodes[t].k * r);
-    add(s, f[t], nodes[t].k, nodes[t].weight * j.j0, nodes[t].weight * j.j1);
+// Nodes of an inner rule with their kernels, stored like the grid samples as
+// rows of 18 doubles, here already times the node's weight: weight k f (the
+// order-0 kernels) and weight f (the order-1 ones).  Nodes of zero weight (the
+// window's far ends) are left out.
+struct InnerRows {
+  std::vector<double> k;
+  RowStore rows;
+};
+
+InnerRows inner_rows(const std::vector<InnerNode>& nodes, const LayeredEarth& earth) {
+  InnerRows out;
+  std::size_t used = 0;
+  for (const InnerNode& n : nodes) used += n.weight != 0.0 ? 1 : 0;
+  out.k.reserve(used);
+  out.rows.allocate(used * row);
+  std::size_t at = 0;
+  for (const InnerNode& n : nodes) {
+    if (n.weight == 0.0) continue;
+    fill_row(out.rows.data() + at, earth.kernels(n.k, n.u0), n.k, n.weight);
+    out.k.push_back(n.k);
+    at += row;
   }
+  return out;
+}
+
+// The inner rule at offset r added to the 18 sums: J0(k r) times the order-0
+// part of each row, J1(k r) times the order-1 part.
+void add_inner(double* acc, const InnerRows& in, double r) {
+  const double* d = in.rows.data();
+  for (std::size_t t = 0; t < in.k.size(); ++t, d += row) {
+    const BesselJ01 j = bessel_j01(in.k[t] * r);
+    for (std::size_t c = 0; c < row0; ++c) acc[c] += j.j0 * d[c];
+    for (std::size_t c = row0; c < row; ++c) acc[c] += j.j1 * d[c];
+  }
+}
+
+void add_to(Sums& s, const double* acc) {
+  for (int c = 0; c < 4; ++c) s.s0[c] += cplx(acc[2 * c], acc[2 * c + 1]);
+  for (int c = 0; c < 5; ++c) s.s1[c] += cplx(acc[row0 + 2 * c], acc[row0 + 2 * c + 1]);
 }
 
 struct Pair {
@@ -201,36 +233,37 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
   g.first = lo;
   g.count = static_cast<std::size_t>(hi - lo);
   const std::size_t count = g.count;
-  if (any_plain) g.plain.resize(count * row);
-  if (any_split) g.outer.resize(count * row);
+  if (any_plain) g.plain.allocate(count * row);
+  if (any_split) g.outer.allocate(count * row);
   for (std::size_t j = 0; j < count; ++j) {
     const double k = std::exp(static_cast<double>(lo + static_cast<long>(j)) * grid_step);
     const Kernels f = earth.kernels(k, earth.air_u0(k));
     if (any_plain) fill_row(g.plain.data() + j * row, f, k, 1.0);
     if (any_split) fill_row(g.outer.data() + j * row, f, k, outer_factor(k, earth.k0()));
   }
-  // Inner nodes and their kernels per offset class of the receivers that split.
-  struct InnerSet {
+  // Inner nodes and their kernels: the u panels next to k0 once for every
+  // receiver that splits, the k panels beyond per offset class.
+  InnerRows u_a, u_b;
+  struct KSet {
     double offset;
-    std::vector<InnerNode> nodes_a, nodes_b;
-    std::vector<Kernels> inner_a, inner_b;
+    InnerRows a, b;
   };
-  std::vector<InnerSet> sets;
+  std::vector<KSet> sets;
   std::vector<std::size_t> set_of(receivers.size(), 0);
   if (any_split) {
     const cplx pole = -earth.y0() * earth.tm_impedance(earth.k0());
+    u_a = inner_rows(inner_u_nodes(earth.k0(), true, pole), earth);
+    u_b = inner_rows(inner_u_nodes(earth.k0(), false, pole), earth);
     for (std::size_t i = 0; i < receivers.size(); ++i) {
       if (!(earth.k0() * rs[i] > split_threshold)) continue;
       const double c = offset_class(rs[i]);
       std::size_t s = 0;
       while (s < sets.size() && sets[s].offset != c) ++s;
       if (s == sets.size()) {
-        InnerSet set;
+        KSet set;
         set.offset = c;
-        set.nodes_a = inner_nodes(earth.k0(), true, pole, c);
-        set.nodes_b = inner_nodes(earth.k0(), false, pole, c);
-        for (const InnerNode& n : set.nodes_a) set.inner_a.push_back(earth.kernels(n.k, n.u0));
-        for (const InnerNode& n : set.nodes_b) set.inner_b.push_back(earth.kernels(n.k, n.u0));
+        set.a = inner_rows(inner_k_nodes(earth.k0(), true, c), earth);
+        set.b = inner_rows(inner_k_nodes(earth.k0(), false, c), earth);
         sets.push_back(std::move(set));
       }
       set_of[i] = s;
@@ -244,9 +277,14 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     Sums sa = filter_sums(g, fa, r, split);
     Sums sb = filter_sums(g, fb, r, split);
     if (split) {
-      const InnerSet& set = sets[set_of[i]];
-      add_inner(sa, set.nodes_a, set.inner_a, r);
-      add_inner(sb, set.nodes_b, set.inner_b, r);
+      const KSet& set = sets[set_of[i]];
+      double acc_a[row]{}, acc_b[row]{};
+      add_inner(acc_a, u_a, r);
+      add_inner(acc_a, set.a, r);
+      add_inner(acc_b, u_b, r);
+      add_inner(acc_b, set.b, r);
+      add_to(sa, acc_a);
+      add_to(sb, acc_b);
     }
     // The image series is exact and the same for both evaluations: summed once.
     double img0 = 0.0, img1 = 0.0;
