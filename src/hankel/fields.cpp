@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -58,28 +59,40 @@ void fill_row(double* d, const Kernels& f, double k, double scale) {
   }
 }
 
-// Longest effective filter of the tables (filter b: 349 + 11 weights).
-constexpr std::size_t max_weights = 512;
+// Pairs of doubles, for the sums over rows: GCC's and clang's vector
+// extension (SSE2 registers on x86-64, plain pairs elsewhere).  Each lane is
+// an ordinary IEEE multiply or add, in the order written.
+using pair_t = double __attribute__((vector_size(16)));
 
-// Filter t at offset r applied to the samples; the effective weights live on
-// the stack (no allocation per receiver).
+inline pair_t load(const double* p) {
+  pair_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline pair_t both(double x) { return pair_t{x, x}; }
+
+// Filter t at offset r applied to the samples, the effective weights formed
+// from the lag tables as the sum runs (a pair of order 0 and 1 per grid
+// point, never stored).
 Sums filter_sums(const GridSamples& g, const FilterTable& t, double r, bool split) {
-  const std::size_t len = static_cast<std::size_t>(weights_length(t));
-  if (len > max_weights) throw std::logic_error("hankel::fields: filter longer than its weight buffer");
-  double w0[max_weights], w1[max_weights];
-  const long first = effective_weights(t, r, w0, w1);
+  const LagView v = lag_view(t, r);
   const RowStore& rows = split ? g.outer : g.plain;
-  double acc[row]{};
-  const double* d = rows.data() + static_cast<std::size_t>(first - g.first) * row;
-  for (std::size_t n = 0; n < len; ++n, d += row) {
-    const double a0 = w0[n], a1 = w1[n];
-    for (std::size_t c = 0; c < row0; ++c) acc[c] += a0 * d[c];
-    for (std::size_t c = row0; c < row; ++c) acc[c] += a1 * d[c];
+  pair_t acc[row / 2];
+  for (pair_t& a : acc) a = both(0.0);
+  const double* d = rows.data() + static_cast<std::size_t>(v.first - g.first) * row;
+  const pair_t l0 = both(v.l[0]), l1 = both(v.l[1]), l2 = both(v.l[2]), l3 = both(v.l[3]);
+  const double *q0 = v.rows[0], *q1 = v.rows[1], *q2 = v.rows[2], *q3 = v.rows[3];
+  for (std::size_t n = 0; n < v.len; ++n, d += row) {
+    const std::size_t i = 2 * n;
+    const pair_t w = l0 * load(q0 + i) + l1 * load(q1 + i) + l2 * load(q2 + i) + l3 * load(q3 + i);
+    const pair_t w0 = both(w[0]), w1 = both(w[1]);
+    for (std::size_t c = 0; c < row0 / 2; ++c) acc[c] += w0 * load(d + 2 * c);
+    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc[c] += w1 * load(d + 2 * c);
   }
   const double inv_r = 1.0 / r;
   Sums s;
-  for (int c = 0; c < 4; ++c) s.s0[c] = cplx(acc[2 * c], acc[2 * c + 1]) * inv_r;
-  for (int c = 0; c < 5; ++c) s.s1[c] = cplx(acc[row0 + 2 * c], acc[row0 + 2 * c + 1]) * inv_r;
+  for (int c = 0; c < 4; ++c) s.s0[c] = cplx(acc[c][0], acc[c][1]) * inv_r;
+  for (int c = 0; c < 5; ++c) s.s1[c] = cplx(acc[4 + c][0], acc[4 + c][1]) * inv_r;
   return s;
 }
 
