@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "hankel/bessel_tables.hpp"
+#include "hankel/double_pair.hpp"
 
 namespace csamt::hankel {
 
@@ -10,37 +11,35 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 
-// 1/(k k) and 1/(k (k + 1)) for k = 1..29: the series' term ratios without a
-// division per term.
-struct SeriesRatios {
-  double r0[30], r1[30];
+// The power series sum_k (-1)^k (x/2)^(2k+n) / (k! (k+n)!), n = 0, 1, to
+// k = 9 for x < 1: the first term left out is below 3e-17 of the leading one
+// (the sum relative to it for J1, which keeps its relative accuracy at small
+// x).  Coefficient pairs {1/(k!)^2, 1/(k! (k+1)!)}.
+constexpr int series_terms = 10;
+struct SeriesCoefficients {
+  double c[series_terms][2];
 };
-constexpr SeriesRatios make_ratios() {
-  SeriesRatios r{};
-  for (int k = 1; k < 30; ++k) {
-    r.r0[k] = 1.0 / (static_cast<double>(k) * k);
-    r.r1[k] = 1.0 / (static_cast<double>(k) * (k + 1));
+constexpr SeriesCoefficients make_series() {
+  SeriesCoefficients s{};
+  double f0 = 1.0, f1 = 1.0;  // 1/(k!)^2, 1/(k! (k+1)!)
+  for (int k = 0; k < series_terms; ++k) {
+    if (k > 0) {
+      f0 /= static_cast<double>(k) * k;
+      f1 /= static_cast<double>(k) * (k + 1);
+    }
+    s.c[k][0] = f0;
+    s.c[k][1] = f1;
   }
-  return r;
+  return s;
 }
-constexpr SeriesRatios ratios = make_ratios();
+constexpr SeriesCoefficients series_coefficients = make_series();
 
-// sum_k (-1)^k (x/2)^(2k+n) / (k! (k+n)!) for n = 0, 1; the terms fall at once
-// below x = 1 and the sum stops when they no longer change it.
 BesselJ01 series(double x) {
   const double h = 0.5 * x;
-  const double mh2 = -(h * h);
-  double t0 = 1.0, t1 = h;
-  double s0 = t0, s1 = t1;
-  for (int k = 1; k < 30; ++k) {
-    t0 *= mh2 * ratios.r0[k];
-    t1 *= mh2 * ratios.r1[k];
-    const double n0 = s0 + t0, n1 = s1 + t1;
-    if (n0 == s0 && n1 == s1) break;
-    s0 = n0;
-    s1 = n1;
-  }
-  return {s0, s1};
+  const double_pair y = both(-(h * h));
+  double_pair s = load_pair(series_coefficients.c[series_terms - 1]);
+  for (int k = series_terms - 2; k >= 0; --k) s = s * y + load_pair(series_coefficients.c[k]);
+  return {s[0], h * s[1]};
 }
 
 // J0 and J1 on [1, 25) from the pieces of bessel_tables.cpp: one interval,
@@ -49,12 +48,10 @@ BesselJ01 pieces(double x) {
   const int i = static_cast<int>(x);
   const double d = x - (static_cast<double>(i) + 0.5);
   const double(*c)[2] = j01_pieces[i - j01_first];
-  double s0 = c[j01_degree][0], s1 = c[j01_degree][1];
-  for (int p = j01_degree - 1; p >= 0; --p) {
-    s0 = s0 * d + c[p][0];
-    s1 = s1 * d + c[p][1];
-  }
-  return {s0, s1};
+  const double_pair dd = both(d);
+  double_pair v = load_pair(c[j01_degree]);
+  for (int p = j01_degree - 1; p >= 0; --p) v = v * dd + load_pair(c[p]);
+  return {v[0], v[1]};
 }
 
 // cos x and sin x for 25 <= x < 2^19 pi/2: x = n pi/2 + t, |t| <= pi/4, by
@@ -95,8 +92,8 @@ CosSin cos_sin(double x) {
 constexpr int asymptotic_terms = 24;
 
 struct AsymptoticCoefficients {
-  double p[2][asymptotic_terms / 2 + 1];  // coefficients of e^(2m) in P
-  double q[2][asymptotic_terms / 2];      // coefficients of e^(2m+1) in Q
+  double p[asymptotic_terms / 2 + 1][2];  // coefficients of e^(2m) in P, orders 0 and 1
+  double q[asymptotic_terms / 2][2];      // coefficients of e^(2m+1) in Q
 };
 
 constexpr AsymptoticCoefficients make_coefficients() {
@@ -104,16 +101,16 @@ constexpr AsymptoticCoefficients make_coefficients() {
   for (int n = 0; n < 2; ++n) {
     const double mu = 4.0 * n * n;
     double a = 1.0;
-    c.p[n][0] = 1.0;
+    c.p[0][n] = 1.0;
     for (int k = 1; k <= asymptotic_terms; ++k) {
       const double odd = 2.0 * k - 1.0;
       a *= (mu - odd * odd) / k;
       // k odd: Q gets + a for k = 1, 5, 9, ... and - a for k = 3, 7, ...;
       // k even: P gets - a for k = 2, 6, ... and + a for k = 4, 8, ...
       if (k % 2 == 1)
-        c.q[n][k / 2] = ((k / 2) % 2 == 0) ? a : -a;
+        c.q[k / 2][n] = ((k / 2) % 2 == 0) ? a : -a;
       else
-        c.p[n][k / 2] = ((k / 2) % 2 == 1) ? -a : a;
+        c.p[k / 2][n] = ((k / 2) % 2 == 1) ? -a : a;
     }
   }
   return c;
@@ -134,17 +131,14 @@ int asymptotic_terms_at(double x) {
 BesselJ01 asymptotic(double x) {
   const double inv_x = 1.0 / x;
   const double e = 0.125 * inv_x;
-  const double e2 = e * e;
   const int half = asymptotic_terms_at(x) / 2;
-  double p[2], q[2];
-  for (int n = 0; n < 2; ++n) {
-    double ps = coefficients.p[n][half];
-    for (int m = half - 1; m >= 0; --m) ps = ps * e2 + coefficients.p[n][m];
-    double qs = coefficients.q[n][half - 1];
-    for (int m = half - 2; m >= 0; --m) qs = qs * e2 + coefficients.q[n][m];
-    p[n] = ps;
-    q[n] = qs * e;
-  }
+  const double_pair ee = both(e * e);
+  double_pair ps = load_pair(coefficients.p[half]);
+  for (int m = half - 1; m >= 0; --m) ps = ps * ee + load_pair(coefficients.p[m]);
+  double_pair qs = load_pair(coefficients.q[half - 1]);
+  for (int m = half - 2; m >= 0; --m) qs = qs * ee + load_pair(coefficients.q[m]);
+  qs = qs * both(e);
+  const double p[2] = {ps[0], ps[1]}, q[2] = {qs[0], qs[1]};
   const double amp = std::sqrt((2.0 / pi) * inv_x);
   const CosSin cx = cos_sin(x);
   const double c = cx.c, s = cx.s;

@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "hankel/bessel.hpp"
+#include "hankel/double_pair.hpp"
 #include "hankel/branch_split.hpp"
 #include "hankel/grid_filter.hpp"
 #include "hankel/hankel.hpp"
@@ -59,35 +59,23 @@ void fill_row(double* d, const Kernels& f, double k, double scale) {
   }
 }
 
-// Pairs of doubles, for the sums over rows: GCC's and clang's vector
-// extension (SSE2 registers on x86-64, plain pairs elsewhere).  Each lane is
-// an ordinary IEEE multiply or add, in the order written.
-using pair_t = double __attribute__((vector_size(16)));
-
-inline pair_t load(const double* p) {
-  pair_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline pair_t both(double x) { return pair_t{x, x}; }
-
 // Filter t at offset r applied to the samples, the effective weights formed
 // from the lag tables as the sum runs (a pair of order 0 and 1 per grid
 // point, never stored).
 Sums filter_sums(const GridSamples& g, const FilterTable& t, double r, bool split) {
   const LagView v = lag_view(t, r);
   const RowStore& rows = split ? g.outer : g.plain;
-  pair_t acc[row / 2];
-  for (pair_t& a : acc) a = both(0.0);
+  double_pair acc[row / 2];
+  for (double_pair& a : acc) a = both(0.0);
   const double* d = rows.data() + static_cast<std::size_t>(v.first - g.first) * row;
-  const pair_t l0 = both(v.l[0]), l1 = both(v.l[1]), l2 = both(v.l[2]), l3 = both(v.l[3]);
+  const double_pair l0 = both(v.l[0]), l1 = both(v.l[1]), l2 = both(v.l[2]), l3 = both(v.l[3]);
   const double *q0 = v.rows[0], *q1 = v.rows[1], *q2 = v.rows[2], *q3 = v.rows[3];
   for (std::size_t n = 0; n < v.len; ++n, d += row) {
     const std::size_t i = 2 * n;
-    const pair_t w = l0 * load(q0 + i) + l1 * load(q1 + i) + l2 * load(q2 + i) + l3 * load(q3 + i);
-    const pair_t w0 = both(w[0]), w1 = both(w[1]);
-    for (std::size_t c = 0; c < row0 / 2; ++c) acc[c] += w0 * load(d + 2 * c);
-    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc[c] += w1 * load(d + 2 * c);
+    const double_pair w = l0 * load_pair(q0 + i) + l1 * load_pair(q1 + i) + l2 * load_pair(q2 + i) + l3 * load_pair(q3 + i);
+    const double_pair w0 = both(w[0]), w1 = both(w[1]);
+    for (std::size_t c = 0; c < row0 / 2; ++c) acc[c] += w0 * load_pair(d + 2 * c);
+    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc[c] += w1 * load_pair(d + 2 * c);
   }
   const double inv_r = 1.0 / r;
   Sums s;
@@ -123,18 +111,19 @@ InnerRows inner_rows(const std::vector<InnerNode>& nodes, const LayeredEarth& ea
 
 // The inner rule at offset r added to the 18 sums: J0(k r) times the order-0
 // part of each row, J1(k r) times the order-1 part.
-void add_inner(double* acc, const InnerRows& in, double r) {
+void add_inner(double_pair* acc, const InnerRows& in, double r) {
   const double* d = in.rows.data();
   for (std::size_t t = 0; t < in.k.size(); ++t, d += row) {
     const BesselJ01 j = bessel_j01(in.k[t] * r);
-    for (std::size_t c = 0; c < row0; ++c) acc[c] += j.j0 * d[c];
-    for (std::size_t c = row0; c < row; ++c) acc[c] += j.j1 * d[c];
+    const double_pair j0 = both(j.j0), j1 = both(j.j1);
+    for (std::size_t c = 0; c < row0 / 2; ++c) acc[c] += j0 * load_pair(d + 2 * c);
+    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc[c] += j1 * load_pair(d + 2 * c);
   }
 }
 
-void add_to(Sums& s, const double* acc) {
-  for (int c = 0; c < 4; ++c) s.s0[c] += cplx(acc[2 * c], acc[2 * c + 1]);
-  for (int c = 0; c < 5; ++c) s.s1[c] += cplx(acc[row0 + 2 * c], acc[row0 + 2 * c + 1]);
+void add_to(Sums& s, const double_pair* acc) {
+  for (int c = 0; c < 4; ++c) s.s0[c] += cplx(acc[c][0], acc[c][1]);
+  for (int c = 0; c < 5; ++c) s.s1[c] += cplx(acc[4 + c][0], acc[4 + c][1]);
 }
 
 struct Pair {
@@ -291,7 +280,8 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     Sums sb = filter_sums(g, fb, r, split);
     if (split) {
       const KSet& set = sets[set_of[i]];
-      double acc_a[row]{}, acc_b[row]{};
+      double_pair acc_a[row / 2], acc_b[row / 2];
+      for (std::size_t c = 0; c < row / 2; ++c) acc_a[c] = acc_b[c] = both(0.0);
       add_inner(acc_a, u_a, r);
       add_inner(acc_a, set.a, r);
       add_inner(acc_b, u_b, r);
