@@ -41,7 +41,8 @@ double outer_factor(double k, double k0);
 struct InnerNode {
   double k;
   cplx u0;
-  double weight;  // quadrature weight times jacobian times w(k)
+  double weight;           // quadrature weight times jacobian times w(k)
+  double estimate_weight;  // the same for the embedded rule of nested_*_nodes (0 otherwise)
 };
 
 // Nodes of the inner integral for the air wavenumber k0, with the panels next
@@ -54,10 +55,24 @@ struct InnerNode {
 // they resolve every receiver up to that distance.
 std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0, double offset = design_offset);
 
-// The two parts of inner_nodes, in its order: the u panels next to k0 (the
-// same for every offset) and the k panels beyond (cut at `offset`).  Receivers
-// of every offset class share the first.
-std::vector<InnerNode> inner_u_nodes(double k0, bool fine, cplx pole_u0);
+// The same panels with nested pairs of rules on them, for the Hankel path:
+// weight is the Kronrod rule's, estimate_weight the embedded Gauss rule's, so
+// the result and its estimate share every evaluation of the integrand.
+// nested_u_nodes: the u panels next to k0 (the same for every offset) with
+// G7-K15 (G5-K11 where k0 times the design offset is below 0.01);
+// nested_k_nodes: the k panels beyond, cut to four periods of J(k r) at
+// `offset` (nested_class of the receiver, so at most two at the receiver
+// below design_offset / 2), with G10-K21 (G8-K17).
+std::vector<InnerNode> nested_u_nodes(double k0, cplx pole_u0);
+std::vector<InnerNode> nested_k_nodes(double k0, double offset);
+
+// offset_class(r), doubled where that is below 2 r (r > design_offset / 2):
+// nested_k_nodes at it cut the panels where inner_nodes at offset_class(r)
+// cut them, or finer.
+double nested_class(double r);
+
+// The k panels of inner_nodes alone (the u panels are the same for every
+// offset; the Hankel path shares them across its offset classes).
 std::vector<InnerNode> inner_k_nodes(double k0, bool fine, double offset);
 
 // The offset class of a receiver at distance r: design_offset / 2^m, the

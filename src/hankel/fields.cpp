@@ -84,41 +84,74 @@ Sums filter_sums(const GridSamples& g, const FilterTable& t, double r, bool spli
   return s;
 }
 
-// Nodes of an inner rule with their kernels, stored like the grid samples as
-// rows of 18 doubles, here already times the node's weight: weight k f (the
-// order-0 kernels) and weight f (the order-1 ones).  Nodes of zero weight (the
-// window's far ends) are left out.
+// Nodes of the inner rules with their kernels, stored like the grid samples
+// as rows of 18 doubles, here already times a node's weight: weight k f (the
+// order-0 kernels) and weight f (the order-1 ones).  A node of both rules (the
+// result's and the estimate's, nested) carries two rows, the result's weight
+// first; a node of one rule one row; nodes of zero weight (the window's far
+// ends) are left out.
 struct InnerRows {
-  std::vector<double> k;
-  RowStore rows;
+  std::vector<double> k_both, k_a, k_b;
+  RowStore both, a, b;
 };
 
+// From nodes whose weight is the result's and estimate_weight the estimate's.
 InnerRows inner_rows(const std::vector<InnerNode>& nodes, const LayeredEarth& earth) {
   InnerRows out;
-  std::size_t used = 0;
-  for (const InnerNode& n : nodes) used += n.weight != 0.0 ? 1 : 0;
-  out.k.reserve(used);
-  out.rows.allocate(used * row);
-  std::size_t at = 0;
   for (const InnerNode& n : nodes) {
-    if (n.weight == 0.0) continue;
-    fill_row(out.rows.data() + at, earth.kernels(n.k, n.u0), n.k, n.weight);
-    out.k.push_back(n.k);
-    at += row;
+    if (n.weight != 0.0 && n.estimate_weight != 0.0)
+      out.k_both.push_back(n.k);
+    else if (n.weight != 0.0)
+      out.k_a.push_back(n.k);
+    else if (n.estimate_weight != 0.0)
+      out.k_b.push_back(n.k);
+  }
+  out.both.allocate(out.k_both.size() * 2 * row);
+  out.a.allocate(out.k_a.size() * row);
+  out.b.allocate(out.k_b.size() * row);
+  double *pb = out.both.data(), *pa = out.a.data(), *pe = out.b.data();
+  for (const InnerNode& n : nodes) {
+    if (n.estimate_weight == 0.0 && n.weight == 0.0) continue;
+    const Kernels f = earth.kernels(n.k, n.u0);
+    if (n.weight != 0.0 && n.estimate_weight != 0.0) {
+      fill_row(pb, f, n.k, n.weight);
+      fill_row(pb + row, f, n.k, n.estimate_weight);
+      pb += 2 * row;
+    } else if (n.weight != 0.0) {
+      fill_row(pa, f, n.k, n.weight);
+      pa += row;
+    } else {
+      fill_row(pe, f, n.k, n.estimate_weight);
+      pe += row;
+    }
   }
   return out;
 }
 
-// The inner rule at offset r added to the 18 sums: J0(k r) times the order-0
-// part of each row, J1(k r) times the order-1 part.
-void add_inner(double_pair* acc, const InnerRows& in, double r) {
-  const double* d = in.rows.data();
-  for (std::size_t t = 0; t < in.k.size(); ++t, d += row) {
-    const BesselJ01 j = bessel_j01(in.k[t] * r);
+void add_rows(double_pair* acc, const std::vector<double>& ks, const double* d, std::size_t stride, double r) {
+  for (std::size_t t = 0; t < ks.size(); ++t, d += stride) {
+    const BesselJ01 j = bessel_j01(ks[t] * r);
     const double_pair j0 = both(j.j0), j1 = both(j.j1);
     for (std::size_t c = 0; c < row0 / 2; ++c) acc[c] += j0 * load_pair(d + 2 * c);
     for (std::size_t c = row0 / 2; c < row / 2; ++c) acc[c] += j1 * load_pair(d + 2 * c);
   }
+}
+
+// The inner rules at offset r added to the 18 sums of the result (acc_a) and
+// of the estimate (acc_b): J0(k r) times the order-0 part of each row, J1(k r)
+// times the order-1 part; one evaluation of J0, J1 per node for both rules.
+void add_inner(double_pair* acc_a, double_pair* acc_b, const InnerRows& in, double r) {
+  const double* d = in.both.data();
+  for (std::size_t t = 0; t < in.k_both.size(); ++t, d += 2 * row) {
+    const BesselJ01 j = bessel_j01(in.k_both[t] * r);
+    const double_pair j0 = both(j.j0), j1 = both(j.j1);
+    for (std::size_t c = 0; c < row0 / 2; ++c) acc_a[c] += j0 * load_pair(d + 2 * c);
+    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc_a[c] += j1 * load_pair(d + 2 * c);
+    for (std::size_t c = 0; c < row0 / 2; ++c) acc_b[c] += j0 * load_pair(d + row + 2 * c);
+    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc_b[c] += j1 * load_pair(d + row + 2 * c);
+  }
+  add_rows(acc_a, in.k_a, in.a.data(), row, r);
+  add_rows(acc_b, in.k_b, in.b.data(), row, r);
 }
 
 void add_to(Sums& s, const double_pair* acc) {
@@ -245,27 +278,25 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
   }
   // Inner nodes and their kernels: the u panels next to k0 once for every
   // receiver that splits, the k panels beyond per offset class.
-  InnerRows u_a, u_b;
+  InnerRows u_rows;
   struct KSet {
     double offset;
-    InnerRows a, b;
+    InnerRows rows;
   };
   std::vector<KSet> sets;
   std::vector<std::size_t> set_of(receivers.size(), 0);
   if (any_split) {
     const cplx pole = -earth.y0() * earth.tm_impedance(earth.k0());
-    u_a = inner_rows(inner_u_nodes(earth.k0(), true, pole), earth);
-    u_b = inner_rows(inner_u_nodes(earth.k0(), false, pole), earth);
+    u_rows = inner_rows(nested_u_nodes(earth.k0(), pole), earth);
     for (std::size_t i = 0; i < receivers.size(); ++i) {
       if (!(earth.k0() * rs[i] > split_threshold)) continue;
-      const double c = offset_class(rs[i]);
+      const double c = nested_class(rs[i]);
       std::size_t s = 0;
       while (s < sets.size() && sets[s].offset != c) ++s;
       if (s == sets.size()) {
         KSet set;
         set.offset = c;
-        set.a = inner_rows(inner_k_nodes(earth.k0(), true, c), earth);
-        set.b = inner_rows(inner_k_nodes(earth.k0(), false, c), earth);
+        set.rows = inner_rows(nested_k_nodes(earth.k0(), c), earth);
         sets.push_back(std::move(set));
       }
       set_of[i] = s;
@@ -282,10 +313,8 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
       const KSet& set = sets[set_of[i]];
       double_pair acc_a[row / 2], acc_b[row / 2];
       for (std::size_t c = 0; c < row / 2; ++c) acc_a[c] = acc_b[c] = both(0.0);
-      add_inner(acc_a, u_a, r);
-      add_inner(acc_a, set.a, r);
-      add_inner(acc_b, u_b, r);
-      add_inner(acc_b, set.b, r);
+      add_inner(acc_a, acc_b, u_rows, r);
+      add_inner(acc_a, acc_b, set.rows, r);
       add_to(sa, acc_a);
       add_to(sb, acc_b);
     }
