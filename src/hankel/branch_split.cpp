@@ -72,10 +72,14 @@ cplx pole_in_u(cplx pole_u0, double k0, bool low) {
   return u;
 }
 
-// Panels in k over [ka, kb], each at most `width` wide, with u0 formed from k.
-void add_k_panels(std::vector<InnerNode>& out, const PanelRule& g, double ka, double kb, double width, double k0) {
-  const int panels = std::max(1, static_cast<int>(std::ceil((kb - ka) / width)));
+int panel_count(double ka, double kb, double width) {
+  return std::max(1, static_cast<int>(std::ceil((kb - ka) / width)));
+}
+
+// `panels` equal panels in k over [ka, kb], with u0 formed from k.
+void add_k_panels_n(std::vector<InnerNode>& out, const PanelRule& g, double ka, double kb, int panels, double k0) {
   const double h = 0.5 * (kb - ka) / panels;
+  out.reserve(out.size() + static_cast<std::size_t>(panels) * g.nodes.size());
   for (int p = 0; p < panels; ++p) {
     const double c = ka + (2 * p + 1) * h;
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
@@ -85,6 +89,11 @@ void add_k_panels(std::vector<InnerNode>& out, const PanelRule& g, double ka, do
       out.push_back({k, u0, g.weights[i] * jw, g.estimate(i) * jw});
     }
   }
+}
+
+// Panels in k over [ka, kb], each at most `width` wide.
+void add_k_panels(std::vector<InnerNode>& out, const PanelRule& g, double ka, double kb, double width, double k0) {
+  add_k_panels_n(out, g, ka, kb, panel_count(ka, kb, width), k0);
 }
 
 }  // namespace
@@ -116,14 +125,36 @@ GaussRule inner_rule(double k0, bool fine) {
 // Nested rules: next to k0 G7-K15 (G5-K11 where J hardly turns), the Gauss
 // rule one step below the separate rules' estimate; beyond, on panels twice
 // as wide, G10-K21 (G8-K17).
-KronrodRule nested_u_rule(double k0) { return gauss_kronrod(turning(k0) ? 7 : 5); }
-KronrodRule nested_k_rule(double k0) { return gauss_kronrod(turning(k0) ? 10 : 8); }
+const KronrodRule& nested_u_rule(double k0) { return gauss_kronrod(turning(k0) ? 7 : 5); }
+const KronrodRule& nested_k_rule(double k0) { return gauss_kronrod(turning(k0) ? 10 : 8); }
 
 void u_panels(std::vector<InnerNode>& out, const PanelRule& g, double k0, cplx pole_u0) {
   // Next to k0, in u: k0/2 .. k0 and k0 .. 2 k0.
   add_u_panels(out, g, std::sqrt(0.5), k0, true, pole_in_u(pole_u0, k0, true));
   add_u_panels(out, g, 1.0, k0, false, pole_in_u(pole_u0, k0, false));
 }
+
+// The parts of the k range away from k0, where the window's edges lie: at
+// most 2 window_edge wide in ln k, nl below k0/2 and nh above 2 k0.
+struct Parts {
+  int nl, nh;
+  double x_lo, x_hi, xl, xh;
+  Parts()
+      : x_lo(-window_reach), x_hi(window_reach), xl(std::log(0.5)), xh(std::log(2.0)) {
+    nl = static_cast<int>(std::ceil((xl - x_lo) / (2.0 * window_edge)));
+    nh = static_cast<int>(std::ceil((x_hi - xh) / (2.0 * window_edge)));
+  }
+  int count() const { return nl + nh; }
+  void bounds(double k0, int p, double& a, double& b) const {
+    if (p < nl) {
+      a = k0 * std::exp(x_lo + (xl - x_lo) * p / nl);
+      b = k0 * std::exp(x_lo + (xl - x_lo) * (p + 1) / nl);
+    } else {
+      a = k0 * std::exp(xh + (x_hi - xh) * (p - nl) / nh);
+      b = k0 * std::exp(xh + (x_hi - xh) * (p - nl + 1) / nh);
+    }
+  }
+};
 
 void k_panels(std::vector<InnerNode>& out, const PanelRule& g, double k0, double offset, double periods) {
   // Away from k0, where the window's edges lie: panels of at most 2
@@ -160,24 +191,40 @@ std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0, double of
   return out;
 }
 
-std::vector<InnerNode> inner_k_nodes(double k0, bool fine, double offset) {
-  const GaussRule g = inner_rule(k0, fine);
-  std::vector<InnerNode> out;
-  k_panels(out, PanelRule{g.nodes, g.weights, nullptr}, k0, offset, 2.0);
-  return out;
-}
-
 std::vector<InnerNode> nested_u_nodes(double k0, cplx pole_u0) {
-  const KronrodRule g = nested_u_rule(k0);
+  const KronrodRule& g = nested_u_rule(k0);
   std::vector<InnerNode> out;
   u_panels(out, PanelRule{g.nodes, g.weights, &g.gauss_weights}, k0, pole_u0);
   return out;
 }
 
-std::vector<InnerNode> nested_k_nodes(double k0, double offset) {
-  const KronrodRule g = nested_k_rule(k0);
+std::vector<KPiece> nested_k_pieces(double k0, double offset) {
+  const Parts parts;
+  const double width = 4.0 * 2.0 * 3.141592653589793 / offset;  // four periods of J(k r) at the offset
+  std::vector<KPiece> out;
+  for (int p = 0; p < parts.count(); ++p) {
+    double a = 0.0, b = 0.0;
+    parts.bounds(k0, p, a, b);
+    out.push_back({p, panel_count(a, b, width)});
+  }
+  return out;
+}
+
+std::vector<InnerNode> nested_k_piece_nodes(double k0, KPiece piece) {
+  const KronrodRule& g = nested_k_rule(k0);
+  double a = 0.0, b = 0.0;
+  Parts().bounds(k0, piece.part, a, b);
   std::vector<InnerNode> out;
-  k_panels(out, PanelRule{g.nodes, g.weights, &g.gauss_weights}, k0, offset, 4.0);
+  add_k_panels_n(out, PanelRule{g.nodes, g.weights, &g.gauss_weights}, a, b, piece.panels, k0);
+  return out;
+}
+
+std::vector<InnerNode> nested_k_nodes(double k0, double offset) {
+  std::vector<InnerNode> out;
+  for (const KPiece& piece : nested_k_pieces(k0, offset)) {
+    const std::vector<InnerNode> n = nested_k_piece_nodes(k0, piece);
+    out.insert(out.end(), n.begin(), n.end());
+  }
   return out;
 }
 

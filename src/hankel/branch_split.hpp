@@ -71,9 +71,17 @@ std::vector<InnerNode> nested_k_nodes(double k0, double offset);
 // cut them, or finer.
 double nested_class(double r);
 
-// The k panels of inner_nodes alone (the u panels are the same for every
-// offset; the Hankel path shares them across its offset classes).
-std::vector<InnerNode> inner_k_nodes(double k0, bool fine, double offset);
+// nested_k_nodes by parts: the k range is cut into parts of at most
+// 2 window_edge in ln k, and part `part` into `panels` equal panels.  Offsets
+// whose period does not cut a part share its nodes (the Hankel path evaluates
+// them once for all its offset classes).
+struct KPiece {
+  int part;
+  int panels;
+  bool operator==(const KPiece&) const = default;
+};
+std::vector<KPiece> nested_k_pieces(double k0, double offset);
+std::vector<InnerNode> nested_k_piece_nodes(double k0, KPiece piece);
 
 // The offset class of a receiver at distance r: design_offset / 2^m, the
 // smallest at or above 2 r (at least design_offset / 2^10, about 20 m; at most

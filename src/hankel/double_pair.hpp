@@ -17,6 +17,13 @@ inline double_pair load_pair(const double* p) {
   return v;
 }
 
+// The same from storage known to be 16-byte aligned (rows allocated by
+// operator new[], whose default alignment is 16 here, at even offsets): lets
+// the compiler take the pair straight into the arithmetic.
+using aligned_double_pair = double __attribute__((vector_size(16), may_alias));
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16, "rows of pairs need 16-byte aligned allocations");
+inline double_pair load_aligned(const double* p) { return *reinterpret_cast<const aligned_double_pair*>(p); }
+
 inline double_pair both(double x) { return double_pair{x, x}; }
 
 }  // namespace csamt::hankel

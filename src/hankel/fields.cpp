@@ -37,7 +37,9 @@ constexpr std::size_t row0 = 8;  // doubles of the order-0 part
 // Storage every element of which is written before it is read: no zeroing.
 class RowStore {
  public:
-  void allocate(std::size_t n) { d_.reset(new double[n]); }
+  void allocate(std::size_t n) {
+    if (n > 0) d_.reset(new double[n]);
+  }
   double* data() { return d_.get(); }
   const double* data() const { return d_.get(); }
 
@@ -72,10 +74,10 @@ Sums filter_sums(const GridSamples& g, const FilterTable& t, double r, bool spli
   const double *q0 = v.rows[0], *q1 = v.rows[1], *q2 = v.rows[2], *q3 = v.rows[3];
   for (std::size_t n = 0; n < v.len; ++n, d += row) {
     const std::size_t i = 2 * n;
-    const double_pair w = l0 * load_pair(q0 + i) + l1 * load_pair(q1 + i) + l2 * load_pair(q2 + i) + l3 * load_pair(q3 + i);
+    const double_pair w = l0 * load_aligned(q0 + i) + l1 * load_aligned(q1 + i) + l2 * load_aligned(q2 + i) + l3 * load_aligned(q3 + i);
     const double_pair w0 = both(w[0]), w1 = both(w[1]);
-    for (std::size_t c = 0; c < row0 / 2; ++c) acc[c] += w0 * load_pair(d + 2 * c);
-    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc[c] += w1 * load_pair(d + 2 * c);
+    for (std::size_t c = 0; c < row0 / 2; ++c) acc[c] += w0 * load_aligned(d + 2 * c);
+    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc[c] += w1 * load_aligned(d + 2 * c);
   }
   const double inv_r = 1.0 / r;
   Sums s;
@@ -98,6 +100,15 @@ struct InnerRows {
 // From nodes whose weight is the result's and estimate_weight the estimate's.
 InnerRows inner_rows(const std::vector<InnerNode>& nodes, const LayeredEarth& earth) {
   InnerRows out;
+  std::size_t n_both = 0, n_a = 0, n_b = 0;
+  for (const InnerNode& n : nodes) {
+    n_both += n.weight != 0.0 && n.estimate_weight != 0.0 ? 1 : 0;
+    n_a += n.weight != 0.0 && n.estimate_weight == 0.0 ? 1 : 0;
+    n_b += n.weight == 0.0 && n.estimate_weight != 0.0 ? 1 : 0;
+  }
+  out.k_both.reserve(n_both);
+  out.k_a.reserve(n_a);
+  out.k_b.reserve(n_b);
   for (const InnerNode& n : nodes) {
     if (n.weight != 0.0 && n.estimate_weight != 0.0)
       out.k_both.push_back(n.k);
@@ -132,8 +143,8 @@ void add_rows(double_pair* acc, const std::vector<double>& ks, const double* d, 
   for (std::size_t t = 0; t < ks.size(); ++t, d += stride) {
     const BesselJ01 j = bessel_j01(ks[t] * r);
     const double_pair j0 = both(j.j0), j1 = both(j.j1);
-    for (std::size_t c = 0; c < row0 / 2; ++c) acc[c] += j0 * load_pair(d + 2 * c);
-    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc[c] += j1 * load_pair(d + 2 * c);
+    for (std::size_t c = 0; c < row0 / 2; ++c) acc[c] += j0 * load_aligned(d + 2 * c);
+    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc[c] += j1 * load_aligned(d + 2 * c);
   }
 }
 
@@ -145,10 +156,10 @@ void add_inner(double_pair* acc_a, double_pair* acc_b, const InnerRows& in, doub
   for (std::size_t t = 0; t < in.k_both.size(); ++t, d += 2 * row) {
     const BesselJ01 j = bessel_j01(in.k_both[t] * r);
     const double_pair j0 = both(j.j0), j1 = both(j.j1);
-    for (std::size_t c = 0; c < row0 / 2; ++c) acc_a[c] += j0 * load_pair(d + 2 * c);
-    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc_a[c] += j1 * load_pair(d + 2 * c);
-    for (std::size_t c = 0; c < row0 / 2; ++c) acc_b[c] += j0 * load_pair(d + row + 2 * c);
-    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc_b[c] += j1 * load_pair(d + row + 2 * c);
+    for (std::size_t c = 0; c < row0 / 2; ++c) acc_a[c] += j0 * load_aligned(d + 2 * c);
+    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc_a[c] += j1 * load_aligned(d + 2 * c);
+    for (std::size_t c = 0; c < row0 / 2; ++c) acc_b[c] += j0 * load_aligned(d + row + 2 * c);
+    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc_b[c] += j1 * load_aligned(d + row + 2 * c);
   }
   add_rows(acc_a, in.k_a, in.a.data(), row, r);
   add_rows(acc_b, in.k_b, in.b.data(), row, r);
@@ -277,29 +288,40 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     if (any_split) fill_row(g.outer.data() + j * row, f, k, outer_factor(k, earth.k0()));
   }
   // Inner nodes and their kernels: the u panels next to k0 once for every
-  // receiver that splits, the k panels beyond per offset class.
+  // receiver that splits, the k panels beyond per piece (a part of the k range
+  // and the number of panels it is cut into), each piece once for all the
+  // offset classes that cut its part alike.
   InnerRows u_rows;
   struct KSet {
-    double offset;
+    KPiece piece;
     InnerRows rows;
   };
+  struct KClass {
+    double offset;
+    std::vector<std::size_t> sets;
+  };
   std::vector<KSet> sets;
-  std::vector<std::size_t> set_of(receivers.size(), 0);
+  std::vector<KClass> classes;
+  std::vector<std::size_t> class_of(receivers.size(), 0);
   if (any_split) {
     const cplx pole = -earth.y0() * earth.tm_impedance(earth.k0());
     u_rows = inner_rows(nested_u_nodes(earth.k0(), pole), earth);
     for (std::size_t i = 0; i < receivers.size(); ++i) {
       if (!(earth.k0() * rs[i] > split_threshold)) continue;
       const double c = nested_class(rs[i]);
-      std::size_t s = 0;
-      while (s < sets.size() && sets[s].offset != c) ++s;
-      if (s == sets.size()) {
-        KSet set;
-        set.offset = c;
-        set.rows = inner_rows(nested_k_nodes(earth.k0(), c), earth);
-        sets.push_back(std::move(set));
+      std::size_t m = 0;
+      while (m < classes.size() && classes[m].offset != c) ++m;
+      if (m == classes.size()) {
+        KClass kc{c, {}};
+        for (const KPiece& piece : nested_k_pieces(earth.k0(), c)) {
+          std::size_t s = 0;
+          while (s < sets.size() && !(sets[s].piece == piece)) ++s;
+          if (s == sets.size()) sets.push_back({piece, inner_rows(nested_k_piece_nodes(earth.k0(), piece), earth)});
+          kc.sets.push_back(s);
+        }
+        classes.push_back(std::move(kc));
       }
-      set_of[i] = s;
+      class_of[i] = m;
     }
   }
 
@@ -310,11 +332,11 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     Sums sa = filter_sums(g, fa, r, split);
     Sums sb = filter_sums(g, fb, r, split);
     if (split) {
-      const KSet& set = sets[set_of[i]];
+
       double_pair acc_a[row / 2], acc_b[row / 2];
       for (std::size_t c = 0; c < row / 2; ++c) acc_a[c] = acc_b[c] = both(0.0);
       add_inner(acc_a, acc_b, u_rows, r);
-      add_inner(acc_a, acc_b, set.rows, r);
+      for (std::size_t s : classes[class_of[i]].sets) add_inner(acc_a, acc_b, sets[s].rows, r);
       add_to(sa, acc_a);
       add_to(sb, acc_b);
     }

@@ -235,15 +235,15 @@ const double g10_weights[21] = {
 
 }  // namespace
 
-KronrodRule gauss_kronrod(int n) {
-  if (n == 5)
-    return {{k11_nodes, k11_nodes + 11}, {k11_weights, k11_weights + 11}, {g5_weights, g5_weights + 11}};
-  if (n == 7)
-    return {{k15_nodes, k15_nodes + 15}, {k15_weights, k15_weights + 15}, {g7_weights, g7_weights + 15}};
-  if (n == 8)
-    return {{k17_nodes, k17_nodes + 17}, {k17_weights, k17_weights + 17}, {g8_weights, g8_weights + 17}};
-  if (n == 10)
-    return {{k21_nodes, k21_nodes + 21}, {k21_weights, k21_weights + 21}, {g10_weights, g10_weights + 21}};
+const KronrodRule& gauss_kronrod(int n) {
+  static const KronrodRule r5{{k11_nodes, k11_nodes + 11}, {k11_weights, k11_weights + 11}, {g5_weights, g5_weights + 11}};
+  static const KronrodRule r7{{k15_nodes, k15_nodes + 15}, {k15_weights, k15_weights + 15}, {g7_weights, g7_weights + 15}};
+  static const KronrodRule r8{{k17_nodes, k17_nodes + 17}, {k17_weights, k17_weights + 17}, {g8_weights, g8_weights + 17}};
+  static const KronrodRule r10{{k21_nodes, k21_nodes + 21}, {k21_weights, k21_weights + 21}, {g10_weights, g10_weights + 21}};
+  if (n == 5) return r5;
+  if (n == 7) return r7;
+  if (n == 8) return r8;
+  if (n == 10) return r10;
   throw std::invalid_argument("hankel::gauss_kronrod: no rule with that many Gauss points");
 }
 

@@ -15,6 +15,6 @@ struct KronrodRule {
 };
 
 // n = 5, 7, 8 or 10 (G5-K11 .. G10-K21); std::invalid_argument otherwise.
-KronrodRule gauss_kronrod(int n);
+const KronrodRule& gauss_kronrod(int n);
 
 }  // namespace csamt::hankel

@@ -99,11 +99,13 @@ def main():
             f.write("".join("    %.17e,\n" % float(x) for x in kw) + "};\n")
             f.write("const double g%d_weights[%d] = {\n" % (n, 2 * n + 1))
             f.write("".join("    %.17e,\n" % float(x) for x in gw) + "};\n\n")
-        f.write("}  // namespace\n\nKronrodRule gauss_kronrod(int n) {\n")
+        f.write("}  // namespace\n\nconst KronrodRule& gauss_kronrod(int n) {\n")
         for n, xs, kw, gw, ek, eg in lines:
             m = 2 * n + 1
-            f.write("  if (n == %d)\n    return {{k%d_nodes, k%d_nodes + %d}, {k%d_weights, k%d_weights + %d}, {g%d_weights, g%d_weights + %d}};\n"
+            f.write("  static const KronrodRule r%d{{k%d_nodes, k%d_nodes + %d}, {k%d_weights, k%d_weights + %d}, {g%d_weights, g%d_weights + %d}};\n"
                     % (n, m, m, m, m, m, m, n, n, m))
+        for n, xs, kw, gw, ek, eg in lines:
+            f.write("  if (n == %d) return r%d;\n" % (n, n))
         f.write('  throw std::invalid_argument("hankel::gauss_kronrod: no rule with that many Gauss points");\n}\n\n}  // namespace csamt::hankel\n')
 
 
