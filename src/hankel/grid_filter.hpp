@@ -30,8 +30,9 @@ long effective_weights(const FilterTable& t, double r, double* j0, double* j1);
 // other tables), interpolated (cubic Lagrange in s) between tables of them at
 // the fixed lags s = j / lag_steps, made once per process (4 ms): 4 instead of
 // 12 multiply-adds per weight.  The weights are polynomials of degree 11 in s;
-// the interpolation errs by below 1e-11 absolute (3e-11 of the largest weight;
-// the filters themselves err by 2e-8 to 2.4e-7 of the fields).
+// the interpolation errs by below 4e-11 absolute (1e-10 of the largest weight;
+// the filters themselves err by 2e-8 to 2.4e-7 of the fields, and the
+// accuracy table of tools/hankel_filter prints the same errors to two digits).
 inline constexpr int lag_steps = 256;
 
 // An offset's view of the tables: W_n of order o (0 or 1) is

@@ -10,6 +10,7 @@
 
 #include "hankel/bessel.hpp"
 #include "hankel/filter_tables.hpp"
+#include "hankel/gauss_kronrod.hpp"
 #include "hankel/gauss_legendre.hpp"
 #include "hankel/grid_filter.hpp"
 
@@ -103,6 +104,74 @@ TEST(GaussLegendre, IntegratesPolynomialsOfDegree2nMinus1Exactly) {
     }
   }
   EXPECT_THROW(gauss_legendre(0), std::invalid_argument);
+}
+
+// Each Kronrod rule exact to degree 3n + 1, its embedded rule the n-point
+// Gauss-Legendre rule (same nodes and weights, zero weight at the added nodes),
+// hence exact to 2n - 1.
+TEST(GaussKronrod, NestsTheGaussRuleAndIntegratesToDegree3nPlus1) {
+  for (int n : {5, 7, 8, 10}) {
+    const KronrodRule& k = gauss_kronrod(n);
+    ASSERT_EQ(k.nodes.size(), static_cast<std::size_t>(2 * n + 1));
+    const GaussRule g = gauss_legendre(n);
+    std::size_t gi = 0;
+    for (std::size_t i = 0; i < k.nodes.size(); ++i) {
+      if (k.gauss_weights[i] == 0.0) continue;
+      ASSERT_LT(gi, g.nodes.size());
+      EXPECT_NEAR(k.nodes[i], g.nodes[gi], 1e-15) << "n = " << n;
+      EXPECT_NEAR(k.gauss_weights[i], g.weights[gi], 1e-15) << "n = " << n;
+      ++gi;
+    }
+    EXPECT_EQ(gi, g.nodes.size()) << "n = " << n;
+    for (int p = 0; p <= 3 * n + 2; ++p) {
+      double sk = 0.0, sg = 0.0;
+      for (std::size_t i = 0; i < k.nodes.size(); ++i) {
+        sk += k.weights[i] * std::pow(k.nodes[i], p);
+        sg += k.gauss_weights[i] * std::pow(k.nodes[i], p);
+      }
+      const double exact = p % 2 == 1 ? 0.0 : 2.0 / (p + 1);
+      if (p <= 3 * n + 1) {
+        EXPECT_NEAR(sk, exact, 1e-14) << "Kronrod n = " << n << ", degree " << p;
+      }
+      if (p <= 2 * n - 1) {
+        EXPECT_NEAR(sg, exact, 1e-14) << "Gauss n = " << n << ", degree " << p;
+      }
+    }
+    // Not exact at the next even degree: the rule is what it claims and no more.
+    const int q = 3 * n + 2 + n % 2;
+    double s = 0.0;
+    for (std::size_t i = 0; i < k.nodes.size(); ++i) s += k.weights[i] * std::pow(k.nodes[i], q);
+    EXPECT_GT(std::fabs(s - 2.0 / (q + 1)), 1e-12) << "n = " << n;
+  }
+  EXPECT_THROW(gauss_kronrod(6), std::invalid_argument);
+}
+
+// The lag tables against the exact effective weights, for both filters, at
+// offsets all over the fractional lag (at, next to and between tabulated
+// lags, and at both ends of [0, 1)): the same grid index and weights within
+// 5e-11 (the largest weight is 0.36), far below the filters' own errors.  An off-by-one lag or stencil
+// errs by 1e-5 and more.
+TEST(LagTables, InterpolatedWeightsMatchTheExactEffectiveWeights) {
+  for (const FilterTable* t : {&filter_a(), &filter_b()}) {
+    const std::size_t len = static_cast<std::size_t>(weights_length(*t));
+    std::vector<double> e0(len), e1(len), i0(len), i1(len);
+    double worst = 0.0;
+    for (int m = 0; m < 400; ++m) {
+      // s = (x0 - ln r)/delta - floor: r stepped through one grid step and a
+      // few decades, plus lags a hair from the tabulated ones and from 0 and 1.
+      const double frac = m < 380 ? m / 380.0 * 1.000731 : (m - 380) / 19.0 * 1e-12 + (m % 2) * (1.0 - 2e-12);
+      const double tau = 7.0 + (m % 7) + frac;
+      const double r = std::exp(t->x0 - tau * grid_step);
+      const long fe = effective_weights(*t, r, e0.data(), e1.data());
+      const long fi = interpolated_weights(*t, r, i0.data(), i1.data());
+      ASSERT_EQ(fe, fi) << "r = " << r;
+      for (std::size_t n = 0; n < len; ++n)
+        worst = std::max({worst, std::fabs(e0[n] - i0[n]), std::fabs(e1[n] - i1[n])});
+    }
+    EXPECT_LT(worst, 5e-11);
+  }
+  const FilterTable other = filter_a();  // same numbers, not one of the tabulated tables
+  EXPECT_THROW(lag_view(other, 1.0), std::invalid_argument);
 }
 
 // int K J_n through a table and the grid interpolation.  order 0 pairs carry
