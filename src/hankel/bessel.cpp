@@ -70,7 +70,10 @@ CosSin cos_sin(double x) {
   constexpr double two_over_pi = 0.6366197723675814;
   constexpr double c1 = 1.57079632673412561417e+00;  // pi/2 to 33 bits
   constexpr double c2 = 6.07710050650619224932e-11;  // pi/2 - c1
-  const double n = std::nearbyint(x * two_over_pi);
+  // Round to nearest by the 1.5 * 2^52 shift (exact for |v| < 2^51 under IEEE
+  // round-to-nearest; no library call).
+  constexpr double shift = 6755399441055744.0;
+  const double n = (x * two_over_pi + shift) - shift;
   const double t = (x - n * c1) - n * c2;
   const double t2 = t * t;
   // 1/(2m+1)! and 1/(2m)! with alternating signs.
