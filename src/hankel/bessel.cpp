@@ -48,9 +48,15 @@ BesselJ01 pieces(double x) {
   const int i = static_cast<int>(x);
   const double d = x - (static_cast<double>(i) + 0.5);
   const double(*c)[2] = j01_pieces[i - j01_first];
-  const double_pair dd = both(d);
-  double_pair v = load_pair(c[j01_degree]);
-  for (int p = j01_degree - 1; p >= 0; --p) v = v * dd + load_pair(c[p]);
+  // Estrin's scheme for the degree 12: a chain of 5 dependent multiply-adds
+  // instead of Horner's 12, so the processor overlaps neighbouring nodes.
+  static_assert(j01_degree == 12, "the scheme below is written out for degree 12");
+  const double_pair x1 = both(d), x2 = x1 * x1, x4 = x2 * x2, x8 = x4 * x4;
+  const auto at = [&](int p) { return load_pair(c[p]); };
+  const double_pair a0 = at(0) + at(1) * x1, a1 = at(2) + at(3) * x1, a2 = at(4) + at(5) * x1;
+  const double_pair a3 = at(6) + at(7) * x1, a4 = at(8) + at(9) * x1, a5 = at(10) + at(11) * x1;
+  const double_pair b0 = a0 + a1 * x2, b1 = a2 + a3 * x2, b2 = a4 + a5 * x2;
+  const double_pair v = (b0 + b1 * x4) + (b2 + at(12) * x4) * x8;
   return {v[0], v[1]};
 }
 
