@@ -55,8 +55,9 @@ void add_u_panels(std::vector<InnerNode>& out, const PanelRule& g, double top, d
       const double u = c + h * g.nodes[i];
       const double k = low ? k0 * (1.0 - u * u) : k0 * (1.0 + u * u);
       const cplx u0 = low ? cplx(0.0, -k0 * u * std::sqrt(2.0 - u * u)) : cplx(k0 * u * std::sqrt(2.0 + u * u), 0.0);
-      const double jw = h * 2.0 * k0 * u * window(k, k0);
-      out.push_back({k, u0, g.weights[i] * jw, g.estimate(i) * jw});
+      const double wk = window(k, k0);
+      // (products in this order: inner_nodes keeps the bits it always had)
+      out.push_back({k, u0, h * g.weights[i] * 2.0 * k0 * u * wk, h * g.estimate(i) * 2.0 * k0 * u * wk});
     }
   }
 }
@@ -85,8 +86,8 @@ void add_k_panels_n(std::vector<InnerNode>& out, const PanelRule& g, double ka, 
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
       const double k = c + h * g.nodes[i];
       const cplx u0 = k >= k0 ? cplx(std::sqrt((k - k0) * (k + k0)), 0.0) : cplx(0.0, -std::sqrt((k0 - k) * (k0 + k)));
-      const double jw = h * window(k, k0);
-      out.push_back({k, u0, g.weights[i] * jw, g.estimate(i) * jw});
+      const double wk = window(k, k0);
+      out.push_back({k, u0, h * g.weights[i] * wk, h * g.estimate(i) * wk});
     }
   }
 }
