@@ -165,6 +165,109 @@ void add_inner(double_pair* acc_a, double_pair* acc_b, const InnerRows& in, doub
   add_rows(acc_b, in.k_b, in.b.data(), row, r);
 }
 
+// The u panels next to k0 lie in k0/2 <= k <= 2 k0, where J0(k r) and J1(k r)
+// turn little for the receivers of a survey (k r spans 1.5 k0 r).  There the
+// Bessel functions are replaced by their Chebyshev interpolants in
+// kappa = (k - 5 k0/4) / (3 k0/4) on n points,
+//   J(k r) ~ sum_(m < n) c_m(r) T_m(kappa),
+// so that the u panels' sums become sum_m c_m(r) M_m with the moments
+// M_m = sum_t T_m(kappa_t) row_t shared by every receiver, and a receiver
+// needs J at n points instead of at every node.  J and its derivatives are
+// bounded by 1, so the Chebyshev coefficients of J(k r) fall as
+// 2 (rho/2)^m / m! with rho = 3 k0 r / 4 the half width in k r; n is the
+// smallest of 12, 16, 24, 32 for which 4 (rho/2)^n / n! < 1e-17 (rho up to
+// 0.4, 1.1, 3.6, 7.0), and beyond rho = 7 the receiver takes the nodes one by
+// one.  The moments are formed to the largest n of the call; those below a
+// receiver's n do not depend on it, so neither do the receiver's numbers.
+int moment_points(double rho) {
+  if (rho <= 0.4) return 12;
+  if (rho <= 1.1) return 16;
+  if (rho <= 3.6) return 24;
+  if (rho <= 7.0) return 32;
+  return 0;
+}
+
+// cos(pi m (j + 1/2) / n) for m, j < n: T_m at the Chebyshev points, made
+// once per process for each n.
+const std::vector<double>& chebyshev_table(int n) {
+  static const auto make = [](int m_) {
+    std::vector<double> t(static_cast<std::size_t>(m_ * m_));
+    for (int m = 0; m < m_; ++m)
+      for (int j = 0; j < m_; ++j)
+        t[static_cast<std::size_t>(m * m_ + j)] = std::cos(pi * m * (j + 0.5) / m_);
+    return t;
+  };
+  static const std::vector<double> t12 = make(12), t16 = make(16), t24 = make(24), t32 = make(32);
+  return n == 12 ? t12 : n == 16 ? t16 : n == 24 ? t24 : t32;
+}
+
+struct Moments {
+  int points = 0;
+  double k_mid = 0.0, k_half = 0.0;
+  RowStore a, b;  // row m: sum_t T_m(kappa_t) row_t of the result's and of the estimate's rule
+};
+
+Moments make_moments(const InnerRows& in, double k0, int points) {
+  Moments mo;
+  mo.points = points;
+  mo.k_mid = 1.25 * k0;
+  mo.k_half = 0.75 * k0;
+  const std::size_t n = static_cast<std::size_t>(points);
+  mo.a.allocate(n * row);
+  mo.b.allocate(n * row);
+  aligned_double_pair* ma = reinterpret_cast<aligned_double_pair*>(mo.a.data());
+  aligned_double_pair* mb = reinterpret_cast<aligned_double_pair*>(mo.b.data());
+  for (std::size_t i = 0; i < n * row / 2; ++i) ma[i] = mb[i] = both(0.0);
+  std::vector<double> tm(n);
+  const auto add = [&](aligned_double_pair* m, double k, const double* d) {
+    const double kappa = (k - mo.k_mid) / mo.k_half;
+    tm[0] = 1.0;
+    if (n > 1) tm[1] = kappa;
+    for (std::size_t j = 2; j < n; ++j) tm[j] = 2.0 * kappa * tm[j - 1] - tm[j - 2];
+    for (std::size_t j = 0; j < n; ++j) {
+      const double_pair t = both(tm[j]);
+      for (std::size_t c = 0; c < row / 2; ++c) m[j * (row / 2) + c] += t * load_aligned(d + 2 * c);
+    }
+  };
+  for (std::size_t t = 0; t < in.k_both.size(); ++t) {
+    add(ma, in.k_both[t], in.both.data() + t * 2 * row);
+    add(mb, in.k_both[t], in.both.data() + t * 2 * row + row);
+  }
+  for (std::size_t t = 0; t < in.k_a.size(); ++t) add(ma, in.k_a[t], in.a.data() + t * row);
+  for (std::size_t t = 0; t < in.k_b.size(); ++t) add(mb, in.k_b[t], in.b.data() + t * row);
+  return mo;
+}
+
+// The u panels' sums at offset r from the moments, with n = moment_points of r.
+void add_moments(double_pair* acc_a, double_pair* acc_b, const Moments& mo, int n, double r) {
+  const std::vector<double>& cosines = chebyshev_table(n);
+  double_pair f[32];
+  for (int j = 0; j < n; ++j) {
+    const double kj = mo.k_mid + mo.k_half * cosines[static_cast<std::size_t>(n + j)];  // T_1 = kappa_j
+    const BesselJ01 v = bessel_j01(kj * r);
+    f[j] = double_pair{v.j0, v.j1};
+  }
+  const double_pair scale = both(2.0 / n);
+  for (int m = 0; m < n; ++m) {
+    const double* cm = cosines.data() + static_cast<std::size_t>(m * n);
+    double_pair c = both(0.0);
+    for (int j = 0; j < n; ++j) c += both(cm[j]) * f[j];
+    c = c * scale;
+    if (m == 0) c = c * both(0.5);
+    const double_pair c0 = both(c[0]), c1 = both(c[1]);
+    const double* da = mo.a.data() + static_cast<std::size_t>(m) * row;
+    const double* db = mo.b.data() + static_cast<std::size_t>(m) * row;
+    for (std::size_t k = 0; k < row0 / 2; ++k) {
+      acc_a[k] += c0 * load_aligned(da + 2 * k);
+      acc_b[k] += c0 * load_aligned(db + 2 * k);
+    }
+    for (std::size_t k = row0 / 2; k < row / 2; ++k) {
+      acc_a[k] += c1 * load_aligned(da + 2 * k);
+      acc_b[k] += c1 * load_aligned(db + 2 * k);
+    }
+  }
+}
+
 void add_to(Sums& s, const double_pair* acc) {
   for (int c = 0; c < 4; ++c) s.s0[c] += cplx(acc[c][0], acc[c][1]);
   for (int c = 0; c < 5; ++c) s.s1[c] += cplx(acc[4 + c][0], acc[4 + c][1]);
@@ -292,6 +395,7 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
   // and the number of panels it is cut into), each piece once for all the
   // offset classes that cut its part alike.
   InnerRows u_rows;
+  Moments moments;
   struct KSet {
     KPiece piece;
     InnerRows rows;
@@ -306,6 +410,10 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
   if (any_split) {
     const cplx pole = -earth.y0() * earth.tm_impedance(earth.k0());
     u_rows = inner_rows(nested_u_nodes(earth.k0(), pole), earth);
+    int points = 0;
+    for (double r : rs)
+      if (earth.k0() * r > split_threshold) points = std::max(points, moment_points(0.75 * earth.k0() * r));
+    if (points > 0) moments = make_moments(u_rows, earth.k0(), points);
     for (std::size_t i = 0; i < receivers.size(); ++i) {
       if (!(earth.k0() * rs[i] > split_threshold)) continue;
       const double c = nested_class(rs[i]);
@@ -335,7 +443,11 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
 
       double_pair acc_a[row / 2], acc_b[row / 2];
       for (std::size_t c = 0; c < row / 2; ++c) acc_a[c] = acc_b[c] = both(0.0);
-      add_inner(acc_a, acc_b, u_rows, r);
+      const int points = moment_points(0.75 * earth.k0() * r);
+      if (points > 0)
+        add_moments(acc_a, acc_b, moments, points, r);
+      else
+        add_inner(acc_a, acc_b, u_rows, r);
       for (std::size_t s : classes[class_of[i]].sets) add_inner(acc_a, acc_b, sets[s].rows, r);
       add_to(sa, acc_a);
       add_to(sb, acc_b);
