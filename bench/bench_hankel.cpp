@@ -6,6 +6,8 @@
 //   BM_HankelProfile/N/f            N receivers of a profile from (1000, 500) to (1000, 5000) m at
 //                                   one frequency (f code 0: 1 Hz, 1: 10 kHz) in one call: the
 //                                   survey sharing's cost, N = 1 against N = 50
+//   BM_HankelShareRatio/f           the same 1 and 50 receivers timed side by side in every iteration
+//                                   (counter fifty_over_one: the 50-receiver call over the 1-receiver call)
 //   BM_GridOne/f                    one csamt1d::fields evaluation at (1000, 500) m
 //   BM_Ratio                        grid time over Hankel time per evaluation, both timed in the same
 //                                   iteration (counter grid_over_hankel)
@@ -57,6 +59,32 @@ void BM_HankelProfile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_HankelProfile)->Args({1, 0})->Args({50, 0})->Args({1, 1})->Args({50, 1})->Unit(benchmark::kMicrosecond);
+
+std::vector<hk::Receiver> profile(int n) {
+  std::vector<hk::Receiver> rx;
+  for (int i = 0; i < n; ++i) rx.push_back({1000.0, n == 1 ? 500.0 : 500.0 + 4500.0 * i / (n - 1)});
+  return rx;
+}
+
+// One call for 1 receiver and one for 50 in every iteration, so that their
+// ratio is taken under the same load.
+void BM_HankelShareRatio(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  const double f = frequency(static_cast<int>(state.range(0)));
+  const std::vector<hk::Receiver> one = profile(1), fifty = profile(50);
+  double t1 = 0.0, t50 = 0.0;
+  for (auto _ : state) {
+    const auto a = clock::now();
+    benchmark::DoNotOptimize(hk::fields(earth, f, one));
+    const auto b = clock::now();
+    benchmark::DoNotOptimize(hk::fields(earth, f, fifty));
+    const auto c = clock::now();
+    t1 += std::chrono::duration<double>(b - a).count();
+    t50 += std::chrono::duration<double>(c - b).count();
+  }
+  state.counters["fifty_over_one"] = t50 / t1;
+}
+BENCHMARK(BM_HankelShareRatio)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_GridOne(benchmark::State& state) {
   const csamt1d::Model m = grid_model();

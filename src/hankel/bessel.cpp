@@ -2,64 +2,95 @@
 
 #include <cmath>
 
+#include "hankel/bessel_tables.hpp"
+#include "hankel/double_pair.hpp"
+
 namespace csamt::hankel {
 
 namespace {
 
 constexpr double pi = 3.141592653589793;
 
-// 1/(k k) and 1/(k (k + 1)) for k = 1..29: the series' term ratios without a
-// division per term.
-struct SeriesRatios {
-  double r0[30], r1[30];
+// The power series sum_k (-1)^k (x/2)^(2k+n) / (k! (k+n)!), n = 0, 1, to
+// k = 9 for x < 1: the first term left out is below 3e-17 of the leading one
+// (the sum relative to it for J1, which keeps its relative accuracy at small
+// x).  Coefficient pairs {1/(k!)^2, 1/(k! (k+1)!)}.
+constexpr int series_terms = 10;
+struct SeriesCoefficients {
+  double c[series_terms][2];
 };
-constexpr SeriesRatios make_ratios() {
-  SeriesRatios r{};
-  for (int k = 1; k < 30; ++k) {
-    r.r0[k] = 1.0 / (static_cast<double>(k) * k);
-    r.r1[k] = 1.0 / (static_cast<double>(k) * (k + 1));
+constexpr SeriesCoefficients make_series() {
+  SeriesCoefficients s{};
+  double f0 = 1.0, f1 = 1.0;  // 1/(k!)^2, 1/(k! (k+1)!)
+  for (int k = 0; k < series_terms; ++k) {
+    if (k > 0) {
+      f0 /= static_cast<double>(k) * k;
+      f1 /= static_cast<double>(k) * (k + 1);
+    }
+    s.c[k][0] = f0;
+    s.c[k][1] = f1;
   }
-  return r;
+  return s;
 }
-constexpr SeriesRatios ratios = make_ratios();
+constexpr SeriesCoefficients series_coefficients = make_series();
 
-// sum_k (-1)^k (x/2)^(2k+n) / (k! (k+n)!) for n = 0, 1; the terms fall at once
-// below x = 1 and the sum stops when they no longer change it.
 BesselJ01 series(double x) {
   const double h = 0.5 * x;
-  const double mh2 = -(h * h);
-  double t0 = 1.0, t1 = h;
-  double s0 = t0, s1 = t1;
-  for (int k = 1; k < 30; ++k) {
-    t0 *= mh2 * ratios.r0[k];
-    t1 *= mh2 * ratios.r1[k];
-    const double n0 = s0 + t0, n1 = s1 + t1;
-    if (n0 == s0 && n1 == s1) break;
-    s0 = n0;
-    s1 = n1;
-  }
-  return {s0, s1};
+  const double_pair y = both(-(h * h));
+  double_pair s = load_pair(series_coefficients.c[series_terms - 1]);
+  for (int k = series_terms - 2; k >= 0; --k) s = s * y + load_pair(series_coefficients.c[k]);
+  return {s[0], h * s[1]};
 }
 
-// Backward recurrence J_{k-1} = (2k/x) J_k - J_{k+1} from J_{N+1} = 0, J_N = 1
-// with N - x >= 30 (J_N(x) / J_x(x) < 1e-16 there for x < 12), normalised by
-// J0 + 2 sum J_2k = 1.  The values grow by at most about e^60 for x < 12.
-BesselJ01 miller(double x) {
-  int n = static_cast<int>(x) + 30;
-  if (n % 2 != 0) ++n;
-  const double two_over_x = 2.0 / x;
-  double jp = 0.0, j = 1.0;  // J_{k+1}, J_k at k = n
-  double even_sum = 0.0;     // sum of J_k for even k >= 2
-  double j1 = 0.0;
-  for (int k = n; k >= 1; --k) {
-    if (k % 2 == 0) even_sum += j;
-    const double jm = static_cast<double>(k) * two_over_x * j - jp;
-    jp = j;
-    j = jm;
-    if (k == 2) j1 = jm;  // J_1 is formed at the step from k = 2
+// J0 and J1 on [1, 25) from the pieces of bessel_tables.cpp: one interval,
+// one Horner scheme for both (the pairs are stored together).
+BesselJ01 pieces(double x) {
+  const int i = static_cast<int>(x);
+  const double d = x - (static_cast<double>(i) + 0.5);
+  const double(*c)[2] = j01_pieces[i - j01_first];
+  // Estrin's scheme for the degree 12: a chain of 5 dependent multiply-adds
+  // instead of Horner's 12, so the processor overlaps neighbouring nodes.
+  static_assert(j01_degree == 12, "the scheme below is written out for degree 12");
+  const double_pair x1 = both(d), x2 = x1 * x1, x4 = x2 * x2, x8 = x4 * x4;
+  const auto at = [&](int p) { return load_pair(c[p]); };
+  const double_pair a0 = at(0) + at(1) * x1, a1 = at(2) + at(3) * x1, a2 = at(4) + at(5) * x1;
+  const double_pair a3 = at(6) + at(7) * x1, a4 = at(8) + at(9) * x1, a5 = at(10) + at(11) * x1;
+  const double_pair b0 = a0 + a1 * x2, b1 = a2 + a3 * x2, b2 = a4 + a5 * x2;
+  const double_pair v = (b0 + b1 * x4) + (b2 + at(12) * x4) * x8;
+  return {v[0], v[1]};
+}
+
+// cos x and sin x for 25 <= x < 2^19 pi/2: x = n pi/2 + t, |t| <= pi/4, by
+// Cody and Waite's reduction with pi/2 = c1 + c2 (c1 of 33 bits, so n c1 is
+// exact for n < 2^20 and x - n c1 is exact; the c2 term's rounding and the
+// remainder pi/2 - c1 - c2 < 1e-27 add below 1e-21 n), then the Taylor series
+// of sin t to t^15 and of cos t to t^16 (first terms left out below 5e-17 and
+// 2e-18 at |t| = pi/4).  Beyond, the library's.  The argument x = k r itself
+// carries a rounding of 1e-16 x, so the reduction needs no more than this.
+struct CosSin {
+  double c, s;
+};
+constexpr double reduce_limit = 823549.6;  // 2^19 pi/2
+CosSin cos_sin(double x) {
+  if (!(x < reduce_limit)) return {std::cos(x), std::sin(x)};
+  constexpr double two_over_pi = 0.6366197723675814;
+  constexpr double c1 = 1.57079632673412561417e+00;  // pi/2 to 33 bits
+  constexpr double c2 = 6.07710050650619224932e-11;  // pi/2 - c1
+  // Round to nearest by the 1.5 * 2^52 shift (exact for |v| < 2^51 under IEEE
+  // round-to-nearest; no library call).
+  constexpr double shift = 6755399441055744.0;
+  const double n = (x * two_over_pi + shift) - shift;
+  const double t = (x - n * c1) - n * c2;
+  const double t2 = t * t;
+  // 1/(2m+1)! and 1/(2m)! with alternating signs.
+  const double sn = t * (1.0 + t2 * (-1.0 / 6 + t2 * (1.0 / 120 + t2 * (-1.0 / 5040 + t2 * (1.0 / 362880 + t2 * (-1.0 / 39916800 + t2 * (1.0 / 6227020800 + t2 * (-1.0 / 1307674368000))))))));
+  const double cs = 1.0 + t2 * (-0.5 + t2 * (1.0 / 24 + t2 * (-1.0 / 720 + t2 * (1.0 / 40320 + t2 * (-1.0 / 3628800 + t2 * (1.0 / 479001600 + t2 * (-1.0 / 87178291200 + t2 * (1.0 / 20922789888000))))))));
+  switch (static_cast<long>(n) & 3) {
+    case 0: return {cs, sn};
+    case 1: return {-sn, cs};
+    case 2: return {-cs, -sn};
+    default: return {sn, -cs};
   }
-  const double norm = j + 2.0 * even_sum;
-  return {j / norm, j1 / norm};
 }
 
 // J_n(x) = sqrt(2/(pi x)) (P cos chi - Q sin chi), chi = x - (n/2 + 1/4) pi, with
@@ -70,8 +101,8 @@ BesselJ01 miller(double x) {
 constexpr int asymptotic_terms = 24;
 
 struct AsymptoticCoefficients {
-  double p[2][asymptotic_terms / 2 + 1];  // coefficients of e^(2m) in P
-  double q[2][asymptotic_terms / 2];      // coefficients of e^(2m+1) in Q
+  double p[asymptotic_terms / 2 + 1][2];  // coefficients of e^(2m) in P, orders 0 and 1
+  double q[asymptotic_terms / 2][2];      // coefficients of e^(2m+1) in Q
 };
 
 constexpr AsymptoticCoefficients make_coefficients() {
@@ -79,16 +110,16 @@ constexpr AsymptoticCoefficients make_coefficients() {
   for (int n = 0; n < 2; ++n) {
     const double mu = 4.0 * n * n;
     double a = 1.0;
-    c.p[n][0] = 1.0;
+    c.p[0][n] = 1.0;
     for (int k = 1; k <= asymptotic_terms; ++k) {
       const double odd = 2.0 * k - 1.0;
       a *= (mu - odd * odd) / k;
       // k odd: Q gets + a for k = 1, 5, 9, ... and - a for k = 3, 7, ...;
       // k even: P gets - a for k = 2, 6, ... and + a for k = 4, 8, ...
       if (k % 2 == 1)
-        c.q[n][k / 2] = ((k / 2) % 2 == 0) ? a : -a;
+        c.q[k / 2][n] = ((k / 2) % 2 == 0) ? a : -a;
       else
-        c.p[n][k / 2] = ((k / 2) % 2 == 1) ? -a : a;
+        c.p[k / 2][n] = ((k / 2) % 2 == 1) ? -a : a;
     }
   }
   return c;
@@ -107,20 +138,19 @@ int asymptotic_terms_at(double x) {
 }
 
 BesselJ01 asymptotic(double x) {
-  const double e = 1.0 / (8.0 * x);
-  const double e2 = e * e;
+  const double inv_x = 1.0 / x;
+  const double e = 0.125 * inv_x;
   const int half = asymptotic_terms_at(x) / 2;
-  double p[2], q[2];
-  for (int n = 0; n < 2; ++n) {
-    double ps = coefficients.p[n][half];
-    for (int m = half - 1; m >= 0; --m) ps = ps * e2 + coefficients.p[n][m];
-    double qs = coefficients.q[n][half - 1];
-    for (int m = half - 2; m >= 0; --m) qs = qs * e2 + coefficients.q[n][m];
-    p[n] = ps;
-    q[n] = qs * e;
-  }
-  const double amp = std::sqrt(2.0 / (pi * x));
-  const double c = std::cos(x), s = std::sin(x);
+  const double_pair ee = both(e * e);
+  double_pair ps = load_pair(coefficients.p[half]);
+  for (int m = half - 1; m >= 0; --m) ps = ps * ee + load_pair(coefficients.p[m]);
+  double_pair qs = load_pair(coefficients.q[half - 1]);
+  for (int m = half - 2; m >= 0; --m) qs = qs * ee + load_pair(coefficients.q[m]);
+  qs = qs * both(e);
+  const double p[2] = {ps[0], ps[1]}, q[2] = {qs[0], qs[1]};
+  const double amp = std::sqrt((2.0 / pi) * inv_x);
+  const CosSin cx = cos_sin(x);
+  const double c = cx.c, s = cx.s;
   const double r = 0.7071067811865476;
   // cos(x - pi/4) = (c + s)/sqrt2, sin(x - pi/4) = (s - c)/sqrt2;
   // cos(x - 3pi/4) = (s - c)/sqrt2, sin(x - 3pi/4) = -(c + s)/sqrt2.
@@ -133,7 +163,7 @@ BesselJ01 asymptotic(double x) {
 
 BesselJ01 bessel_j01(double x) {
   if (x < 1.0) return series(x);
-  if (x < 12.0) return miller(x);
+  if (x < static_cast<double>(j01_last)) return pieces(x);
   return asymptotic(x);
 }
 

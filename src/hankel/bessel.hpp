@@ -8,12 +8,13 @@ struct BesselJ01 {
   double j0, j1;
 };
 
-// J0(x) and J1(x) for 0 <= x < 1e8: power series for x < 1 and Miller's
-// backward recurrence normalised by J0 + 2 (J2 + J4 + ...) = 1 for 1 <= x < 12
-// (absolute error about 1e-15), the Hankel asymptotic expansion from 12 on
-// (error below 4e-11 at x = 12, below 1e-15 from x = 18).  Enough for the
-// quadrature near the branch point, whose share of the fields is small.
-// Raises no floating-point exception in that range.
+// J0(x) and J1(x) for 0 <= x < 1e8: power series for x < 1, polynomials of
+// degree 12 on the unit intervals from 1 to 25 (bessel_tables.hpp; absolute
+// error below 2e-16), the Hankel asymptotic expansion from 25 on (terms left
+// out below 2e-17) with its cosine and sine reduced by Cody and Waite's method
+// up to x = 8e5.  Against mpmath the absolute error is below 1e-15 over the
+// whole range (the argument's own rounding, 1e-16 x, aside).  Raises no
+// floating-point exception in that range.
 BesselJ01 bessel_j01(double x);
 
 }  // namespace csamt::hankel

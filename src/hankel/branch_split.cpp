@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hankel/gauss_kronrod.hpp"
 #include "hankel/gauss_legendre.hpp"
 
 namespace csamt::hankel {
@@ -35,8 +36,17 @@ std::vector<double> graded(double top, cplx u_p) {
   return b;
 }
 
+// A rule on [-1, 1] for the panels: nodes, weights, and optionally the
+// weights of a second rule on the same nodes (the estimate's).
+struct PanelRule {
+  const std::vector<double>& nodes;
+  const std::vector<double>& weights;
+  const std::vector<double>* estimate_weights;
+  double estimate(std::size_t i) const { return estimate_weights ? (*estimate_weights)[i] : 0.0; }
+};
+
 // Panels in u next to the branch point: k = k0 (1 -+ u^2).
-void add_u_panels(std::vector<InnerNode>& out, const GaussRule& g, double top, double k0, bool low, cplx u_p) {
+void add_u_panels(std::vector<InnerNode>& out, const PanelRule& g, double top, double k0, bool low, cplx u_p) {
   const std::vector<double> bounds = graded(top, u_p);
   for (std::size_t p = 0; p + 1 < bounds.size(); ++p) {
     const double a = bounds[p], b = bounds[p + 1];
@@ -45,7 +55,9 @@ void add_u_panels(std::vector<InnerNode>& out, const GaussRule& g, double top, d
       const double u = c + h * g.nodes[i];
       const double k = low ? k0 * (1.0 - u * u) : k0 * (1.0 + u * u);
       const cplx u0 = low ? cplx(0.0, -k0 * u * std::sqrt(2.0 - u * u)) : cplx(k0 * u * std::sqrt(2.0 + u * u), 0.0);
-      out.push_back({k, u0, h * g.weights[i] * 2.0 * k0 * u * window(k, k0)});
+      const double wk = window(k, k0);
+      // (products in this order: inner_nodes keeps the bits it always had)
+      out.push_back({k, u0, h * g.weights[i] * 2.0 * k0 * u * wk, h * g.estimate(i) * 2.0 * k0 * u * wk});
     }
   }
 }
@@ -61,18 +73,28 @@ cplx pole_in_u(cplx pole_u0, double k0, bool low) {
   return u;
 }
 
-// Panels in k over [ka, kb], each at most `width` wide, with u0 formed from k.
-void add_k_panels(std::vector<InnerNode>& out, const GaussRule& g, double ka, double kb, double width, double k0) {
-  const int panels = std::max(1, static_cast<int>(std::ceil((kb - ka) / width)));
+int panel_count(double ka, double kb, double width) {
+  return std::max(1, static_cast<int>(std::ceil((kb - ka) / width)));
+}
+
+// `panels` equal panels in k over [ka, kb], with u0 formed from k.
+void add_k_panels_n(std::vector<InnerNode>& out, const PanelRule& g, double ka, double kb, int panels, double k0) {
   const double h = 0.5 * (kb - ka) / panels;
+  out.reserve(out.size() + static_cast<std::size_t>(panels) * g.nodes.size());
   for (int p = 0; p < panels; ++p) {
     const double c = ka + (2 * p + 1) * h;
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
       const double k = c + h * g.nodes[i];
       const cplx u0 = k >= k0 ? cplx(std::sqrt((k - k0) * (k + k0)), 0.0) : cplx(0.0, -std::sqrt((k0 - k) * (k0 + k)));
-      out.push_back({k, u0, h * g.weights[i] * window(k, k0)});
+      const double wk = window(k, k0);
+      out.push_back({k, u0, h * g.weights[i] * wk, h * g.estimate(i) * wk});
     }
   }
+}
+
+// Panels in k over [ka, kb], each at most `width` wide.
+void add_k_panels(std::vector<InnerNode>& out, const PanelRule& g, double ka, double kb, double width, double k0) {
+  add_k_panels_n(out, g, ka, kb, panel_count(ka, kb, width), k0);
 }
 
 }  // namespace
@@ -89,31 +111,120 @@ double offset_class(double r) {
   return c;
 }
 
-std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0, double offset) {
-  // Where J(k r) hardly turns over the inner range even at the design offset
-  // (k0 r < 0.01, below about 25 Hz at 20 km), 8 and 6 points do what 10 and 8
-  // do above (measured against the quadrature reference: the same errors to
-  // 1e-10 at 1 Hz, and 1e-4 worse at 10 kHz).
-  const bool turning = k0 * design_offset >= 0.01;
-  const GaussRule g = gauss_legendre(fine ? (turning ? 10 : 8) : (turning ? 8 : 6));
-  std::vector<InnerNode> out;
+namespace {
+
+// Where J(k r) hardly turns over the inner range even at the design offset
+// (k0 r < 0.01, below about 25 Hz at 20 km), fewer points do what more do
+// above (measured against the quadrature reference: 8 and 6 Gauss points gave
+// the errors of 10 and 8 to 1e-10 at 1 Hz, and 1e-4 worse at 10 kHz).
+bool turning(double k0) { return k0 * design_offset >= 0.01; }
+
+GaussRule inner_rule(double k0, bool fine) {
+  return gauss_legendre(fine ? (turning(k0) ? 10 : 8) : (turning(k0) ? 8 : 6));
+}
+
+// Nested rules: next to k0 G7-K15 (G5-K11 where J hardly turns), the Gauss
+// rule one step below the separate rules' estimate; beyond, on panels twice
+// as wide, G10-K21 (G8-K17).
+const KronrodRule& nested_u_rule(double k0) { return gauss_kronrod(turning(k0) ? 7 : 5); }
+const KronrodRule& nested_k_rule(double k0) { return gauss_kronrod(turning(k0) ? 10 : 8); }
+
+void u_panels(std::vector<InnerNode>& out, const PanelRule& g, double k0, cplx pole_u0) {
   // Next to k0, in u: k0/2 .. k0 and k0 .. 2 k0.
   add_u_panels(out, g, std::sqrt(0.5), k0, true, pole_in_u(pole_u0, k0, true));
   add_u_panels(out, g, 1.0, k0, false, pole_in_u(pole_u0, k0, false));
-  // Away from it, where the window's edges lie: panels of at most 2 window_edge
-  // in ln k, cut further to two periods of J(k r) at the design offset.
-  const double period = 2.0 * 3.141592653589793 / offset;  // two of them per 10-point panel
+}
+
+// The parts of the k range away from k0, where the window's edges lie: at
+// most 2 window_edge wide in ln k, nl below k0/2 and nh above 2 k0.
+struct Parts {
+  int nl, nh;
+  double x_lo, x_hi, xl, xh;
+  Parts()
+      : x_lo(-window_reach), x_hi(window_reach), xl(std::log(0.5)), xh(std::log(2.0)) {
+    nl = static_cast<int>(std::ceil((xl - x_lo) / (2.0 * window_edge)));
+    nh = static_cast<int>(std::ceil((x_hi - xh) / (2.0 * window_edge)));
+  }
+  int count() const { return nl + nh; }
+  void bounds(double k0, int p, double& a, double& b) const {
+    if (p < nl) {
+      a = k0 * std::exp(x_lo + (xl - x_lo) * p / nl);
+      b = k0 * std::exp(x_lo + (xl - x_lo) * (p + 1) / nl);
+    } else {
+      a = k0 * std::exp(xh + (x_hi - xh) * (p - nl) / nh);
+      b = k0 * std::exp(xh + (x_hi - xh) * (p - nl + 1) / nh);
+    }
+  }
+};
+
+void k_panels(std::vector<InnerNode>& out, const PanelRule& g, double k0, double offset, double periods) {
+  // Away from k0, where the window's edges lie: panels of at most 2
+  // window_edge in ln k, cut further to `periods` periods of J(k r) at the
+  // offset.
+  const double period = 2.0 * 3.141592653589793 / offset;
   const double x_lo = -window_reach, x_hi = window_reach;
   const double xl = std::log(0.5), xh = std::log(2.0);
   const int nl = static_cast<int>(std::ceil((xl - x_lo) / (2.0 * window_edge)));
   const int nh = static_cast<int>(std::ceil((x_hi - xh) / (2.0 * window_edge)));
   for (int p = 0; p < nl; ++p) {
     const double a = k0 * std::exp(x_lo + (xl - x_lo) * p / nl), b = k0 * std::exp(x_lo + (xl - x_lo) * (p + 1) / nl);
-    add_k_panels(out, g, a, b, 2.0 * period, k0);
+    add_k_panels(out, g, a, b, periods * period, k0);
   }
   for (int p = 0; p < nh; ++p) {
     const double a = k0 * std::exp(xh + (x_hi - xh) * p / nh), b = k0 * std::exp(xh + (x_hi - xh) * (p + 1) / nh);
-    add_k_panels(out, g, a, b, 2.0 * period, k0);
+    add_k_panels(out, g, a, b, periods * period, k0);
+  }
+}
+
+}  // namespace
+
+double nested_class(double r) {
+  const double c = offset_class(r);
+  return c >= 2.0 * r ? c : 2.0 * c;
+}
+
+std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0, double offset) {
+  const GaussRule g = inner_rule(k0, fine);
+  const PanelRule rule{g.nodes, g.weights, nullptr};
+  std::vector<InnerNode> out;
+  u_panels(out, rule, k0, pole_u0);
+  k_panels(out, rule, k0, offset, 2.0);
+  return out;
+}
+
+std::vector<InnerNode> nested_u_nodes(double k0, cplx pole_u0) {
+  const KronrodRule& g = nested_u_rule(k0);
+  std::vector<InnerNode> out;
+  u_panels(out, PanelRule{g.nodes, g.weights, &g.gauss_weights}, k0, pole_u0);
+  return out;
+}
+
+std::vector<KPiece> nested_k_pieces(double k0, double offset) {
+  const Parts parts;
+  const double width = 4.0 * 2.0 * 3.141592653589793 / offset;  // four periods of J(k r) at the offset
+  std::vector<KPiece> out;
+  for (int p = 0; p < parts.count(); ++p) {
+    double a = 0.0, b = 0.0;
+    parts.bounds(k0, p, a, b);
+    out.push_back({p, panel_count(a, b, width)});
+  }
+  return out;
+}
+
+std::vector<InnerNode> nested_k_piece_nodes(double k0, KPiece piece) {
+  const KronrodRule& g = nested_k_rule(k0);
+  double a = 0.0, b = 0.0;
+  Parts().bounds(k0, piece.part, a, b);
+  std::vector<InnerNode> out;
+  add_k_panels_n(out, PanelRule{g.nodes, g.weights, &g.gauss_weights}, a, b, piece.panels, k0);
+  return out;
+}
+
+std::vector<InnerNode> nested_k_nodes(double k0, double offset) {
+  std::vector<InnerNode> out;
+  for (const KPiece& piece : nested_k_pieces(k0, offset)) {
+    const std::vector<InnerNode> n = nested_k_piece_nodes(k0, piece);
+    out.insert(out.end(), n.begin(), n.end());
   }
   return out;
 }

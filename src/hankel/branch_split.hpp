@@ -41,7 +41,8 @@ double outer_factor(double k, double k0);
 struct InnerNode {
   double k;
   cplx u0;
-  double weight;  // quadrature weight times jacobian times w(k)
+  double weight;           // quadrature weight times jacobian times w(k)
+  double estimate_weight;  // the same for the embedded rule of nested_*_nodes (0 otherwise)
 };
 
 // Nodes of the inner integral for the air wavenumber k0, with the panels next
@@ -53,6 +54,34 @@ struct InnerNode {
 // k0 are cut to two periods of J(k r) at r = offset (at most design_offset):
 // they resolve every receiver up to that distance.
 std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0, double offset = design_offset);
+
+// The same panels with nested pairs of rules on them, for the Hankel path:
+// weight is the Kronrod rule's, estimate_weight the embedded Gauss rule's, so
+// the result and its estimate share every evaluation of the integrand.
+// nested_u_nodes: the u panels next to k0 (the same for every offset) with
+// G7-K15 (G5-K11 where k0 times the design offset is below 0.01);
+// nested_k_nodes: the k panels beyond, cut to four periods of J(k r) at
+// `offset` (nested_class of the receiver, so at most two at the receiver
+// below design_offset / 2), with G10-K21 (G8-K17).
+std::vector<InnerNode> nested_u_nodes(double k0, cplx pole_u0);
+std::vector<InnerNode> nested_k_nodes(double k0, double offset);
+
+// offset_class(r), doubled where that is below 2 r (r > design_offset / 2):
+// nested_k_nodes at it cut the panels where inner_nodes at offset_class(r)
+// cut them, or finer.
+double nested_class(double r);
+
+// nested_k_nodes by parts: the k range is cut into parts of at most
+// 2 window_edge in ln k, and part `part` into `panels` equal panels.  Offsets
+// whose period does not cut a part share its nodes (the Hankel path evaluates
+// them once for all its offset classes).
+struct KPiece {
+  int part;
+  int panels;
+  bool operator==(const KPiece&) const = default;
+};
+std::vector<KPiece> nested_k_pieces(double k0, double offset);
+std::vector<InnerNode> nested_k_piece_nodes(double k0, KPiece piece);
 
 // The offset class of a receiver at distance r: design_offset / 2^m, the
 // smallest at or above 2 r (at least design_offset / 2^10, about 20 m; at most

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "hankel/bessel.hpp"
+#include "hankel/double_pair.hpp"
 #include "hankel/branch_split.hpp"
 #include "hankel/grid_filter.hpp"
 #include "hankel/hankel.hpp"
@@ -23,19 +25,6 @@ struct Sums {
   cplx s1[5]{};
 };
 
-void add(Sums& s, const Kernels& f, double k, double w0, double w1) {
-  const double kw0 = k * w0;
-  s.s0[0] += kw0 * f.gte;
-  s.s0[1] += kw0 * f.gtm;
-  s.s0[2] += kw0 * f.q1;
-  s.s0[3] += kw0 * f.q2;
-  s.s1[0] += w1 * f.gte;
-  s.s1[1] += w1 * f.gtm;
-  s.s1[2] += w1 * f.q1;
-  s.s1[3] += w1 * f.q2;
-  s.s1[4] += w1 * f.hz;
-}
-
 // Kernel samples of one frequency on the grid indices [first, first + count),
 // stored as rows of 18 doubles (real and imaginary parts) so that a filter sum
 // is one contiguous multiply-add per weight: k f for gte, gtm, q1, q2 (the
@@ -45,10 +34,23 @@ void add(Sums& s, const Kernels& f, double k, double w0, double w1) {
 constexpr std::size_t row = 18;
 constexpr std::size_t row0 = 8;  // doubles of the order-0 part
 
+// Storage every element of which is written before it is read: no zeroing.
+class RowStore {
+ public:
+  void allocate(std::size_t n) {
+    if (n > 0) d_.reset(new double[n]);
+  }
+  double* data() { return d_.get(); }
+  const double* data() const { return d_.get(); }
+
+ private:
+  std::unique_ptr<double[]> d_;
+};
+
 struct GridSamples {
   long first = 0;
   std::size_t count = 0;
-  std::vector<double> plain, outer;
+  RowStore plain, outer;
 };
 
 void fill_row(double* d, const Kernels& f, double k, double scale) {
@@ -59,37 +61,216 @@ void fill_row(double* d, const Kernels& f, double k, double scale) {
   }
 }
 
-// Longest effective filter of the tables (filter b: 349 + 11 weights).
-constexpr std::size_t max_weights = 512;
-
-// Filter t at offset r applied to the samples; the effective weights live on
-// the stack (no allocation per receiver).
+// Filter t at offset r applied to the samples, the effective weights formed
+// from the lag tables as the sum runs (a pair of order 0 and 1 per grid
+// point, never stored).
 Sums filter_sums(const GridSamples& g, const FilterTable& t, double r, bool split) {
-  const std::size_t len = static_cast<std::size_t>(weights_length(t));
-  if (len > max_weights) throw std::logic_error("hankel::fields: filter longer than its weight buffer");
-  double w0[max_weights], w1[max_weights];
-  const long first = effective_weights(t, r, w0, w1);
-  const std::vector<double>& rows = split ? g.outer : g.plain;
-  double acc[row]{};
-  const double* d = rows.data() + static_cast<std::size_t>(first - g.first) * row;
-  for (std::size_t n = 0; n < len; ++n, d += row) {
-    const double a0 = w0[n], a1 = w1[n];
-    for (std::size_t c = 0; c < row0; ++c) acc[c] += a0 * d[c];
-    for (std::size_t c = row0; c < row; ++c) acc[c] += a1 * d[c];
+  const LagView v = lag_view(t, r);
+  const RowStore& rows = split ? g.outer : g.plain;
+  double_pair acc[row / 2];
+  for (double_pair& a : acc) a = both(0.0);
+  const double* d = rows.data() + static_cast<std::size_t>(v.first - g.first) * row;
+  const double_pair l0 = both(v.l[0]), l1 = both(v.l[1]), l2 = both(v.l[2]), l3 = both(v.l[3]);
+  const double *q0 = v.rows[0], *q1 = v.rows[1], *q2 = v.rows[2], *q3 = v.rows[3];
+  for (std::size_t n = 0; n < v.len; ++n, d += row) {
+    const std::size_t i = 2 * n;
+    const double_pair w = l0 * load_aligned(q0 + i) + l1 * load_aligned(q1 + i) + l2 * load_aligned(q2 + i) + l3 * load_aligned(q3 + i);
+    const double_pair w0 = both(w[0]), w1 = both(w[1]);
+    for (std::size_t c = 0; c < row0 / 2; ++c) acc[c] += w0 * load_aligned(d + 2 * c);
+    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc[c] += w1 * load_aligned(d + 2 * c);
   }
   const double inv_r = 1.0 / r;
   Sums s;
-  for (int c = 0; c < 4; ++c) s.s0[c] = cplx(acc[2 * c], acc[2 * c + 1]) * inv_r;
-  for (int c = 0; c < 5; ++c) s.s1[c] = cplx(acc[row0 + 2 * c], acc[row0 + 2 * c + 1]) * inv_r;
+  for (int c = 0; c < 4; ++c) s.s0[c] = cplx(acc[c][0], acc[c][1]) * inv_r;
+  for (int c = 0; c < 5; ++c) s.s1[c] = cplx(acc[4 + c][0], acc[4 + c][1]) * inv_r;
   return s;
 }
 
-void add_inner(Sums& s, const std::vector<InnerNode>& nodes, const std::vector<Kernels>& f, double r) {
-  for (std::size_t t = 0; t < nodes.size(); ++t) {
-    if (nodes[t].weight == 0.0) continue;
-    const BesselJ01 j = bessel_j01(nodes[t].k * r);
-    add(s, f[t], nodes[t].k, nodes[t].weight * j.j0, nodes[t].weight * j.j1);
+// Nodes of the inner rules with their kernels, stored like the grid samples
+// as rows of 18 doubles, here already times a node's weight: weight k f (the
+// order-0 kernels) and weight f (the order-1 ones).  A node of both rules (the
+// result's and the estimate's, nested) carries two rows, the result's weight
+// first; a node of one rule one row; nodes of zero weight (the window's far
+// ends) are left out.
+struct InnerRows {
+  std::vector<double> k_both, k_a, k_b;
+  RowStore both, a, b;
+};
+
+// From nodes whose weight is the result's and estimate_weight the estimate's.
+InnerRows inner_rows(const std::vector<InnerNode>& nodes, const LayeredEarth& earth) {
+  InnerRows out;
+  std::size_t n_both = 0, n_a = 0, n_b = 0;
+  for (const InnerNode& n : nodes) {
+    n_both += n.weight != 0.0 && n.estimate_weight != 0.0 ? 1 : 0;
+    n_a += n.weight != 0.0 && n.estimate_weight == 0.0 ? 1 : 0;
+    n_b += n.weight == 0.0 && n.estimate_weight != 0.0 ? 1 : 0;
   }
+  out.k_both.reserve(n_both);
+  out.k_a.reserve(n_a);
+  out.k_b.reserve(n_b);
+  for (const InnerNode& n : nodes) {
+    if (n.weight != 0.0 && n.estimate_weight != 0.0)
+      out.k_both.push_back(n.k);
+    else if (n.weight != 0.0)
+      out.k_a.push_back(n.k);
+    else if (n.estimate_weight != 0.0)
+      out.k_b.push_back(n.k);
+  }
+  out.both.allocate(out.k_both.size() * 2 * row);
+  out.a.allocate(out.k_a.size() * row);
+  out.b.allocate(out.k_b.size() * row);
+  double *pb = out.both.data(), *pa = out.a.data(), *pe = out.b.data();
+  for (const InnerNode& n : nodes) {
+    if (n.estimate_weight == 0.0 && n.weight == 0.0) continue;
+    const Kernels f = earth.kernels(n.k, n.u0);
+    if (n.weight != 0.0 && n.estimate_weight != 0.0) {
+      fill_row(pb, f, n.k, n.weight);
+      fill_row(pb + row, f, n.k, n.estimate_weight);
+      pb += 2 * row;
+    } else if (n.weight != 0.0) {
+      fill_row(pa, f, n.k, n.weight);
+      pa += row;
+    } else {
+      fill_row(pe, f, n.k, n.estimate_weight);
+      pe += row;
+    }
+  }
+  return out;
+}
+
+void add_rows(double_pair* acc, const std::vector<double>& ks, const double* d, std::size_t stride, double r) {
+  for (std::size_t t = 0; t < ks.size(); ++t, d += stride) {
+    const BesselJ01 j = bessel_j01(ks[t] * r);
+    const double_pair j0 = both(j.j0), j1 = both(j.j1);
+    for (std::size_t c = 0; c < row0 / 2; ++c) acc[c] += j0 * load_aligned(d + 2 * c);
+    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc[c] += j1 * load_aligned(d + 2 * c);
+  }
+}
+
+// The inner rules at offset r added to the 18 sums of the result (acc_a) and
+// of the estimate (acc_b): J0(k r) times the order-0 part of each row, J1(k r)
+// times the order-1 part; one evaluation of J0, J1 per node for both rules.
+void add_inner(double_pair* acc_a, double_pair* acc_b, const InnerRows& in, double r) {
+  const double* d = in.both.data();
+  for (std::size_t t = 0; t < in.k_both.size(); ++t, d += 2 * row) {
+    const BesselJ01 j = bessel_j01(in.k_both[t] * r);
+    const double_pair j0 = both(j.j0), j1 = both(j.j1);
+    for (std::size_t c = 0; c < row0 / 2; ++c) acc_a[c] += j0 * load_aligned(d + 2 * c);
+    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc_a[c] += j1 * load_aligned(d + 2 * c);
+    for (std::size_t c = 0; c < row0 / 2; ++c) acc_b[c] += j0 * load_aligned(d + row + 2 * c);
+    for (std::size_t c = row0 / 2; c < row / 2; ++c) acc_b[c] += j1 * load_aligned(d + row + 2 * c);
+  }
+  add_rows(acc_a, in.k_a, in.a.data(), row, r);
+  add_rows(acc_b, in.k_b, in.b.data(), row, r);
+}
+
+// The u panels next to k0 lie in k0/2 <= k <= 2 k0, where J0(k r) and J1(k r)
+// turn little for the receivers of a survey (k r spans 1.5 k0 r).  There the
+// Bessel functions are replaced by their Chebyshev interpolants in
+// kappa = (k - 5 k0/4) / (3 k0/4) on n points,
+//   J(k r) ~ sum_(m < n) c_m(r) T_m(kappa),
+// so that the u panels' sums become sum_m c_m(r) M_m with the moments
+// M_m = sum_t T_m(kappa_t) row_t shared by every receiver, and a receiver
+// needs J at n points instead of at every node.  J and its derivatives are
+// bounded by 1, so the Chebyshev coefficients of J(k r) fall as
+// 2 (rho/2)^m / m! with rho = 3 k0 r / 4 the half width in k r; n is the
+// smallest of 12, 16, 24, 32 for which 4 (rho/2)^n / n! < 1e-17 (rho up to
+// 0.4, 1.1, 3.6, 7.0), and beyond rho = 7 the receiver takes the nodes one by
+// one.  The moments are formed to the largest n of the call; those below a
+// receiver's n do not depend on it, so neither do the receiver's numbers.
+int moment_points(double rho) {
+  if (rho <= 0.4) return 12;
+  if (rho <= 1.1) return 16;
+  if (rho <= 3.6) return 24;
+  if (rho <= 7.0) return 32;
+  return 0;
+}
+
+// cos(pi m (j + 1/2) / n) for m, j < n: T_m at the Chebyshev points, made
+// once per process for each n.
+const std::vector<double>& chebyshev_table(int n) {
+  static const auto make = [](int m_) {
+    std::vector<double> t(static_cast<std::size_t>(m_ * m_));
+    for (int m = 0; m < m_; ++m)
+      for (int j = 0; j < m_; ++j)
+        t[static_cast<std::size_t>(m * m_ + j)] = std::cos(pi * m * (j + 0.5) / m_);
+    return t;
+  };
+  static const std::vector<double> t12 = make(12), t16 = make(16), t24 = make(24), t32 = make(32);
+  return n == 12 ? t12 : n == 16 ? t16 : n == 24 ? t24 : t32;
+}
+
+struct Moments {
+  int points = 0;
+  double k_mid = 0.0, k_half = 0.0;
+  RowStore a, b;  // row m: sum_t T_m(kappa_t) row_t of the result's and of the estimate's rule
+};
+
+Moments make_moments(const InnerRows& in, double k0, int points) {
+  Moments mo;
+  mo.points = points;
+  mo.k_mid = 1.25 * k0;
+  mo.k_half = 0.75 * k0;
+  const std::size_t n = static_cast<std::size_t>(points);
+  mo.a.allocate(n * row);
+  mo.b.allocate(n * row);
+  aligned_double_pair* ma = reinterpret_cast<aligned_double_pair*>(mo.a.data());
+  aligned_double_pair* mb = reinterpret_cast<aligned_double_pair*>(mo.b.data());
+  for (std::size_t i = 0; i < n * row / 2; ++i) ma[i] = mb[i] = both(0.0);
+  std::vector<double> tm(n);
+  const auto add = [&](aligned_double_pair* m, double k, const double* d) {
+    const double kappa = (k - mo.k_mid) / mo.k_half;
+    tm[0] = 1.0;
+    if (n > 1) tm[1] = kappa;
+    for (std::size_t j = 2; j < n; ++j) tm[j] = 2.0 * kappa * tm[j - 1] - tm[j - 2];
+    for (std::size_t j = 0; j < n; ++j) {
+      const double_pair t = both(tm[j]);
+      for (std::size_t c = 0; c < row / 2; ++c) m[j * (row / 2) + c] += t * load_aligned(d + 2 * c);
+    }
+  };
+  for (std::size_t t = 0; t < in.k_both.size(); ++t) {
+    add(ma, in.k_both[t], in.both.data() + t * 2 * row);
+    add(mb, in.k_both[t], in.both.data() + t * 2 * row + row);
+  }
+  for (std::size_t t = 0; t < in.k_a.size(); ++t) add(ma, in.k_a[t], in.a.data() + t * row);
+  for (std::size_t t = 0; t < in.k_b.size(); ++t) add(mb, in.k_b[t], in.b.data() + t * row);
+  return mo;
+}
+
+// The u panels' sums at offset r from the moments, with n = moment_points of r.
+void add_moments(double_pair* acc_a, double_pair* acc_b, const Moments& mo, int n, double r) {
+  const std::vector<double>& cosines = chebyshev_table(n);
+  double_pair f[32];
+  for (int j = 0; j < n; ++j) {
+    const double kj = mo.k_mid + mo.k_half * cosines[static_cast<std::size_t>(n + j)];  // T_1 = kappa_j
+    const BesselJ01 v = bessel_j01(kj * r);
+    f[j] = double_pair{v.j0, v.j1};
+  }
+  const double_pair scale = both(2.0 / n);
+  for (int m = 0; m < n; ++m) {
+    const double* cm = cosines.data() + static_cast<std::size_t>(m * n);
+    double_pair c = both(0.0);
+    for (int j = 0; j < n; ++j) c += both(cm[j]) * f[j];
+    c = c * scale;
+    if (m == 0) c = c * both(0.5);
+    const double_pair c0 = both(c[0]), c1 = both(c[1]);
+    const double* da = mo.a.data() + static_cast<std::size_t>(m) * row;
+    const double* db = mo.b.data() + static_cast<std::size_t>(m) * row;
+    for (std::size_t k = 0; k < row0 / 2; ++k) {
+      acc_a[k] += c0 * load_aligned(da + 2 * k);
+      acc_b[k] += c0 * load_aligned(db + 2 * k);
+    }
+    for (std::size_t k = row0 / 2; k < row / 2; ++k) {
+      acc_a[k] += c1 * load_aligned(da + 2 * k);
+      acc_b[k] += c1 * load_aligned(db + 2 * k);
+    }
+  }
+}
+
+void add_to(Sums& s, const double_pair* acc) {
+  for (int c = 0; c < 4; ++c) s.s0[c] += cplx(acc[c][0], acc[c][1]);
+  for (int c = 0; c < 5; ++c) s.s1[c] += cplx(acc[4 + c][0], acc[4 + c][1]);
 }
 
 struct Pair {
@@ -201,39 +382,54 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
   g.first = lo;
   g.count = static_cast<std::size_t>(hi - lo);
   const std::size_t count = g.count;
-  if (any_plain) g.plain.resize(count * row);
-  if (any_split) g.outer.resize(count * row);
+  if (any_plain) g.plain.allocate(count * row);
+  if (any_split) g.outer.allocate(count * row);
   for (std::size_t j = 0; j < count; ++j) {
     const double k = std::exp(static_cast<double>(lo + static_cast<long>(j)) * grid_step);
     const Kernels f = earth.kernels(k, earth.air_u0(k));
     if (any_plain) fill_row(g.plain.data() + j * row, f, k, 1.0);
     if (any_split) fill_row(g.outer.data() + j * row, f, k, outer_factor(k, earth.k0()));
   }
-  // Inner nodes and their kernels per offset class of the receivers that split.
-  struct InnerSet {
-    double offset;
-    std::vector<InnerNode> nodes_a, nodes_b;
-    std::vector<Kernels> inner_a, inner_b;
+  // Inner nodes and their kernels: the u panels next to k0 once for every
+  // receiver that splits, the k panels beyond per piece (a part of the k range
+  // and the number of panels it is cut into), each piece once for all the
+  // offset classes that cut its part alike.
+  InnerRows u_rows;
+  Moments moments;
+  struct KSet {
+    KPiece piece;
+    InnerRows rows;
   };
-  std::vector<InnerSet> sets;
-  std::vector<std::size_t> set_of(receivers.size(), 0);
+  struct KClass {
+    double offset;
+    std::vector<std::size_t> sets;
+  };
+  std::vector<KSet> sets;
+  std::vector<KClass> classes;
+  std::vector<std::size_t> class_of(receivers.size(), 0);
   if (any_split) {
     const cplx pole = -earth.y0() * earth.tm_impedance(earth.k0());
+    u_rows = inner_rows(nested_u_nodes(earth.k0(), pole), earth);
+    int points = 0;
+    for (double r : rs)
+      if (earth.k0() * r > split_threshold) points = std::max(points, moment_points(0.75 * earth.k0() * r));
+    if (points > 0) moments = make_moments(u_rows, earth.k0(), points);
     for (std::size_t i = 0; i < receivers.size(); ++i) {
       if (!(earth.k0() * rs[i] > split_threshold)) continue;
-      const double c = offset_class(rs[i]);
-      std::size_t s = 0;
-      while (s < sets.size() && sets[s].offset != c) ++s;
-      if (s == sets.size()) {
-        InnerSet set;
-        set.offset = c;
-        set.nodes_a = inner_nodes(earth.k0(), true, pole, c);
-        set.nodes_b = inner_nodes(earth.k0(), false, pole, c);
-        for (const InnerNode& n : set.nodes_a) set.inner_a.push_back(earth.kernels(n.k, n.u0));
-        for (const InnerNode& n : set.nodes_b) set.inner_b.push_back(earth.kernels(n.k, n.u0));
-        sets.push_back(std::move(set));
+      const double c = nested_class(rs[i]);
+      std::size_t m = 0;
+      while (m < classes.size() && classes[m].offset != c) ++m;
+      if (m == classes.size()) {
+        KClass kc{c, {}};
+        for (const KPiece& piece : nested_k_pieces(earth.k0(), c)) {
+          std::size_t s = 0;
+          while (s < sets.size() && !(sets[s].piece == piece)) ++s;
+          if (s == sets.size()) sets.push_back({piece, inner_rows(nested_k_piece_nodes(earth.k0(), piece), earth)});
+          kc.sets.push_back(s);
+        }
+        classes.push_back(std::move(kc));
       }
-      set_of[i] = s;
+      class_of[i] = m;
     }
   }
 
@@ -244,9 +440,17 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     Sums sa = filter_sums(g, fa, r, split);
     Sums sb = filter_sums(g, fb, r, split);
     if (split) {
-      const InnerSet& set = sets[set_of[i]];
-      add_inner(sa, set.nodes_a, set.inner_a, r);
-      add_inner(sb, set.nodes_b, set.inner_b, r);
+
+      double_pair acc_a[row / 2], acc_b[row / 2];
+      for (std::size_t c = 0; c < row / 2; ++c) acc_a[c] = acc_b[c] = both(0.0);
+      const int points = moment_points(0.75 * earth.k0() * r);
+      if (points > 0)
+        add_moments(acc_a, acc_b, moments, points, r);
+      else
+        add_inner(acc_a, acc_b, u_rows, r);
+      for (std::size_t s : classes[class_of[i]].sets) add_inner(acc_a, acc_b, sets[s].rows, r);
+      add_to(sa, acc_a);
+      add_to(sb, acc_b);
     }
     // The image series is exact and the same for both evaluations: summed once.
     double img0 = 0.0, img1 = 0.0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <vector>
 
 namespace csamt::hankel {
 
@@ -41,8 +43,12 @@ int weights_length(const FilterTable& t) { return t.n + lagrange_taps - 1; }
 
 long first_grid_index(const FilterTable& t, double r) { return position(t, r).m + q_first; }
 
-long effective_weights(const FilterTable& t, double r, double* out0, double* out1) {
-  const Position p = position(t, r);
+namespace {
+
+// The effective weights at fractional lag s, relative to the first grid index
+// m + q_first (any real s: the weights are polynomials of degree 11 in s).
+void weights_at_lag(const FilterTable& t, double s, double* out0, double* out1) {
+  const Position p{0, s};
   // Lagrange weights at s for the nodes q = -5 .. 6: L_a = prod_(b != a)
   // (s - q_b) / D_a with D_a = prod_(b != a) (q_a - q_b), an integer (at most
   // 11!, exact in a double), so one division per node.
@@ -85,6 +91,36 @@ long effective_weights(const FilterTable& t, double r, double* out0, double* out
     out1[n] = s1;
   }
   for (long n = interior_end; n < static_cast<long>(len); ++n) edge(n);
+}
+
+// W_n(s) of a table at the lags s_j = j / lag_steps, j = -1 .. lag_steps + 1:
+// row j + 1 holds the pairs (order 0, order 1) of weight n = 0 .. len - 1.
+struct LagTable {
+  std::size_t len;
+  std::vector<double> w;
+};
+
+LagTable make_lag_table(const FilterTable& t) {
+  LagTable lt;
+  lt.len = static_cast<std::size_t>(weights_length(t));
+  lt.w.resize(static_cast<std::size_t>(lag_steps + 3) * 2 * lt.len);
+  std::vector<double> w0(lt.len), w1(lt.len);
+  for (int j = -1; j <= lag_steps + 1; ++j) {
+    weights_at_lag(t, static_cast<double>(j) / lag_steps, w0.data(), w1.data());
+    double* row = lt.w.data() + static_cast<std::size_t>(j + 1) * 2 * lt.len;
+    for (std::size_t n = 0; n < lt.len; ++n) {
+      row[2 * n] = w0[n];
+      row[2 * n + 1] = w1[n];
+    }
+  }
+  return lt;
+}
+
+}  // namespace
+
+long effective_weights(const FilterTable& t, double r, double* out0, double* out1) {
+  const Position p = position(t, r);
+  weights_at_lag(t, p.s, out0, out1);
   return p.m + q_first;
 }
 
@@ -96,6 +132,38 @@ OffsetWeights offset_weights(const FilterTable& t, double r) {
   w.j1.resize(len);
   w.first = effective_weights(t, r, w.j0.data(), w.j1.data());
   return w;
+}
+
+LagView lag_view(const FilterTable& t, double r) {
+  static const LagTable a = make_lag_table(filter_a());
+  static const LagTable b = make_lag_table(filter_b());
+  const LagTable* lt = &t == &filter_a() ? &a : &t == &filter_b() ? &b : nullptr;
+  if (lt == nullptr) throw std::invalid_argument("hankel::lag_view: a table without tabulated lags");
+  const Position p = position(t, r);
+  // Cubic Lagrange interpolation in s between the tabulated lags j - 1 .. j + 2
+  // around s = (j + f) / lag_steps, 0 <= f < 1.
+  const double u = p.s * lag_steps;
+  const int j = std::min(static_cast<int>(u), lag_steps - 1);
+  const double f = u - j;
+  LagView v;
+  v.first = p.m + q_first;
+  v.len = lt->len;
+  v.l[0] = -f * (f - 1.0) * (f - 2.0) / 6.0;
+  v.l[1] = (f + 1.0) * (f - 1.0) * (f - 2.0) / 2.0;
+  v.l[2] = -(f + 1.0) * f * (f - 2.0) / 2.0;
+  v.l[3] = (f + 1.0) * f * (f - 1.0) / 6.0;
+  const std::size_t stride = 2 * lt->len;
+  for (int q = 0; q < 4; ++q) v.rows[q] = lt->w.data() + static_cast<std::size_t>(j + q) * stride;  // lag j - 1 + q
+  return v;
+}
+
+long interpolated_weights(const FilterTable& t, double r, double* out0, double* out1) {
+  const LagView v = lag_view(t, r);
+  for (std::size_t n = 0; n < v.len; ++n) {
+    out0[n] = v.weight(n, 0);
+    out1[n] = v.weight(n, 1);
+  }
+  return v.first;
 }
 
 }  // namespace csamt::hankel

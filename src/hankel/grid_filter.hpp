@@ -5,6 +5,7 @@
 // values with effective weights W_n = sum_q w_(n-q) L_q(s).
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "hankel/filter_tables.hpp"
@@ -24,6 +25,32 @@ OffsetWeights offset_weights(const FilterTable& t, double r);
 // The same weights written to j0[0 .. len) and j1[0 .. len), len =
 // weights_length(t), without allocating; returns the grid index of the first.
 long effective_weights(const FilterTable& t, double r, double* j0, double* j1);
+
+// The same weights for filter_a() and filter_b() (std::invalid_argument for
+// other tables), interpolated (cubic Lagrange in s) between tables of them at
+// the fixed lags s = j / lag_steps, made once per process (4 ms): 4 instead of
+// 12 multiply-adds per weight.  The weights are polynomials of degree 11 in s;
+// the interpolation errs by below 4e-11 absolute (1e-10 of the largest weight;
+// the filters themselves err by 2e-8 to 2.4e-7 of the fields, and the
+// accuracy table of tools/hankel_filter prints the same errors to two digits).
+inline constexpr int lag_steps = 256;
+
+// An offset's view of the tables: W_n of order o (0 or 1) is
+// sum_q l[q] rows[q][2 n + o], summed q = 0 .. 3 in that order.
+struct LagView {
+  long first;          // grid index of weight 0
+  std::size_t len;     // weights_length of the table
+  const double* rows[4];
+  double l[4];
+  double weight(std::size_t n, int o) const {
+    const std::size_t i = 2 * n + static_cast<std::size_t>(o);
+    return l[0] * rows[0][i] + l[1] * rows[1][i] + l[2] * rows[2][i] + l[3] * rows[3][i];
+  }
+};
+LagView lag_view(const FilterTable& t, double r);
+
+// The interpolated weights written out like effective_weights'.
+long interpolated_weights(const FilterTable& t, double r, double* j0, double* j1);
 
 // Grid index range [first, first + count) that offset_weights(t, r) reads.
 long first_grid_index(const FilterTable& t, double r);

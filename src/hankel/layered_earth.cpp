@@ -72,14 +72,14 @@ void LayeredEarth::image_transforms(double r, double& i0, double& i1) const {
     if (std::fabs(p) < 1e-17) break;
     const double a = 2.0 * n * thickness_[0];
     const double q = r2 + a * a;
-    const double root = std::sqrt(q);
-    const double q32 = q * root;
-    s0 += p * (2.0 * a * a - r2) / (q32 * q);
-    s1 += p * r / q32;
+    // One division per image: t = q^(-5/2).
+    const double t = 1.0 / (q * q * std::sqrt(q));
+    s0 += p * (2.0 * a * a - r2) * t;
+    s1 += p * q * t;
   }
   const double f = 2.0 / (sigma_.front() * 2.0 * 3.141592653589793);
   i0 = f * s0;
-  i1 = f * s1;
+  i1 = f * s1 * r;
 }
 
 cplx LayeredEarth::tm_impedance(double k) const {

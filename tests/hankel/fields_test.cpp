@@ -205,6 +205,33 @@ TEST(Survey, SharedSamplesGiveTheSameNumbersAsOneReceiverAtATime) {
   }
 }
 
+// The u panels next to k0 are summed through Chebyshev moments of J(k r) on
+// 12, 16, 24 or 32 points chosen by the receiver's distance, and node by node
+// beyond: on both sides of every switch (3 k0 r / 4 = 0.4, 1.1, 3.6, 7) the
+// fields and estimates must join, to far below the filter's accuracy (a wrong
+// moment or coefficient moves them by 1e-4 and more).
+TEST(Survey, TheBesselMomentsNextToTheBranchPointJoinTheNodeByNodeSums) {
+  const std::vector<hk::Layer> earth{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
+  const double f = 1e4;
+  const double k0 = 2.0 * pi * f * std::sqrt(4e-7 * pi * 8.854e-12);
+  for (double rho : {0.4, 1.1, 3.6, 7.0}) {
+    const double r = rho / (0.75 * k0);
+    const hk::Result below = one(earth, f, 0.6 * r * (1.0 - 1e-12), 0.8 * r * (1.0 - 1e-12));
+    const hk::Result above = one(earth, f, 0.6 * r * (1.0 + 1e-12), 0.8 * r * (1.0 + 1e-12));
+    const hk::DipoleFields* a[2] = {&below.x_dipole, &below.y_dipole};
+    const hk::DipoleFields* b[2] = {&above.x_dipole, &above.y_dipole};
+    for (int d = 0; d < 2; ++d) {
+      const double se = max_e(*a[d]), sh = max_h(*a[d]);
+      EXPECT_LT(std::max(std::abs(a[d]->ex - b[d]->ex), std::abs(a[d]->ey - b[d]->ey)) / se, 1e-10) << "rho " << rho;
+      EXPECT_LT(std::max({std::abs(a[d]->hx - b[d]->hx), std::abs(a[d]->hy - b[d]->hy), std::abs(a[d]->hz - b[d]->hz)}) / sh,
+                1e-10)
+          << "rho " << rho;
+    }
+    EXPECT_NEAR(below.error_e, above.error_e, 1e-3 * below.error_e + 1e-12) << "rho " << rho;
+    EXPECT_NEAR(below.error_h, above.error_h, 1e-3 * below.error_h + 1e-12) << "rho " << rho;
+  }
+}
+
 TEST(Input, RefusesWhatIsNotAnEarthOrAReceiver) {
   const std::vector<hk::Layer> ok{{0.01, 100.0}, {0.1, 0.0}};
   const double nan = std::nan("");

@@ -10,6 +10,7 @@
 
 #include "hankel/bessel.hpp"
 #include "hankel/filter_tables.hpp"
+#include "hankel/gauss_kronrod.hpp"
 #include "hankel/gauss_legendre.hpp"
 #include "hankel/grid_filter.hpp"
 
@@ -18,9 +19,11 @@ namespace {
 using cplx = std::complex<double>;
 using namespace csamt::hankel;
 
-// Values of J0 and J1 (Cephes, through scipy.special), on both sides of the
-// switches between series, backward recurrence and asymptotic expansion; the
-// expansion's own limit (its smallest term) between 12 and 18.
+// Values of J0 and J1 (Cephes, through scipy.special; the second block from
+// mpmath at 30 digits), on both sides of the switches between the power
+// series, the piecewise polynomials (unit intervals from 1 to 25) and the
+// asymptotic expansion, and of the switch of the trigonometric reduction
+// (2^19 pi/2 = 823 549.6).
 TEST(Bessel, MatchesTabulatedValuesAcrossTheMethodSwitches) {
   struct Row {
     double x, j0, j1;
@@ -40,14 +43,41 @@ TEST(Bessel, MatchesTabulatedValuesAcrossTheMethodSwitches) {
       {25.0, 9.62667832759580150e-02, -1.25350249580289813e-01},
       {40.0, 7.36689058423695142e-03, 1.26038318037585001e-01},
       {123.4, -7.15255367192601382e-02, -6.85099988565393558e-03},
-      {10000.0, -7.09616035338684215e-03, 3.64745075552811143e-03},
+      {10000.0, -7.09616035338880152e-03, 3.64745075552958030e-03},  // mpmath; Cephes errs by 2e-15
+      {1.5, 5.11827671735918144e-01, 5.57936507910099633e-01},
+      {3.9999999989999999, -3.97149809929890685e-01, -6.60433276429101268e-02},
+      {4, -3.97149809863847347e-01, -6.60433280235491332e-02},
+      {13.199999999999999, 2.16685922258564062e-01, -2.70667027647792553e-02},
+      {25.5, 1.44062157546847869e-01, -6.20485364914841048e-02},
+      {99.900000000000006, 1.21804335169289780e-02, -7.88331663241557679e-02},
+      {1234.5678, -1.47534147497018521e-02, 1.72566671251149009e-02},
+      {823549, 1.05964523551336200e-04, -8.72806574009025375e-04},
+      {823550, 7.91693857268685941e-04, -3.82412654453126400e-04},
+      {24.899999999999999, 8.32459683530154954e-02, -1.34855699531408857e-01},
+      {26, 1.55999315522421134e-01, 1.50457305869158113e-02},
+      {38.413651777034502, 1.28376379483248648e-01, -7.86169183475908528e-03},
+      {30000000, 7.19707018937551030e-05, 1.26652585649413913e-04},
   };
   for (const Row& r : rows) {
     const BesselJ01 j = bessel_j01(r.x);
-    const double tol = r.x >= 12.0 && r.x < 18.0 ? 5e-11 : 2e-15;
-    EXPECT_NEAR(j.j0, r.j0, tol) << "x = " << r.x;
-    EXPECT_NEAR(j.j1, r.j1, tol) << "x = " << r.x;
+    EXPECT_NEAR(j.j0, r.j0, 1e-15) << "x = " << r.x;
+    EXPECT_NEAR(j.j1, r.j1, 1e-15) << "x = " << r.x;
   }
+}
+
+// Against the standard library's (independently computed) J0 and J1 on a
+// dense, incommensurate sampling of the series and the pieces up to 20:
+// 2e-15 absolute, the library's own accuracy there (it errs by 1.4e-15 at
+// x = 19.9, 4e-15 at 40 and 500 and 4e-13 at 1000 against mpmath, where this
+// code agrees with mpmath to 3e-16; the rows above check that range).
+TEST(Bessel, AgreesWithTheStandardLibraryOnThePiecesAndTheirEnds) {
+  double worst = 0.0, at = 0.0;
+  for (double x = 1e-3; x < 20.0; x *= 1.000731) {
+    const BesselJ01 j = bessel_j01(x);
+    const double e = std::max(std::fabs(j.j0 - std::cyl_bessel_j(0.0, x)), std::fabs(j.j1 - std::cyl_bessel_j(1.0, x)));
+    if (e > worst) worst = e, at = x;
+  }
+  EXPECT_LT(worst, 2e-15) << "at x = " << at;
 }
 
 TEST(Bessel, ZerosAndWronskianLikeIdentity) {
@@ -74,6 +104,74 @@ TEST(GaussLegendre, IntegratesPolynomialsOfDegree2nMinus1Exactly) {
     }
   }
   EXPECT_THROW(gauss_legendre(0), std::invalid_argument);
+}
+
+// Each Kronrod rule exact to degree 3n + 1, its embedded rule the n-point
+// Gauss-Legendre rule (same nodes and weights, zero weight at the added nodes),
+// hence exact to 2n - 1.
+TEST(GaussKronrod, NestsTheGaussRuleAndIntegratesToDegree3nPlus1) {
+  for (int n : {5, 7, 8, 10}) {
+    const KronrodRule& k = gauss_kronrod(n);
+    ASSERT_EQ(k.nodes.size(), static_cast<std::size_t>(2 * n + 1));
+    const GaussRule g = gauss_legendre(n);
+    std::size_t gi = 0;
+    for (std::size_t i = 0; i < k.nodes.size(); ++i) {
+      if (k.gauss_weights[i] == 0.0) continue;
+      ASSERT_LT(gi, g.nodes.size());
+      EXPECT_NEAR(k.nodes[i], g.nodes[gi], 1e-15) << "n = " << n;
+      EXPECT_NEAR(k.gauss_weights[i], g.weights[gi], 1e-15) << "n = " << n;
+      ++gi;
+    }
+    EXPECT_EQ(gi, g.nodes.size()) << "n = " << n;
+    for (int p = 0; p <= 3 * n + 2; ++p) {
+      double sk = 0.0, sg = 0.0;
+      for (std::size_t i = 0; i < k.nodes.size(); ++i) {
+        sk += k.weights[i] * std::pow(k.nodes[i], p);
+        sg += k.gauss_weights[i] * std::pow(k.nodes[i], p);
+      }
+      const double exact = p % 2 == 1 ? 0.0 : 2.0 / (p + 1);
+      if (p <= 3 * n + 1) {
+        EXPECT_NEAR(sk, exact, 1e-14) << "Kronrod n = " << n << ", degree " << p;
+      }
+      if (p <= 2 * n - 1) {
+        EXPECT_NEAR(sg, exact, 1e-14) << "Gauss n = " << n << ", degree " << p;
+      }
+    }
+    // Not exact at the next even degree: the rule is what it claims and no more.
+    const int q = 3 * n + 2 + n % 2;
+    double s = 0.0;
+    for (std::size_t i = 0; i < k.nodes.size(); ++i) s += k.weights[i] * std::pow(k.nodes[i], q);
+    EXPECT_GT(std::fabs(s - 2.0 / (q + 1)), 1e-12) << "n = " << n;
+  }
+  EXPECT_THROW(gauss_kronrod(6), std::invalid_argument);
+}
+
+// The lag tables against the exact effective weights, for both filters, at
+// offsets all over the fractional lag (at, next to and between tabulated
+// lags, and at both ends of [0, 1)): the same grid index and weights within
+// 5e-11 (the largest weight is 0.36), far below the filters' own errors.  An off-by-one lag or stencil
+// errs by 1e-5 and more.
+TEST(LagTables, InterpolatedWeightsMatchTheExactEffectiveWeights) {
+  for (const FilterTable* t : {&filter_a(), &filter_b()}) {
+    const std::size_t len = static_cast<std::size_t>(weights_length(*t));
+    std::vector<double> e0(len), e1(len), i0(len), i1(len);
+    double worst = 0.0;
+    for (int m = 0; m < 400; ++m) {
+      // s = (x0 - ln r)/delta - floor: r stepped through one grid step and a
+      // few decades, plus lags a hair from the tabulated ones and from 0 and 1.
+      const double frac = m < 380 ? m / 380.0 * 1.000731 : (m - 380) / 19.0 * 1e-12 + (m % 2) * (1.0 - 2e-12);
+      const double tau = 7.0 + (m % 7) + frac;
+      const double r = std::exp(t->x0 - tau * grid_step);
+      const long fe = effective_weights(*t, r, e0.data(), e1.data());
+      const long fi = interpolated_weights(*t, r, i0.data(), i1.data());
+      ASSERT_EQ(fe, fi) << "r = " << r;
+      for (std::size_t n = 0; n < len; ++n)
+        worst = std::max({worst, std::fabs(e0[n] - i0[n]), std::fabs(e1[n] - i1[n])});
+    }
+    EXPECT_LT(worst, 5e-11);
+  }
+  const FilterTable other = filter_a();  // same numbers, not one of the tabulated tables
+  EXPECT_THROW(lag_view(other, 1.0), std::invalid_argument);
 }
 
 // int K J_n through a table and the grid interpolation.  order 0 pairs carry
