@@ -35,6 +35,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "earth/mode_inverse.hpp"
 #include "earth/mode_matrices.hpp"
 #include "linalg/complex_division.hpp"
 #include "linalg/complex_pair.hpp"
@@ -81,12 +82,12 @@ CMat<N, H> product_with_columns(const CMat<N>& a, const CMat<N, H>& w) {
   return out;
 }
 
-// One layer up: W := t [I ; R] with R as above, R from the H x H solve
-// M_top^T X^T = M_bot^T.
+// One layer up: W := t [I ; R] with R as above, from the amplitudes m = t^-1 W
+// of the layer's modes at its bottom; R from the H x H solve M_top^T X^T = M_bot^T.
 template <int N>
-void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<N>& cinv, std::ostream* messages) {
+void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N, N / 2>& m, const CVec<N>& cinv,
+           std::ostream* messages) {
   constexpr int H = N / 2;
-  const CMat<N, H> m = product_with_columns(tinv, w);
 
   CMat<H> mtop_t;  // M_top transposed
   for (int i = 1; i <= H; ++i)
@@ -141,15 +142,38 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<
   }
 }
 
-// The first H columns of tair_inv * w.
-template <int N>
-CMat<N, N / 2> air_amplitudes(const CMat<N>& tair_inv, const CMat<N, N / 2>& w) {
-  return product_with_columns(tair_inv, w);
-}
+// t^-1 of the mode matrices of one medium, by either method, applied to the
+// columns of W.  Elimination: the Gauss-Jordan inverses, formed at
+// construction, then the products; closed form: ModeSolver.
+template <ModeInverse Method>
+class Inverse;
 
-}  // namespace
+template <>
+class Inverse<ModeInverse::elimination> {
+ public:
+  Inverse(const ModeMatrices& mm, const WavenumberPair&)
+      : y_(gauss_jordan_inverse(mm.y_modes)), x_(gauss_jordan_inverse(mm.x_modes)) {}
+  CMat<4, 2> y_amplitudes(const CMat<4, 2>& w) const { return product_with_columns(y_, w); }
+  CMat<6, 3> x_amplitudes(const CMat<6, 3>& w) const { return product_with_columns(x_, w); }
 
-SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages) {
+ private:
+  CMat<4> y_;
+  CMat<6> x_;
+};
+
+template <>
+class Inverse<ModeInverse::closed_form> {
+ public:
+  Inverse(const ModeMatrices& mm, const WavenumberPair& k) : s_(mm, k) {}
+  CMat<4, 2> y_amplitudes(const CMat<4, 2>& w) const { return s_.y_amplitudes(w); }
+  CMat<6, 3> x_amplitudes(const CMat<6, 3>& w) const { return s_.x_amplitudes(w); }
+
+ private:
+  ModeSolver s_;
+};
+
+template <ModeInverse Method>
+SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages) {
   SurfaceCoefficients out;
   const int layers = earth.layer_count();
   const double kr = k.kr;
@@ -172,8 +196,7 @@ SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPai
 
   // Air.
   const ModeMatrices air = mode_matrices(earth, k, 0, false);
-  const CMat<4> tair_inv = gauss_jordan_inverse(air.y_modes);
-  const CMat<6> x_tair_inv = gauss_jordan_inverse(air.x_modes);
+  const Inverse<Method> air_inverse(air, k);
 
   // Basement: its decaying modes at its top.
   const ModeMatrices basement = mode_matrices(earth, k, mlayer, false);
@@ -189,15 +212,14 @@ SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPai
   // Layers mlayer-1 .. 1, from the bottom up.
   for (int m = mlayer - 1; m >= 1; --m) {
     const ModeMatrices layer = mode_matrices(earth, k, m, true);
-    const CMat<4> tinv = gauss_jordan_inverse(layer.y_modes);
-    const CMat<6> x_tinv = gauss_jordan_inverse(layer.x_modes);
-    climb(w, layer.y_modes, tinv, layer.y_factors, messages);
-    climb(x_w, layer.x_modes, x_tinv, layer.x_factors, messages);
+    const Inverse<Method> inverse(layer, k);
+    climb(w, layer.y_modes, inverse.y_amplitudes(w), layer.y_factors, messages);
+    climb(x_w, layer.x_modes, inverse.x_amplitudes(x_w), layer.x_factors, messages);
   }
 
   // Air-mode amplitudes of the basement's modes at the surface.
-  const CMat<4, 2> tfin = air_amplitudes(tair_inv, w);
-  const CMat<6, 3> x_tfin = air_amplitudes(x_tair_inv, x_w);
+  const CMat<4, 2> tfin = air_inverse.y_amplitudes(w);
+  const CMat<6, 3> x_tfin = air_inverse.x_amplitudes(x_w);
 
   // Incident amplitude, the same for both dipoles.
   const cplx u0 = air_vertical_wavenumber(k.kr2, earth.k0_squared());
@@ -240,6 +262,14 @@ SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPai
   for (int j = 1; j <= 3; ++j) div = div + x_w(6, j) * am(j);
   out.x_div = div;
   return out;
+}
+
+}  // namespace
+
+SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages,
+                                         ModeInverse inverse) {
+  if (inverse == ModeInverse::elimination) return coefficients<ModeInverse::elimination>(earth, k, messages);
+  return coefficients<ModeInverse::closed_form>(earth, k, messages);
 }
 
 }  // namespace csamt
