@@ -41,6 +41,7 @@
 #include "linalg/complex_pair.hpp"
 #include "linalg/lu_factorisation.hpp"
 #include "linalg/gauss_jordan_inverse.hpp"
+#include "linalg/small_solve.hpp"
 
 namespace csamt {
 
@@ -84,15 +85,37 @@ CMat<N, H> product_with_columns(const CMat<N>& a, const CMat<N, H>& w) {
 
 // One layer up: W := t [I ; R] with R as above, from the amplitudes m = t^-1 W
 // of the layer's modes at its bottom; R from the H x H solve M_top^T X^T = M_bot^T.
-template <int N>
-void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N, N / 2>& m, const CVec<N>& cinv,
-           std::ostream* messages) {
-  constexpr int H = N / 2;
-
+// The solves for R's rows, x^T M_top = (row of M_bot): by lu_factor/lu_solve
+// (elimination: the earlier numbers to the bit), or by the fixed-order solve of
+// all rows at once (closed form), which falls back to lu_factor where that one
+// would report a zero row or pivot.
+template <ModeInverse Method, int H>
+CMat<H> reflection_rows(const CMat<2 * H, H>& m, std::ostream* messages) {
   CMat<H> mtop_t;  // M_top transposed
   for (int i = 1; i <= H; ++i)
     for (int j = 1; j <= H; ++j) mtop_t(i, j) = m(j, i);
+  CMat<H> xs;  // column `row` holds the solution x for that row of M_bot
+  if constexpr (Method == ModeInverse::closed_form) {
+    CMat<H> mbot_t;
+    for (int i = 1; i <= H; ++i)
+      for (int j = 1; j <= H; ++j) mbot_t(i, j) = m(H + j, i);
+    if (small::solve(mtop_t, mbot_t, xs)) return xs;
+  }
   const LuFactors<H> lu = lu_factor(mtop_t, messages);
+  for (int row = 1; row <= H; ++row) {
+    CVec<H> rhs;
+    for (int j = 1; j <= H; ++j) rhs(j) = m(H + row, j);
+    const CVec<H> x = lu_solve(lu, rhs);
+    for (int j = 1; j <= H; ++j) xs(j, row) = x(j);
+  }
+  return xs;
+}
+
+template <ModeInverse Method, int N>
+void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N, N / 2>& m, const CVec<N>& cinv,
+           std::ostream* messages) {
+  constexpr int H = N / 2;
+  const CMat<H> xs = reflection_rows<Method, H>(m, messages);
 
   // Binary exponents of the sizes that decide whether an entry of R can still
   // be seen in W' = t [I ; R]: the attenuation factors and the largest
@@ -108,9 +131,8 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N, N / 2>& m, const C
 
   CMat<H> r;
   for (int row = 1; row <= H; ++row) {
-    CVec<H> rhs;
-    for (int j = 1; j <= H; ++j) rhs(j) = m(H + row, j);
-    const CVec<H> x = lu_solve(lu, rhs);
+    CVec<H> x;
+    for (int j = 1; j <= H; ++j) x(j) = xs(j, row);
     for (int j = 1; j <= H; ++j) {
       // The reflection from below the layer, attenuated twice across it, adds
       // to column j at the size 2^e relative to that column.  Below 2^-60 it is
@@ -213,8 +235,8 @@ SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, st
   for (int m = mlayer - 1; m >= 1; --m) {
     const ModeMatrices layer = mode_matrices(earth, k, m, true);
     const Inverse<Method> inverse(layer, k);
-    climb(w, layer.y_modes, inverse.y_amplitudes(w), layer.y_factors, messages);
-    climb(x_w, layer.x_modes, inverse.x_amplitudes(x_w), layer.x_factors, messages);
+    climb<Method>(w, layer.y_modes, inverse.y_amplitudes(w), layer.y_factors, messages);
+    climb<Method>(x_w, layer.x_modes, inverse.x_amplitudes(x_w), layer.x_factors, messages);
   }
 
   // Air-mode amplitudes of the basement's modes at the surface.
@@ -246,6 +268,10 @@ SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, st
   ap0x(1) = axp;
   ap0x(2) = 0.0;
   ap0x(3) = 0.0;
+  // Both methods solve this one system by lu_factor/lu_solve: on an earth out
+  // of the range of the arithmetic (a half-space with sigma_y ~ 1e-146 S/m at
+  // 0.1 mHz) its pivot search underflows, and that is how such an earth is
+  // reported as out of range rather than evaluated.
   const CVec<3> am = lu_solve(lu_factor(x_tsub, messages), ap0x);
 
   cplx reflected[3];
