@@ -61,6 +61,14 @@ inline int binary_exponent(double x) {
 
 bool is_zero(const cplx& z) { return z.real() == 0.0 && z.imag() == 0.0; }
 
+// a b on (re, im) pairs: the complex product's rounding for finite values,
+// without its recovery of infinite products from NaN (nothing finite here
+// produces one; a non-finite value is reported downstream either way).
+inline cplx mul(const cplx& a, const cplx& b) {
+  const pair::Pair bv = pair::of(b);
+  return pair::to_cplx(pair::times(pair::of(a), bv, pair::turned(bv)));
+}
+
 // a w for an N x N matrix a and an N x H matrix w, each element summed over k
 // in ascending order from (0, 0).  A term whose factor from a is exactly zero
 // is skipped: it is a signed zero, and a sum that starts from +0 is never -0,
@@ -119,11 +127,13 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N, N / 2>& m, const C
 
   // Binary exponents of the sizes that decide whether an entry of R can still
   // be seen in W' = t [I ; R]: the attenuation factors and the largest
-  // components of the mode columns.
+  // components of the mode columns.  Column c + H of a layer's mode matrix is
+  // column c with some elements negated exactly (gamma -> -gamma), so the two
+  // share their largest component and only the first H are scanned.
   int e_att[H];
-  int e_col[N];
+  int e_col[H];
   for (int k = 1; k <= H; ++k) e_att[k - 1] = binary_exponent(peak(cinv(H + k)));
-  for (int c = 1; c <= N; ++c) {
+  for (int c = 1; c <= H; ++c) {
     double p = 0.0;
     for (int i = 1; i <= N; ++i) p = std::max(p, peak(t(i, c)));
     e_col[c - 1] = binary_exponent(p);
@@ -143,8 +153,8 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N, N / 2>& m, const C
         r(row, j) = cplx(0.0, 0.0);
         continue;
       }
-      const int e = e_att[row - 1] + binary_exponent(px) + e_att[j - 1] + e_col[H + row - 1] - e_col[j - 1];
-      r(row, j) = e < -60 ? cplx(0.0, 0.0) : (cinv(H + row) * x(j)) * cinv(H + j);
+      const int e = e_att[row - 1] + binary_exponent(px) + e_att[j - 1] + e_col[row - 1] - e_col[j - 1];
+      r(row, j) = e < -60 ? cplx(0.0, 0.0) : mul(mul(cinv(H + row), x(j)), cinv(H + j));
     }
   }
 
@@ -252,12 +262,12 @@ SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, st
   // y-dipole: basement amplitudes b such that the air's incident amplitudes
   // come out as (ayp, 0); Cramer's rule on the upper 2 x 2 block.
   cplx b[2];
-  const cplx wcons = tfin(1, 1) * tfin(2, 2) - tfin(1, 2) * tfin(2, 1);
-  b[0] = division::divide(ayp * tfin(2, 2), wcons);
-  b[1] = -division::divide(ayp * tfin(2, 1), wcons);
-  out.y_ayn = tfin(3, 1) * b[0] + tfin(3, 2) * b[1];
-  out.y_azn = tfin(4, 1) * b[0] + tfin(4, 2) * b[1];
-  out.y_div = w(4, 1) * b[0] + w(4, 2) * b[1];
+  const cplx wcons = mul(tfin(1, 1), tfin(2, 2)) - mul(tfin(1, 2), tfin(2, 1));
+  b[0] = division::divide(mul(ayp, tfin(2, 2)), wcons);
+  b[1] = -division::divide(mul(ayp, tfin(2, 1)), wcons);
+  out.y_ayn = mul(tfin(3, 1), b[0]) + mul(tfin(3, 2), b[1]);
+  out.y_azn = mul(tfin(4, 1), b[0]) + mul(tfin(4, 2), b[1]);
+  out.y_div = mul(w(4, 1), b[0]) + mul(w(4, 2), b[1]);
 
   // x-dipole: basement amplitudes am such that the air's incident amplitudes
   // come out as (axp, 0, 0).
@@ -277,7 +287,7 @@ SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, st
   cplx reflected[3];
   for (int i = 1; i <= 3; ++i) {
     cplx acc(0.0, 0.0);
-    for (int j = 1; j <= 3; ++j) acc = acc + x_tfin(i + 3, j) * am(j);
+    for (int j = 1; j <= 3; ++j) acc = acc + mul(x_tfin(i + 3, j), am(j));
     reflected[i - 1] = acc;
   }
   out.x_axn = reflected[0];
@@ -285,7 +295,7 @@ SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, st
   out.x_azn = reflected[2];
 
   cplx div(0.0, 0.0);
-  for (int j = 1; j <= 3; ++j) div = div + x_w(6, j) * am(j);
+  for (int j = 1; j <= 3; ++j) div = div + mul(x_w(6, j), am(j));
   out.x_div = div;
   return out;
 }
