@@ -32,15 +32,24 @@ bool below(const cplx& num, const cplx& den, double tol) {
 
 }  // namespace
 
+ModeSolver::ModeSolver(cplx u0, cplx k0_squared, const WavenumberPair& k)
+    : air_(true), kx_(k.kx), ky_(k.ky), kappa2_(pair::of(k0_squared)) {
+  if (below(u0, cplx(1.0, 0.0), closed_form_pivot_tolerance)) singular("air's vertical wavenumber u0");
+  inv_u_ = pair::of(division::reciprocal(u0));
+  inv_v_ = inv_u_;
+  neg_g_ = P{0.0, 0.0};
+  b_ = e_ = f_ = P{0.0, 0.0};
+}
+
+ModeSolver ModeSolver::air(cplx u0, cplx k0_squared, const WavenumberPair& k) {
+  return ModeSolver(u0, k0_squared, k);
+}
+
 ModeSolver::ModeSolver(const ModeMatrices& mm, const WavenumberPair& k)
     : air_(mm.air), kx_(k.kx), ky_(k.ky), kappa2_(pair::of(mm.kappa2)) {
   const double tol = closed_form_pivot_tolerance;
   if (air_) {
-    if (below(mm.gamma_u, cplx(1.0, 0.0), tol)) singular("air's vertical wavenumber u0");
-    inv_u_ = pair::of(division::reciprocal(mm.gamma_u));
-    inv_v_ = inv_u_;
-    neg_g_ = P{0.0, 0.0};
-    b_ = e_ = f_ = P{0.0, 0.0};
+    *this = ModeSolver(mm.gamma_u, mm.kappa2, k);
     return;
   }
   // Determinant u/ks of the block that couples the u-modes to the divergence

@@ -60,6 +60,9 @@ inline constexpr double closed_form_pivot_tolerance = 1.0e-15;
 class ModeSolver {
  public:
   ModeSolver(const ModeMatrices& mm, const WavenumberPair& k);
+  // The air's, from its vertical wavenumber u0 and k0^2 alone: its mode
+  // matrices need not be formed.
+  static ModeSolver air(cplx u0, cplx k0_squared, const WavenumberPair& k);
 
   // t^-1 w for the 4 x K (y-dipole) or 6 x K (x-dipole) matrix w.
   template <int K>
@@ -139,6 +142,8 @@ class ModeSolver {
     x[4] = pair::to_cplx(0.5 * (s2 + d2));
     x[5] = pair::to_cplx(0.5 * (r3 + d3));
   }
+
+  ModeSolver(cplx u0, cplx k0_squared, const WavenumberPair& k);
 
   bool air_;
   double kx_, ky_;

@@ -185,6 +185,9 @@ class Inverse<ModeInverse::elimination> {
  public:
   Inverse(const ModeMatrices& mm, const WavenumberPair&)
       : y_(gauss_jordan_inverse(mm.y_modes)), x_(gauss_jordan_inverse(mm.x_modes)) {}
+  static Inverse air(const Earth& earth, const WavenumberPair& k, cplx) {
+    return Inverse(mode_matrices(earth, k, 0, false), k);
+  }
   CMat<4, 2> y_amplitudes(const CMat<4, 2>& w) const { return product_with_columns(y_, w); }
   CMat<6, 3> x_amplitudes(const CMat<6, 3>& w) const { return product_with_columns(x_, w); }
 
@@ -197,6 +200,10 @@ template <>
 class Inverse<ModeInverse::closed_form> {
  public:
   Inverse(const ModeMatrices& mm, const WavenumberPair& k) : s_(mm, k) {}
+  explicit Inverse(const ModeSolver& s) : s_(s) {}
+  static Inverse air(const Earth& earth, const WavenumberPair& k, cplx u0) {
+    return Inverse(ModeSolver::air(u0, earth.k0_squared(), k));
+  }
   CMat<4, 2> y_amplitudes(const CMat<4, 2>& w) const { return s_.y_amplitudes(w); }
   CMat<6, 3> x_amplitudes(const CMat<6, 3>& w) const { return s_.x_amplitudes(w); }
 
@@ -227,8 +234,8 @@ SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, st
   }
 
   // Air.
-  const ModeMatrices air = mode_matrices(earth, k, 0, false);
-  const Inverse<Method> air_inverse(air, k);
+  const cplx u0 = air_vertical_wavenumber(k.kr2, earth.k0_squared());
+  const Inverse<Method> air_inverse = Inverse<Method>::air(earth, k, u0);
 
   // Basement: its decaying modes at its top.
   const ModeMatrices basement = mode_matrices(earth, k, mlayer, false);
@@ -254,7 +261,6 @@ SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, st
   const CMat<6, 3> x_tfin = air_inverse.x_amplitudes(x_w);
 
   // Incident amplitude, the same for both dipoles.
-  const cplx u0 = air_vertical_wavenumber(k.kr2, earth.k0_squared());
   const cplx ayp = division::divide(cplx(0.5, 0.0), u0);
   const cplx axp = ayp;
   out.ap = ayp;
