@@ -284,11 +284,20 @@ SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, st
   ap0x(1) = axp;
   ap0x(2) = 0.0;
   ap0x(3) = 0.0;
-  // Both methods solve this one system by lu_factor/lu_solve: on an earth out
-  // of the range of the arithmetic (a half-space with sigma_y ~ 1e-146 S/m at
-  // 0.1 mHz) its pivot search underflows, and that is how such an earth is
-  // reported as out of range rather than evaluated.
-  const CVec<3> am = lu_solve(lu_factor(x_tsub, messages), ap0x);
+  // On an earth out of the range of the arithmetic (a half-space with sigma_y
+  // ~ 1e-146 S/m at 0.1 mHz) the multipliers of this elimination underflow in
+  // the division, and that is how such an earth is reported as out of range:
+  // the closed-form path's solve forms them by the same division.
+  CVec<3> am;
+  bool solved = false;
+  if constexpr (Method == ModeInverse::closed_form) {
+    CMat<3, 1> rhs;
+    CMat<3, 1> sol;
+    for (int i = 1; i <= 3; ++i) rhs(i, 1) = ap0x(i);
+    solved = small::solve<3, 1, true>(x_tsub, rhs, sol);
+    for (int i = 1; i <= 3; ++i) am(i) = sol(i, 1);
+  }
+  if (!solved) am = lu_solve(lu_factor(x_tsub, messages), ap0x);
 
   cplx reflected[3];
   for (int i = 1; i <= 3; ++i) {

@@ -23,7 +23,13 @@ inline double peak(const pair::Pair& z) { return std::max(std::fabs(z[0]), std::
 // unspecified, when a row of a is zero (or its scale leaves the range) or no
 // non-zero pivot is left in a column, NaN included: the caller then takes the
 // path that reports it (lu_factor's message lines).
-template <int N, int K>
+//
+// Divide (false by default): with true, each multiplier is the quotient of its
+// element by the pivot (division::divide, Smith's method with its scaling, as
+// lu_factor forms it) rather than the product with the pivot's reciprocal, so
+// that a system whose elements leave the normal range in that quotient raises
+// the underflow lu_factor raises there.
+template <int N, int K, bool Divide = false>
 bool solve(const CMat<N>& a, const CMat<N, K>& b, CMat<N, K>& x) {
   using P = pair::Pair;
   P m[N][N];
@@ -62,7 +68,12 @@ bool solve(const CMat<N>& a, const CMat<N, K>& b, CMat<N, K>& x) {
     const P pn = pair::turned(pv);
     for (int i = k + 1; i < N; ++i) {
       const int q = row[i];
-      const P f = pair::times(m[q][k], pv, pn);
+      P f;
+      if constexpr (Divide) {
+        f = pair::of(division::divide(pair::to_cplx(m[q][k]), pair::to_cplx(m[p][k])));
+      } else {
+        f = pair::times(m[q][k], pv, pn);
+      }
       if (f[0] == 0.0 && f[1] == 0.0) continue;
       const P fn = pair::turned(f);
       for (int j = k + 1; j < N; ++j) m[q][j] = m[q][j] - pair::times(m[p][j], f, fn);
