@@ -28,10 +28,12 @@
 //   x: x1, x4 = (r1 -+ r4/u0)/2   x5 = r5/u0   x6 = (k0^2 r6 - i kx r1 - i ky x5)/u0
 //      x2 = r2 - x5   x3 = r3 - x6
 //
-// Each is exact algebra on the elements of the rounded matrices: it agrees
-// with a pivoted elimination of the same matrices to a few units in the last
-// place of the largest term, and costs a fraction of one (two reciprocals,
-// about a dozen complex products per column).
+// Each is exact algebra on the elements of the rounded matrices: measured over
+// anisotropic earths at 0.1 mHz..10 kHz and 1e-8..1e2 1/m, t t^-1 - I stays
+// within 1.3 eps of the terms that meet in each element, and the inverse
+// agrees with a pivoted Gauss-Jordan elimination of the same matrices to
+// 3e-13 of each element's natural size.  It costs a fraction of one: two
+// reciprocals per medium and about a dozen complex products per column.
 #pragma once
 
 #include "common/complex.hpp"

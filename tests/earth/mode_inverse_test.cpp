@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -18,6 +20,12 @@
 
 namespace csamt {
 namespace {
+
+std::string scientific(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2e", v);
+  return buf;
+}
 
 using earth_test::EarthSample;
 using earth_test::Layer;
@@ -137,8 +145,8 @@ TEST(ClosedFormModeInverse, InvertsTheMatricesAndMatchesTheElimination) {
       }
     }
   }
-  RecordProperty("worst_residual", std::to_string(worst_residual));
-  RecordProperty("worst_difference", std::to_string(worst_difference));
+  RecordProperty("worst_residual", scientific(worst_residual));
+  RecordProperty("worst_difference", scientific(worst_difference));
 }
 
 // The closed form refuses exactly where the elimination does: the air at

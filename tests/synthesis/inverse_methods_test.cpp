@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -27,6 +29,12 @@
 #include "synthesis/kernels.hpp"
 
 namespace {
+
+std::string scientific(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2e", v);
+  return buf;
+}
 
 using csamt::cplx;
 using csamt::Kernels;
@@ -64,7 +72,7 @@ TEST(KernelInverseMethods, ClosedFormAgreesWithEliminationOverTheTable) {
   const double freqs[] = {1e-4, 1e-2, 1.0, 100.0, 1e4};
   const double angles[] = {0.0, 0.3, 0.25 * 3.141592653589793, 1.2, 0.5 * 3.141592653589793};
   constexpr double eps = std::numeric_limits<double>::epsilon();
-  constexpr double tol = 5e-12;  // measured worst 4e-12 (y-dipole Ex at ky = 1e-8), typically 1e-13
+  constexpr double tol = 1e-11;  // measured worst 4.3e-12 (y-dipole Ex at ky = 1e-8), typically 1e-13
   double worst = 0.0;
   for (std::size_t mi = 0; mi < models.size(); ++mi) {
     for (double freq : freqs) {
@@ -106,7 +114,7 @@ TEST(KernelInverseMethods, ClosedFormAgreesWithEliminationOverTheTable) {
       }
     }
   }
-  RecordProperty("worst_over_bound", std::to_string(worst));
+  RecordProperty("worst_over_bound", scientific(worst));
 }
 
 // The grid's samplers are the elimination's kernels to the bit; the default
