@@ -7,7 +7,7 @@
 namespace csamt::accurate {
 
 Spectrum CoreSampler::operator()(double kx, double ky) const {
-  const Kernels k = spectral_kernels(earth, kx, ky, messages);
+  const Kernels k = spectral_kernels(earth, kx, ky, messages, ModeInverse::closed_form);
   return {k.x_kex, k.x_key, k.x_khx, k.x_khy, k.x_khz, k.y_kex, k.y_key, k.y_khx, k.y_khy, k.y_khz};
 }
 

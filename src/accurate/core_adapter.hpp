@@ -11,8 +11,9 @@
 
 namespace csamt::accurate {
 
-// The ten kernels of the earth at (kx, ky) (csamt::spectral_kernels), in the
-// order of Spectrum.  Pure: may be shared by any number of threads.
+// The ten kernels of the earth at (kx, ky) (csamt::spectral_kernels, its mode
+// matrices inverted in closed form), in the order of Spectrum.  Pure: may be
+// shared by any number of threads.
 struct CoreSampler {
   const Earth& earth;
   std::ostream* messages = nullptr;

@@ -52,6 +52,10 @@ ModeMatrices mode_matrices(const Earth& earth, const WavenumberPair& bk, int m, 
     const cplx cccx = ikx * ccc;
     const cplx cccy = iky * ccc;
     ccc = u0 * ccc;
+    out.air = true;
+    out.gamma_u = u0;
+    out.gamma_v = u0;
+    out.kappa2 = k0_squared;
 
     t(1, 1) = 1.0;   t(1, 2) = 0.0;  t(1, 3) = 1.0;  t(1, 4) = 0.0;
     t(2, 1) = 0.0;   t(2, 2) = 1.0;  t(2, 3) = 0.0;  t(2, 4) = 1.0;
@@ -85,6 +89,10 @@ ModeMatrices mode_matrices(const Earth& earth, const WavenumberPair& bk, int m, 
   const cplx cccx = -ikx * ccc;
   const cplx cccxy = -iky * cccx;
   const cplx cccxyu = u * cccxy;
+  out.gamma_u = u;
+  out.gamma_v = v;
+  out.kappa2 = ks;
+  out.inv_ky2ks = ccc;
 
   t(1, 1) = 1.0;    t(1, 2) = -cccyu; t(1, 3) = 1.0;    t(1, 4) = cccyu;
   t(2, 1) = 0.0;    t(2, 2) = 1.0;    t(2, 3) = 0.0;    t(2, 4) = 1.0;

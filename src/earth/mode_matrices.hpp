@@ -26,6 +26,15 @@ struct ModeMatrices {
   CVec<4> y_factors;
   CMat<6> x_modes;
   CVec<6> x_factors;
+  // The constants the matrices are built from, for the closed-form inverses:
+  // the air (m = 0) or a layer; the vertical wavenumbers (u0 twice for the
+  // air; u and v of a layer), the squared wavenumber (k0^2 or ks) and, for a
+  // layer, 1/(ky^2 - ks).
+  bool air = false;
+  cplx gamma_u{};
+  cplx gamma_v{};
+  cplx kappa2{};
+  cplx inv_ky2ks{};
 };
 
 // Mode matrices of medium m (0: air, 1..layer_count: layer m) at pair k; for

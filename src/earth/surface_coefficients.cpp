@@ -35,11 +35,13 @@
 #include <cmath>
 #include <ostream>
 
+#include "earth/mode_inverse.hpp"
 #include "earth/mode_matrices.hpp"
 #include "linalg/complex_division.hpp"
 #include "linalg/complex_pair.hpp"
 #include "linalg/lu_factorisation.hpp"
 #include "linalg/gauss_jordan_inverse.hpp"
+#include "linalg/small_solve.hpp"
 
 namespace csamt {
 
@@ -58,6 +60,14 @@ inline int binary_exponent(double x) {
 }
 
 bool is_zero(const cplx& z) { return z.real() == 0.0 && z.imag() == 0.0; }
+
+// a b on (re, im) pairs: the complex product's rounding for finite values,
+// without its recovery of infinite products from NaN (nothing finite here
+// produces one; a non-finite value is reported downstream either way).
+inline cplx mul(const cplx& a, const cplx& b) {
+  const pair::Pair bv = pair::of(b);
+  return pair::to_cplx(pair::times(pair::of(a), bv, pair::turned(bv)));
+}
 
 // a w for an N x N matrix a and an N x H matrix w, each element summed over k
 // in ascending order from (0, 0).  A term whose factor from a is exactly zero
@@ -81,25 +91,49 @@ CMat<N, H> product_with_columns(const CMat<N>& a, const CMat<N, H>& w) {
   return out;
 }
 
-// One layer up: W := t [I ; R] with R as above, R from the H x H solve
-// M_top^T X^T = M_bot^T.
-template <int N>
-void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<N>& cinv, std::ostream* messages) {
-  constexpr int H = N / 2;
-  const CMat<N, H> m = product_with_columns(tinv, w);
-
+// One layer up: W := t [I ; R] with R as above, from the amplitudes m = t^-1 W
+// of the layer's modes at its bottom; R from the H x H solve M_top^T X^T = M_bot^T.
+// The solves for R's rows, x^T M_top = (row of M_bot): by lu_factor/lu_solve
+// (elimination: the earlier numbers to the bit), or by the fixed-order solve of
+// all rows at once (closed form), which falls back to lu_factor where that one
+// would report a zero row or pivot.
+template <ModeInverse Method, int H>
+CMat<H> reflection_rows(const CMat<2 * H, H>& m, std::ostream* messages) {
   CMat<H> mtop_t;  // M_top transposed
   for (int i = 1; i <= H; ++i)
     for (int j = 1; j <= H; ++j) mtop_t(i, j) = m(j, i);
+  CMat<H> xs;  // column `row` holds the solution x for that row of M_bot
+  if constexpr (Method == ModeInverse::closed_form) {
+    CMat<H> mbot_t;
+    for (int i = 1; i <= H; ++i)
+      for (int j = 1; j <= H; ++j) mbot_t(i, j) = m(H + j, i);
+    if (small::solve(mtop_t, mbot_t, xs)) return xs;
+  }
   const LuFactors<H> lu = lu_factor(mtop_t, messages);
+  for (int row = 1; row <= H; ++row) {
+    CVec<H> rhs;
+    for (int j = 1; j <= H; ++j) rhs(j) = m(H + row, j);
+    const CVec<H> x = lu_solve(lu, rhs);
+    for (int j = 1; j <= H; ++j) xs(j, row) = x(j);
+  }
+  return xs;
+}
+
+template <ModeInverse Method, int N>
+void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N, N / 2>& m, const CVec<N>& cinv,
+           std::ostream* messages) {
+  constexpr int H = N / 2;
+  const CMat<H> xs = reflection_rows<Method, H>(m, messages);
 
   // Binary exponents of the sizes that decide whether an entry of R can still
   // be seen in W' = t [I ; R]: the attenuation factors and the largest
-  // components of the mode columns.
+  // components of the mode columns.  Column c + H of a layer's mode matrix is
+  // column c with some elements negated exactly (gamma -> -gamma), so the two
+  // share their largest component and only the first H are scanned.
   int e_att[H];
-  int e_col[N];
+  int e_col[H];
   for (int k = 1; k <= H; ++k) e_att[k - 1] = binary_exponent(peak(cinv(H + k)));
-  for (int c = 1; c <= N; ++c) {
+  for (int c = 1; c <= H; ++c) {
     double p = 0.0;
     for (int i = 1; i <= N; ++i) p = std::max(p, peak(t(i, c)));
     e_col[c - 1] = binary_exponent(p);
@@ -107,9 +141,8 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<
 
   CMat<H> r;
   for (int row = 1; row <= H; ++row) {
-    CVec<H> rhs;
-    for (int j = 1; j <= H; ++j) rhs(j) = m(H + row, j);
-    const CVec<H> x = lu_solve(lu, rhs);
+    CVec<H> x;
+    for (int j = 1; j <= H; ++j) x(j) = xs(j, row);
     for (int j = 1; j <= H; ++j) {
       // The reflection from below the layer, attenuated twice across it, adds
       // to column j at the size 2^e relative to that column.  Below 2^-60 it is
@@ -120,8 +153,8 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<
         r(row, j) = cplx(0.0, 0.0);
         continue;
       }
-      const int e = e_att[row - 1] + binary_exponent(px) + e_att[j - 1] + e_col[H + row - 1] - e_col[j - 1];
-      r(row, j) = e < -60 ? cplx(0.0, 0.0) : (cinv(H + row) * x(j)) * cinv(H + j);
+      const int e = e_att[row - 1] + binary_exponent(px) + e_att[j - 1] + e_col[row - 1] - e_col[j - 1];
+      r(row, j) = e < -60 ? cplx(0.0, 0.0) : mul(mul(cinv(H + row), x(j)), cinv(H + j));
     }
   }
 
@@ -141,15 +174,45 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N>& tinv, const CVec<
   }
 }
 
-// The first H columns of tair_inv * w.
-template <int N>
-CMat<N, N / 2> air_amplitudes(const CMat<N>& tair_inv, const CMat<N, N / 2>& w) {
-  return product_with_columns(tair_inv, w);
-}
+// t^-1 of the mode matrices of one medium, by either method, applied to the
+// columns of W.  Elimination: the Gauss-Jordan inverses, formed at
+// construction, then the products; closed form: ModeSolver.
+template <ModeInverse Method>
+class Inverse;
 
-}  // namespace
+template <>
+class Inverse<ModeInverse::elimination> {
+ public:
+  Inverse(const ModeMatrices& mm, const WavenumberPair&)
+      : y_(gauss_jordan_inverse(mm.y_modes)), x_(gauss_jordan_inverse(mm.x_modes)) {}
+  static Inverse air(const Earth& earth, const WavenumberPair& k, cplx) {
+    return Inverse(mode_matrices(earth, k, 0, false), k);
+  }
+  CMat<4, 2> y_amplitudes(const CMat<4, 2>& w) const { return product_with_columns(y_, w); }
+  CMat<6, 3> x_amplitudes(const CMat<6, 3>& w) const { return product_with_columns(x_, w); }
 
-SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages) {
+ private:
+  CMat<4> y_;
+  CMat<6> x_;
+};
+
+template <>
+class Inverse<ModeInverse::closed_form> {
+ public:
+  Inverse(const ModeMatrices& mm, const WavenumberPair& k) : s_(mm, k) {}
+  explicit Inverse(const ModeSolver& s) : s_(s) {}
+  static Inverse air(const Earth& earth, const WavenumberPair& k, cplx u0) {
+    return Inverse(ModeSolver::air(u0, earth.k0_squared(), k));
+  }
+  CMat<4, 2> y_amplitudes(const CMat<4, 2>& w) const { return s_.y_amplitudes(w); }
+  CMat<6, 3> x_amplitudes(const CMat<6, 3>& w) const { return s_.x_amplitudes(w); }
+
+ private:
+  ModeSolver s_;
+};
+
+template <ModeInverse Method>
+SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages) {
   SurfaceCoefficients out;
   const int layers = earth.layer_count();
   const double kr = k.kr;
@@ -171,9 +234,8 @@ SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPai
   }
 
   // Air.
-  const ModeMatrices air = mode_matrices(earth, k, 0, false);
-  const CMat<4> tair_inv = gauss_jordan_inverse(air.y_modes);
-  const CMat<6> x_tair_inv = gauss_jordan_inverse(air.x_modes);
+  const cplx u0 = air_vertical_wavenumber(k.kr2, earth.k0_squared());
+  const Inverse<Method> air_inverse = Inverse<Method>::air(earth, k, u0);
 
   // Basement: its decaying modes at its top.
   const ModeMatrices basement = mode_matrices(earth, k, mlayer, false);
@@ -189,18 +251,16 @@ SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPai
   // Layers mlayer-1 .. 1, from the bottom up.
   for (int m = mlayer - 1; m >= 1; --m) {
     const ModeMatrices layer = mode_matrices(earth, k, m, true);
-    const CMat<4> tinv = gauss_jordan_inverse(layer.y_modes);
-    const CMat<6> x_tinv = gauss_jordan_inverse(layer.x_modes);
-    climb(w, layer.y_modes, tinv, layer.y_factors, messages);
-    climb(x_w, layer.x_modes, x_tinv, layer.x_factors, messages);
+    const Inverse<Method> inverse(layer, k);
+    climb<Method>(w, layer.y_modes, inverse.y_amplitudes(w), layer.y_factors, messages);
+    climb<Method>(x_w, layer.x_modes, inverse.x_amplitudes(x_w), layer.x_factors, messages);
   }
 
   // Air-mode amplitudes of the basement's modes at the surface.
-  const CMat<4, 2> tfin = air_amplitudes(tair_inv, w);
-  const CMat<6, 3> x_tfin = air_amplitudes(x_tair_inv, x_w);
+  const CMat<4, 2> tfin = air_inverse.y_amplitudes(w);
+  const CMat<6, 3> x_tfin = air_inverse.x_amplitudes(x_w);
 
   // Incident amplitude, the same for both dipoles.
-  const cplx u0 = air_vertical_wavenumber(k.kr2, earth.k0_squared());
   const cplx ayp = division::divide(cplx(0.5, 0.0), u0);
   const cplx axp = ayp;
   out.ap = ayp;
@@ -208,12 +268,12 @@ SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPai
   // y-dipole: basement amplitudes b such that the air's incident amplitudes
   // come out as (ayp, 0); Cramer's rule on the upper 2 x 2 block.
   cplx b[2];
-  const cplx wcons = tfin(1, 1) * tfin(2, 2) - tfin(1, 2) * tfin(2, 1);
-  b[0] = division::divide(ayp * tfin(2, 2), wcons);
-  b[1] = -division::divide(ayp * tfin(2, 1), wcons);
-  out.y_ayn = tfin(3, 1) * b[0] + tfin(3, 2) * b[1];
-  out.y_azn = tfin(4, 1) * b[0] + tfin(4, 2) * b[1];
-  out.y_div = w(4, 1) * b[0] + w(4, 2) * b[1];
+  const cplx wcons = mul(tfin(1, 1), tfin(2, 2)) - mul(tfin(1, 2), tfin(2, 1));
+  b[0] = division::divide(mul(ayp, tfin(2, 2)), wcons);
+  b[1] = -division::divide(mul(ayp, tfin(2, 1)), wcons);
+  out.y_ayn = mul(tfin(3, 1), b[0]) + mul(tfin(3, 2), b[1]);
+  out.y_azn = mul(tfin(4, 1), b[0]) + mul(tfin(4, 2), b[1]);
+  out.y_div = mul(w(4, 1), b[0]) + mul(w(4, 2), b[1]);
 
   // x-dipole: basement amplitudes am such that the air's incident amplitudes
   // come out as (axp, 0, 0).
@@ -224,12 +284,25 @@ SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPai
   ap0x(1) = axp;
   ap0x(2) = 0.0;
   ap0x(3) = 0.0;
-  const CVec<3> am = lu_solve(lu_factor(x_tsub, messages), ap0x);
+  // On an earth out of the range of the arithmetic (a half-space with sigma_y
+  // ~ 1e-146 S/m at 0.1 mHz) the multipliers of this elimination underflow in
+  // the division, and that is how such an earth is reported as out of range:
+  // the closed-form path's solve forms them by the same division.
+  CVec<3> am;
+  bool solved = false;
+  if constexpr (Method == ModeInverse::closed_form) {
+    CMat<3, 1> rhs;
+    CMat<3, 1> sol;
+    for (int i = 1; i <= 3; ++i) rhs(i, 1) = ap0x(i);
+    solved = small::solve<3, 1, true>(x_tsub, rhs, sol);
+    for (int i = 1; i <= 3; ++i) am(i) = sol(i, 1);
+  }
+  if (!solved) am = lu_solve(lu_factor(x_tsub, messages), ap0x);
 
   cplx reflected[3];
   for (int i = 1; i <= 3; ++i) {
     cplx acc(0.0, 0.0);
-    for (int j = 1; j <= 3; ++j) acc = acc + x_tfin(i + 3, j) * am(j);
+    for (int j = 1; j <= 3; ++j) acc = acc + mul(x_tfin(i + 3, j), am(j));
     reflected[i - 1] = acc;
   }
   out.x_axn = reflected[0];
@@ -237,9 +310,17 @@ SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPai
   out.x_azn = reflected[2];
 
   cplx div(0.0, 0.0);
-  for (int j = 1; j <= 3; ++j) div = div + x_w(6, j) * am(j);
+  for (int j = 1; j <= 3; ++j) div = div + mul(x_w(6, j), am(j));
   out.x_div = div;
   return out;
+}
+
+}  // namespace
+
+SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages,
+                                         ModeInverse inverse) {
+  if (inverse == ModeInverse::elimination) return coefficients<ModeInverse::elimination>(earth, k, messages);
+  return coefficients<ModeInverse::closed_form>(earth, k, messages);
 }
 
 }  // namespace csamt

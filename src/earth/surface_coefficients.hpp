@@ -5,6 +5,7 @@
 
 #include "common/complex.hpp"
 #include "earth/earth.hpp"
+#include "earth/mode_inverse.hpp"
 
 namespace csamt {
 
@@ -23,8 +24,12 @@ struct SurfaceCoefficients {
 // Response of the layered earth at wavenumber pair k.  A pure function: all
 // working storage (mode matrices, LU factors) is local to the call.  The LU
 // solver's message lines go to `*messages` (none when null).  A numerically
-// singular mode matrix throws csamt1d::SingularMatrixError.
+// singular mode matrix throws csamt1d::SingularMatrixError.  `inverse` picks
+// how the mode matrices are inverted: the closed forms by default, the
+// Gauss-Jordan elimination where earlier numbers must be kept to the bit (the
+// filter grid); the two agree to about 1e-13 relative.
 SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPair& k,
-                                         std::ostream* messages = nullptr);
+                                         std::ostream* messages = nullptr,
+                                         ModeInverse inverse = ModeInverse::closed_form);
 
 }  // namespace csamt

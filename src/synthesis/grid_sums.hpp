@@ -227,18 +227,23 @@ FieldPair rotated_sums(double x, double y, QuadSampler&& quad) {
   return out;
 }
 
-// The layered earth at a pair of the direct grid.
+// The layered earth at a pair of the direct grid.  The grid's numbers are
+// kept to the bit: its kernels invert the mode matrices by elimination.
 struct EarthSampler {
   const Earth& earth;
   std::ostream* messages;
-  Kernels operator()(const WavenumberPair& k) const { return spectral_kernels(earth, k, messages); }
+  Kernels operator()(const WavenumberPair& k) const {
+    return spectral_kernels(earth, k, messages, ModeInverse::elimination);
+  }
 };
 
-// The layered earth at a turned-frame pair.
+// The layered earth at a turned-frame pair, by elimination as above.
 struct TurnedFrameSampler {
   const Earth& earth;
   std::ostream* messages;
-  Kernels operator()(double pkx, double pky) const { return turned_frame_kernels(earth, pkx, pky, messages); }
+  Kernels operator()(double pkx, double pky) const {
+    return turned_frame_kernels(earth, pkx, pky, messages, ModeInverse::elimination);
+  }
 };
 
 }  // namespace csamt::grid

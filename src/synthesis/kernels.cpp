@@ -35,20 +35,22 @@ Kernels kernels_from_coefficients(const SurfaceCoefficients& c, double kx, doubl
   return out;
 }
 
-Kernels spectral_kernels(const Earth& earth, const WavenumberPair& k, std::ostream* messages) {
+Kernels spectral_kernels(const Earth& earth, const WavenumberPair& k, std::ostream* messages,
+                         ModeInverse inverse) {
   const cplx u0 = air_vertical_wavenumber(k.kr2, earth.k0_squared());
-  const SurfaceCoefficients c = surface_coefficients(earth, k, messages);
+  const SurfaceCoefficients c = surface_coefficients(earth, k, messages, inverse);
   return kernels_from_coefficients(c, k.kx, k.ky, u0, earth.k0_squared());
 }
 
-Kernels spectral_kernels(const Earth& earth, double kx, double ky, std::ostream* messages) {
-  return spectral_kernels(earth, wavenumber_pair(kx, ky), messages);
+Kernels spectral_kernels(const Earth& earth, double kx, double ky, std::ostream* messages, ModeInverse inverse) {
+  return spectral_kernels(earth, wavenumber_pair(kx, ky), messages, inverse);
 }
 
-Kernels turned_frame_kernels(const Earth& earth, double pkx, double pky, std::ostream* messages) {
+Kernels turned_frame_kernels(const Earth& earth, double pkx, double pky, std::ostream* messages,
+                             ModeInverse inverse) {
   const double kx = cos45 * (pkx - pky);
   const double ky = cos45 * (pkx + pky);
-  return spectral_kernels(earth, wavenumber_pair(kx, ky), messages);
+  return spectral_kernels(earth, wavenumber_pair(kx, ky), messages, inverse);
 }
 
 }  // namespace csamt

@@ -26,15 +26,19 @@ struct Kernels {
 // The ten kernels of `earth` at (kx, ky): the surface coefficients and the
 // kernel formulas.  Pure; the LU solver's message lines go to `*messages`
 // (none when null).  Throws csamt1d::SingularMatrixError for a numerically
-// singular mode matrix.
-Kernels spectral_kernels(const Earth& earth, double kx, double ky, std::ostream* messages = nullptr);
+// singular mode matrix.  `inverse` as in surface_coefficients: the closed-form
+// mode inverses by default, the elimination for the filter grid's bit-exact sums.
+Kernels spectral_kernels(const Earth& earth, double kx, double ky, std::ostream* messages = nullptr,
+                         ModeInverse inverse = ModeInverse::closed_form);
 
 // The same at a pair already formed (squares and kr as wavenumber_pair forms them).
-Kernels spectral_kernels(const Earth& earth, const WavenumberPair& k, std::ostream* messages = nullptr);
+Kernels spectral_kernels(const Earth& earth, const WavenumberPair& k, std::ostream* messages = nullptr,
+                         ModeInverse inverse = ModeInverse::closed_form);
 
 // Kernels at a wavenumber pair of the frame turned by 45 degrees: (pkx, pky)
 // maps to kx = cos45 (pkx - pky), ky = cos45 (pkx + pky).
-Kernels turned_frame_kernels(const Earth& earth, double pkx, double pky, std::ostream* messages = nullptr);
+Kernels turned_frame_kernels(const Earth& earth, double pkx, double pky, std::ostream* messages = nullptr,
+                             ModeInverse inverse = ModeInverse::closed_form);
 
 // The ten kernel formulas from the coefficients at (kx, ky), with the air's
 // vertical wavenumber u0 and k0^2.
