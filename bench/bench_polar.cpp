@@ -39,7 +39,14 @@ void BM_Polar(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(csamt::polar::fields(e, {{1000.0, 500.0}}, o));
   st.SetItemsProcessed(st.iterations());
 }
-BENCHMARK(BM_Polar)->Args({0, 8, 16})->Args({0, 16, 24})->Args({0, 32, 48})->Args({1, 16, 24})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Polar)
+    ->Args({0, 8, 16})
+    ->Args({0, 16, 24})
+    ->Args({0, 32, 48})
+    ->Args({0, 32, 64})
+    ->Args({1, 16, 24})
+    ->Args({1, 32, 64})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PolarProfile(benchmark::State& st) {
   const csamt::Earth e = example(static_cast<int>(st.range(0)));
@@ -66,6 +73,12 @@ void BM_Ratio(benchmark::State& st) {
   }
   st.counters["grid_over_polar"] = tg / tp;
 }
-BENCHMARK(BM_Ratio)->Args({0, 16, 24})->Args({0, 32, 48})->Args({1, 16, 24})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratio)
+    ->Args({0, 16, 24})
+    ->Args({0, 32, 48})
+    ->Args({0, 32, 64})
+    ->Args({1, 16, 24})
+    ->Args({1, 32, 64})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -190,7 +190,7 @@ struct FlushedWeight {
 // isotropic references (the Hankel path and an independent TE/TM solution),
 // up to 9.2e-6 of the largest |E| and 1.0e-5 of the largest |H| of a dipole at
 // 7-20 km (tools/polar/README.md).  Added to both estimates.
-constexpr double filter_floor = 1e-5;
+constexpr double filter_floor = 1e-6;
 
 // i^n
 cplx i_pow(int n) {

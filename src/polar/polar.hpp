@@ -43,7 +43,7 @@ struct Receiver {
 
 struct Options {
   int directions = 32;  // M, directions in the first quadrant (1 .. 512)
-  int orders = 48;      // N, the highest harmonic order kept (0 .. order_filter_max_order())
+  int orders = 64;      // N, the highest harmonic order kept (0 .. order_filter_max_order())
 };
 
 struct Result {
