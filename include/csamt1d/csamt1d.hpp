@@ -146,9 +146,9 @@ enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
 //   automatic (the default): the fastest integration that meets the accuracy
 //     targets for the model, receiver and frequency: hankel when every layer is
 //     isotropic (anisotropy == 1) and the model, frequency and receiver lie in
-//     its range (see hankel_applies); polar on a mildly anisotropic earth at the
-//     receivers and frequencies where it was measured the more accurate (see
-//     polar_preferred); accurate otherwise.  It never picks grid.
+//     its range (see hankel_applies); polar on an anisotropic earth whose layers
+//     all lie within lamda 1/3 .. 3, where it was measured the more accurate
+//     (see polar_preferred); accurate otherwise.  It never picks grid.
 //   accurate: least-squares cosine/sine filters in the frame the receiver's
 //     azimuth favours, the top layer's static half-space field in closed form,
 //     the air's branch point in polar wavenumbers, and an error estimate from a
@@ -181,17 +181,16 @@ bool hankel_applies(const Model& model, double x, double y, double freq) noexcep
 
 // Whether automatic takes the polar path: the earth is not isotropic (else
 // hankel), every layer's anisotropy lies in [1/polar_max_anisotropy,
-// polar_max_anisotropy], the top layer's in [1/polar_max_anisotropy, 1] (a top
-// layer with sigma_y below sigma_x feeds the high angular harmonics that the
-// polar path's order-n filters of orders ~18-25 get wrong: measured 1e-4 .. 1
-// at 5-20 km below 1 kHz for a top layer at 1.25 .. 2), and k0 rho >=
-// polar_min_k0_rho, with k0 = omega sqrt(mu0 eps0) and rho = sqrt(x^2 + y^2)
-// <= 1e6 m: where the accurate integration's error grows past 1e-6 with the
-// air's branch point (1e-5 .. 2e-2 measured) and the polar path holds its
-// filter floor of ~2e-6 (README, "Accuracy of the integrations";
-// tools/polar/path_choice.out).
-inline constexpr double polar_max_anisotropy = 2.0;
-inline constexpr double polar_min_k0_rho = 1e-2;
+// polar_max_anisotropy], and rho = sqrt(x^2 + y^2) <= 1e6 m, at any frequency.
+// There the polar path (32 directions per quadrant, harmonics to order 64) was
+// measured within 3e-7 of its own refined run (64 directions, orders 80) and
+// within 5e-7 of independent isotropic solutions below k0 rho = 0.3, while the
+// accurate integration errs by 1e-5 .. 2e-2 with the air's branch point and by
+// up to 1e-2 near the source on strongly anisotropic covers (README, "Accuracy
+// of the integrations"; tools/polar/path_choice.out).  Beyond lamda 3 the
+// harmonics decay too slowly for 64 orders (1e-6 .. 2e-4 measured at lamda 4
+// or 1/4 in the top layer), and automatic takes the accurate integration.
+inline constexpr double polar_max_anisotropy = 3.0;
 bool polar_preferred(const Model& model, double x, double y, double freq) noexcept;
 
 // The integration `requested` resolves to at this receiver and frequency:

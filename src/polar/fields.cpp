@@ -334,7 +334,10 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
         while (q0 < w.j0.size() && kg[off + q0] * r < b_min) ++q0;
         std::vector<FlushedWeight> wq;
         wq.reserve(w.j0.size());
-        for (std::size_t q = 0; q < w.j0.size(); ++q) wq.emplace_back(flushed(w.j0[q], outer[off + q]));
+        // The outer factor only where this receiver's inner part is added: the
+        // samples are shared, and a receiver without the split (k0 r <= 1e-5)
+        // must not depend on whether another one in the same call has it.
+        for (std::size_t q = 0; q < w.j0.size(); ++q) wq.emplace_back(flushed(w.j0[q], split ? outer[off + q] : 1.0));
         for (int c = 0; c < kernel_count; ++c) {
           const Family fam = family[static_cast<std::size_t>(c)];
           if ((n - first_order(fam)) % 2 != 0 || n < first_order(fam)) continue;
