@@ -159,13 +159,14 @@ enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
 //     error estimate from a second, independent filter.  Same accuracy targets
 //     as accurate.
 //   polar: any diagonal anisotropy: angular harmonics of the kernels from 32
-//     directions per quadrant, orders 0..48, each a Hankel transform of order n
+//     directions per quadrant, orders 0..64, each a Hankel transform of order n
 //     by order-n filters on a wavenumber grid shared by all receivers of a
 //     frequency, the branch point by Gauss-Legendre panels; an estimate from a
-//     second filter, a coarser inner rule and truncated orders.  About 3e-6 (E)
-//     and 1e-5 (H) of the largest field of a dipole for anisotropy within
-//     [0.5, 2]; poor (1e-3 .. 1e-1) for strong anisotropy (4 or 0.25), which its
-//     estimate shows.  Receivers up to 1000 km from the source.
+//     second filter, a coarser inner rule and truncated orders.  Within 1e-6 of
+//     the largest field of a dipole below k0 rho ~ 0.5 for anisotropy within
+//     [1/3, 3] (a top layer within [1/3, 1]); covers with lamda > 1 and lamda
+//     beyond 3 are poorer (1e-5 .. 0.3 near the y axis), which its estimate
+//     shows.  Receivers up to 1000 km from the source.
 //   grid: the fixed 116 x 116 filter grid of csamt1d, bit for bit its numbers;
 //     no error estimate (the estimates are NaN).
 // Response::integration names the one used, never automatic.

@@ -185,11 +185,11 @@ struct FlushedWeight {
   }
 };
 
-// The order-n filters' systematic error, which filters a and b share (same
-// transform pairs) and their difference does not see: measured against the
-// isotropic references (the Hankel path and an independent TE/TM solution),
-// up to 9.2e-6 of the largest |E| and 1.0e-5 of the largest |H| of a dipole at
-// 7-20 km (tools/polar/README.md).  Added to both estimates.
+// The part of the error that filters a and b share (the grid's interpolation,
+// the inner rules' common panels) and their difference does not see: against
+// the independent isotropic solution (tools/polar/reference_check.out) the
+// difference fell short of the error by up to 4.2e-7 of the largest |E| or |H|
+// of a dipole (20 km, 1 kHz).  Added to both estimates.
 constexpr double filter_floor = 1e-6;
 
 // i^n

@@ -25,9 +25,10 @@
 // coarser inner rule, and the harmonics truncated one step of each parity
 // earlier; error_e is twice the largest difference of an electric component
 // over the largest |E| of its dipole (the larger of the two dipoles), error_h
-// the same for H; both plus 1e-5, the filters' systematic error that filters a
-// and b share (measured on isotropic earths against independent solutions).  It bounds filter and truncation errors, not the aliasing of
-// too few directions (keep 4M well above the orders).
+// the same for H; both plus 1e-6, the part of the error that filters a and b
+// share (measured on isotropic earths against independent solutions).  It
+// bounds filter and truncation errors, not the aliasing of too few directions
+// (keep 4M well above the orders: M 32 carries N 64, not 80).
 #pragma once
 
 #include <vector>
