@@ -13,7 +13,7 @@
 // each field is (1/2 pi) sum_n i^n {cos, sin}(n theta) int k F_n(k) J_n(k r) dk,
 // the radial integrals by the order-n filters of order_filters.hpp on the
 // shared grid (one set of kernel samples for every receiver of a frequency,
-// any azimuth alike), and, where k0 r > 1e-5, the air's branch point at
+// any azimuth alike), and, where k0 r > 1e-3, the air's branch point at
 // kr = k0 (one radius for all directions) split off by the erf window of the
 // Hankel path and its inner part integrated by Gauss-Legendre panels in
 // kr = k0 (1 -+ u^2) with J_n(k r) evaluated directly.
