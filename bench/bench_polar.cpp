@@ -2,6 +2,7 @@
 // the library's grid integration on the example model (100 ohm m, 500 m over
 // 10 ohm m with lamda 1.5, 300 m over a 500 ohm m basement).
 //   BM_Grid/f                 one csamt::integrate evaluation at (1000, 500) m
+//   BM_Accurate/f             one csamt::accurate::integrate_layered evaluation there
 //   BM_Polar/f/M/N            one receiver at (1000, 500) m, M directions per quadrant, orders to N
 //   BM_PolarProfile/f/M/N     50 receivers from (1000, 500) to (1000, 5000) m in one call
 //   BM_Ratio/f/M/N            grid time over polar time per evaluation, timed in the same iteration
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <vector>
 
+#include "accurate/core_adapter.hpp"
 #include "earth/earth.hpp"
 #include "polar/polar.hpp"
 #include "synthesis/fields.hpp"
@@ -33,13 +35,27 @@ void BM_Grid(benchmark::State& st) {
 }
 BENCHMARK(BM_Grid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+void BM_Accurate(benchmark::State& st) {
+  const csamt::Earth e = example(static_cast<int>(st.range(0)));
+  for (auto _ : st) benchmark::DoNotOptimize(csamt::accurate::integrate_layered(e, 1000.0, 500.0));
+  st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_Accurate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_Polar(benchmark::State& st) {
   const csamt::Earth e = example(static_cast<int>(st.range(0)));
   const csamt::polar::Options o{static_cast<int>(st.range(1)), static_cast<int>(st.range(2))};
   for (auto _ : st) benchmark::DoNotOptimize(csamt::polar::fields(e, {{1000.0, 500.0}}, o));
   st.SetItemsProcessed(st.iterations());
 }
-BENCHMARK(BM_Polar)->Args({0, 8, 16})->Args({0, 16, 24})->Args({0, 32, 48})->Args({1, 16, 24})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Polar)
+    ->Args({0, 8, 16})
+    ->Args({0, 16, 24})
+    ->Args({0, 32, 48})
+    ->Args({0, 32, 64})
+    ->Args({1, 16, 24})
+    ->Args({1, 32, 64})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PolarProfile(benchmark::State& st) {
   const csamt::Earth e = example(static_cast<int>(st.range(0)));
@@ -66,6 +82,12 @@ void BM_Ratio(benchmark::State& st) {
   }
   st.counters["grid_over_polar"] = tg / tp;
 }
-BENCHMARK(BM_Ratio)->Args({0, 16, 24})->Args({0, 32, 48})->Args({1, 16, 24})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratio)
+    ->Args({0, 16, 24})
+    ->Args({0, 32, 48})
+    ->Args({0, 32, 64})
+    ->Args({1, 16, 24})
+    ->Args({1, 32, 64})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -146,9 +146,9 @@ enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
 //   automatic (the default): the fastest integration that meets the accuracy
 //     targets for the model, receiver and frequency: hankel when every layer is
 //     isotropic (anisotropy == 1) and the model, frequency and receiver lie in
-//     its range (see hankel_applies); polar on a mildly anisotropic earth at the
-//     receivers and frequencies where it was measured the more accurate (see
-//     polar_preferred); accurate otherwise.  It never picks grid.
+//     its range (see hankel_applies); polar on an anisotropic earth whose layers
+//     all lie within lamda 1/3 .. 3, the top one within 1/3 .. 1, where it was
+//     measured the more accurate (see polar_preferred); accurate otherwise.  It never picks grid.
 //   accurate: least-squares cosine/sine filters in the frame the receiver's
 //     azimuth favours, the top layer's static half-space field in closed form,
 //     the air's branch point in polar wavenumbers, and an error estimate from a
@@ -159,13 +159,14 @@ enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
 //     error estimate from a second, independent filter.  Same accuracy targets
 //     as accurate.
 //   polar: any diagonal anisotropy: angular harmonics of the kernels from 32
-//     directions per quadrant, orders 0..48, each a Hankel transform of order n
+//     directions per quadrant, orders 0..64, each a Hankel transform of order n
 //     by order-n filters on a wavenumber grid shared by all receivers of a
 //     frequency, the branch point by Gauss-Legendre panels; an estimate from a
-//     second filter, a coarser inner rule and truncated orders.  About 3e-6 (E)
-//     and 1e-5 (H) of the largest field of a dipole for anisotropy within
-//     [0.5, 2]; poor (1e-3 .. 1e-1) for strong anisotropy (4 or 0.25), which its
-//     estimate shows.  Receivers up to 1000 km from the source.
+//     second filter, a coarser inner rule and truncated orders.  Within 1e-6 of
+//     the largest field of a dipole below k0 rho ~ 0.5 for anisotropy within
+//     [1/3, 3] (a top layer within [1/3, 1]); covers with lamda > 1 and lamda
+//     beyond 3 are poorer (1e-5 .. 0.3 near the y axis), which its estimate
+//     shows.  Receivers up to 1000 km from the source.
 //   grid: the fixed 116 x 116 filter grid of csamt1d, bit for bit its numbers;
 //     no error estimate (the estimates are NaN).
 // Response::integration names the one used, never automatic.
@@ -181,17 +182,22 @@ bool hankel_applies(const Model& model, double x, double y, double freq) noexcep
 
 // Whether automatic takes the polar path: the earth is not isotropic (else
 // hankel), every layer's anisotropy lies in [1/polar_max_anisotropy,
-// polar_max_anisotropy], the top layer's in [1/polar_max_anisotropy, 1] (a top
-// layer with sigma_y below sigma_x feeds the high angular harmonics that the
-// polar path's order-n filters of orders ~18-25 get wrong: measured 1e-4 .. 1
-// at 5-20 km below 1 kHz for a top layer at 1.25 .. 2), and k0 rho >=
-// polar_min_k0_rho, with k0 = omega sqrt(mu0 eps0) and rho = sqrt(x^2 + y^2)
-// <= 1e6 m: where the accurate integration's error grows past 1e-6 with the
-// air's branch point (1e-5 .. 2e-2 measured) and the polar path holds its
-// filter floor of ~2e-6 (README, "Accuracy of the integrations";
-// tools/polar/path_choice.out).
-inline constexpr double polar_max_anisotropy = 2.0;
-inline constexpr double polar_min_k0_rho = 1e-2;
+// polar_max_anisotropy], the top layer's in [1/polar_max_anisotropy, 1], and
+// rho = sqrt(x^2 + y^2) <= 1e6 m, at any frequency.  There the polar path (32
+// directions per quadrant, harmonics to order 64) was measured within 2e-6 of
+// its own refined run (64 directions, orders 80), agreeing with the accurate
+// integration where that one's estimate is small, with its own estimate at its
+// floor of 1e-6 below k0 rho = 0.01, and within 5e-7 of independent isotropic
+// solutions below k0 rho = 0.3; the accurate integration errs there by
+// 1e-5 .. 2e-2 with the air's branch point and by up to 5e-3 near the source
+// on strongly anisotropic layers (README, "Accuracy of the integrations";
+// tools/polar/path_choice.out).  A top layer with lamda > 1 (sigma_y below
+// sigma_x at the surface) leaves galvanic fields near the y axis that the
+// harmonics resolve only to 2e-5 (lamda 1.5) .. 0.4 (lamda 3), by the polar
+// estimate, and lamda beyond 3 needs more than 64 orders (1e-6 .. 2e-4
+// measured at 4 and 1/4 in the top layer): automatic takes the accurate
+// integration there.
+inline constexpr double polar_max_anisotropy = 3.0;
 bool polar_preferred(const Model& model, double x, double y, double freq) noexcept;
 
 // The integration `requested` resolves to at this receiver and frequency:

@@ -355,10 +355,7 @@ bool polar_preferred(const Model& model, double x, double y, double freq) noexce
     if (!(l.anisotropy <= polar_max_anisotropy && l.anisotropy * polar_max_anisotropy >= 1.0)) return false;
     isotropic = isotropic && l.anisotropy == 1.0;
   }
-  if (isotropic) return false;
-  const double rho = std::hypot(x, y);
-  const double k0 = 2.0 * pi * freq * std::sqrt(mu0 * eps0);
-  return rho <= polar_max_distance && k0 * rho >= polar_min_k0_rho;
+  return !isotropic && std::hypot(x, y) <= polar_max_distance;
 }
 
 Integration resolve_integration(const Model& model, double x, double y, double freq,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "earth/surface_coefficients.hpp"
 #include "hankel/branch_split.hpp"
@@ -185,12 +186,12 @@ struct FlushedWeight {
   }
 };
 
-// The order-n filters' systematic error, which filters a and b share (same
-// transform pairs) and their difference does not see: measured against the
-// isotropic references (the Hankel path and an independent TE/TM solution),
-// up to 9.2e-6 of the largest |E| and 1.0e-5 of the largest |H| of a dipole at
-// 7-20 km (tools/polar/README.md).  Added to both estimates.
-constexpr double filter_floor = 1e-5;
+// The part of the error that filters a and b share (the grid's interpolation,
+// the inner rules' common panels) and their difference does not see: against
+// the independent isotropic solution (tools/polar/reference_check.out) the
+// difference fell short of the error by up to 4.2e-7 of the largest |E| or |H|
+// of a dipole (20 km, 1 kHz).  Added to both estimates.
+constexpr double filter_floor = 1e-6;
 
 // i^n
 cplx i_pow(int n) {
@@ -240,11 +241,13 @@ bool usable(const hankel::InnerNode& n, double k_min, double k0) {
 
 hankel::FilterTable table(const OrderFilter& f) { return {f.x0, f.n, f.w, f.w}; }
 
-// Receivers with k0 r above this split off the branch point.  The order-n
-// filters were checked against the Hankel path with the split from
-// k0 r = 1e-5 up (the J0/J1 filters of the Hankel path alone meet their
-// accuracy up to 1e-3; these are not measured there).
-constexpr double split_threshold = 1.0e-5;
+// Receivers with k0 r above this split off the branch point; below, it lies
+// where the filters' weights are small.  Against the independent isotropic
+// solution (tools/polar/reference_check.cpp) moving this from 1e-5 to 1e-3
+// changed the errors at k0 r = 2e-4 .. 7e-4 by at most 5e-10 of the fields
+// (as the Hankel path, hankel::split_threshold), and saves the inner nodes
+// of receivers within 48 km / f (f in Hz): all of them at 1 Hz out to 48 km.
+constexpr double split_threshold = 1.0e-3;
 
 }  // namespace
 
@@ -297,9 +300,17 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
   }
 
   // Inner nodes around k0, with the panels graded towards the TM air-wave pole
-  // of the isotropic earth of the x-conductivities (a hint for the grading only).
-  std::vector<hankel::InnerNode> nodes_a, nodes_b;
-  std::vector<cplx> inner_a, inner_b;
+  // of the isotropic earth of the x-conductivities (a hint for the grading
+  // only), and cut to resolve J_n(k r) at the receiver's offset class
+  // (hankel::offset_class: one set per class, shared by the receivers of the
+  // class, so a receiver's numbers depend on its own distance alone).
+  struct InnerSet {
+    double offset;
+    std::vector<hankel::InnerNode> nodes_a, nodes_b;
+    std::vector<cplx> inner_a, inner_b;
+  };
+  std::vector<InnerSet> sets;
+  std::vector<std::size_t> set_of(receivers.size(), 0);
   if (any_split) {
     std::vector<double> sig, thk;
     for (int m = 1; m <= earth.layer_count(); ++m) {
@@ -308,14 +319,28 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     }
     const hankel::LayeredEarth iso(sig, thk, earth.frequency());
     const cplx pole = -iso.y0() * iso.tm_impedance(k0);
-    nodes_a = hankel::inner_nodes(k0, true, pole);
-    nodes_b = hankel::inner_nodes(k0, false, pole);
-    inner_a.resize(nodes_a.size() * block);
-    inner_b.resize(nodes_b.size() * block);
-    for (std::size_t t = 0; t < nodes_a.size(); ++t)
-      if (usable(nodes_a[t], k_min, k0)) h.sample(earth, nodes_a[t].k, &nodes_a[t].u0, &inner_a[t * block]);
-    for (std::size_t t = 0; t < nodes_b.size(); ++t)
-      if (usable(nodes_b[t], k_min, k0)) h.sample(earth, nodes_b[t].k, &nodes_b[t].u0, &inner_b[t * block]);
+    for (std::size_t i = 0; i < receivers.size(); ++i) {
+      if (!(k0 * rs[i] > split_threshold)) continue;
+      const double c = hankel::offset_class(rs[i]);
+      std::size_t s = 0;
+      while (s < sets.size() && sets[s].offset != c) ++s;
+      if (s == sets.size()) {
+        InnerSet set;
+        set.offset = c;
+        set.nodes_a = hankel::inner_nodes(k0, true, pole, c);
+        set.nodes_b = hankel::inner_nodes(k0, false, pole, c);
+        set.inner_a.resize(set.nodes_a.size() * block);
+        set.inner_b.resize(set.nodes_b.size() * block);
+        for (std::size_t t = 0; t < set.nodes_a.size(); ++t)
+          if (usable(set.nodes_a[t], k_min, k0))
+            h.sample(earth, set.nodes_a[t].k, &set.nodes_a[t].u0, &set.inner_a[t * block]);
+        for (std::size_t t = 0; t < set.nodes_b.size(); ++t)
+          if (usable(set.nodes_b[t], k_min, k0))
+            h.sample(earth, set.nodes_b[t].k, &set.nodes_b[t].u0, &set.inner_b[t * block]);
+        sets.push_back(std::move(set));
+      }
+      set_of[i] = s;
+    }
   }
 
   for (std::size_t i = 0; i < receivers.size(); ++i) {
@@ -334,7 +359,10 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
         while (q0 < w.j0.size() && kg[off + q0] * r < b_min) ++q0;
         std::vector<FlushedWeight> wq;
         wq.reserve(w.j0.size());
-        for (std::size_t q = 0; q < w.j0.size(); ++q) wq.emplace_back(flushed(w.j0[q], outer[off + q]));
+        // The outer factor only where this receiver's inner part is added: the
+        // samples are shared, and a receiver without the split (k0 r <= 1e-3)
+        // must not depend on whether another one in the same call has it.
+        for (std::size_t q = 0; q < w.j0.size(); ++q) wq.emplace_back(flushed(w.j0[q], split ? outer[off + q] : 1.0));
         for (int c = 0; c < kernel_count; ++c) {
           const Family fam = family[static_cast<std::size_t>(c)];
           if ((n - first_order(fam)) % 2 != 0 || n < first_order(fam)) continue;
@@ -349,8 +377,9 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
       }
       if (split) {
         for (int pass = 0; pass < 2; ++pass) {
-          const std::vector<hankel::InnerNode>& nodes = pass == 0 ? nodes_a : nodes_b;
-          const std::vector<cplx>& f = pass == 0 ? inner_a : inner_b;
+          const InnerSet& set = sets[set_of[i]];
+          const std::vector<hankel::InnerNode>& nodes = pass == 0 ? set.nodes_a : set.nodes_b;
+          const std::vector<cplx>& f = pass == 0 ? set.inner_a : set.inner_b;
           std::vector<cplx>& s = pass == 0 ? sa : sb;
           for (std::size_t t = 0; t < nodes.size(); ++t) {
             if (nodes[t].weight == 0.0 || nodes[t].k * r < b_min || !usable(nodes[t], k_min, k0)) continue;

@@ -5,9 +5,13 @@
 //
 // K(b_i / r) being the 12-point Lagrange interpolant in ln k of the values on
 // k_j = exp(j ln(10)/32) (hankel::offset_weights forms the effective weights).
-// Fitted by least squares on closed-form pairs of each order; design, pairs and
-// the validation error per order: tools/polar/README.md.  Filter a serves the
-// fields, filter b (half a grid step apart, longer) the error estimate.
+// Designed from the frequency response: the weights are samples of J_n(e^t) e^t
+// low-passed in t = ln b by a Gaussian-edged band (the Mellin transform of J_n
+// times the taper), divided by the grid interpolation's mean response.  Design,
+// validation on closed-form pairs (2e-7 .. 4.8e-7 at every order through the
+// interpolation, 3e-12 without it): tools/polar/README.md.  Filter a serves the
+// fields, filter b (half a grid step apart, narrower band, longer) the error
+// estimate.
 #pragma once
 
 namespace csamt::polar {

@@ -13,7 +13,7 @@
 // each field is (1/2 pi) sum_n i^n {cos, sin}(n theta) int k F_n(k) J_n(k r) dk,
 // the radial integrals by the order-n filters of order_filters.hpp on the
 // shared grid (one set of kernel samples for every receiver of a frequency,
-// any azimuth alike), and, where k0 r > 1e-5, the air's branch point at
+// any azimuth alike), and, where k0 r > 1e-3, the air's branch point at
 // kr = k0 (one radius for all directions) split off by the erf window of the
 // Hankel path and its inner part integrated by Gauss-Legendre panels in
 // kr = k0 (1 -+ u^2) with J_n(k r) evaluated directly.
@@ -25,9 +25,10 @@
 // coarser inner rule, and the harmonics truncated one step of each parity
 // earlier; error_e is twice the largest difference of an electric component
 // over the largest |E| of its dipole (the larger of the two dipoles), error_h
-// the same for H; both plus 1e-5, the filters' systematic error that filters a
-// and b share (measured on isotropic earths against independent solutions).  It bounds filter and truncation errors, not the aliasing of
-// too few directions (keep 4M well above the orders).
+// the same for H; both plus 1e-6, the part of the error that filters a and b
+// share (measured on isotropic earths against independent solutions).  It
+// bounds filter and truncation errors, not the aliasing of too few directions
+// (keep 4M well above the orders: M 32 carries N 64, not 80).
 #pragma once
 
 #include <vector>
@@ -43,7 +44,7 @@ struct Receiver {
 
 struct Options {
   int directions = 32;  // M, directions in the first quadrant (1 .. 512)
-  int orders = 48;      // N, the highest harmonic order kept (0 .. order_filter_max_order())
+  int orders = 64;      // N, the highest harmonic order kept (0 .. order_filter_max_order())
 };
 
 struct Result {

@@ -5,6 +5,7 @@
 // isotropic solution and against a refined polar run on anisotropic earths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "csamt1d/csamt1d.hpp"
 #include "earth/earth.hpp"
+#include "polar/order_filters.hpp"
 #include "polar/polar.hpp"
 
 namespace {
@@ -64,28 +66,28 @@ void expect_bounded(const csamt1d::Response& r, const std::array<cplx, 10>& trut
   for (std::size_t i = 0; i < 6; ++i) EXPECT_LE(std::abs(z[i] - zt[i]), ze[i]) << "tensor " << i;
 }
 
-TEST(PolarPath, AutomaticChoiceByAnisotropyAndBranchPointDistance) {
-  // k0 rho = 1e-2 at 1 kHz is rho = 477.1 m.
-  const double k0_1k = 2.0 * csamt1d::pi * 1000.0 * std::sqrt(csamt1d::mu0 * csamt1d::eps0);
-  const double edge = csamt1d::polar_min_k0_rho / k0_1k;
+TEST(PolarPath, AutomaticChoiceByAnisotropy) {
   struct Case {
     const char* what;
     double top, middle, x, y, f;
     I used;
   };
+  const double third = 1.0 / 3.0;
   const Case cases[] = {
       {"example, far, 1 kHz", 1.0, 1.5, 5000, 0, 1000, I::polar},
       {"example, 100 m, 10 kHz", 1.0, 1.5, 100, 50, 1e4, I::polar},
-      {"example, 30 m, 10 kHz (k0 rho 6.6e-3)", 1.0, 1.5, 30, 10, 1e4, I::accurate},
-      {"example, 20 km, 1 Hz", 1.0, 1.5, 0, 20000, 1.0, I::accurate},
-      {"just beyond k0 rho = 1e-2", 1.0, 1.5, 0.6 * edge * 1.001, 0.8 * edge * 1.001, 1000, I::polar},
-      {"just within k0 rho = 1e-2", 1.0, 1.5, 0.6 * edge * 0.999, 0.8 * edge * 0.999, 1000, I::accurate},
-      {"middle layer at 2", 1.0, 2.0, 5000, 0, 1000, I::polar},
-      {"middle layer at 0.5", 1.0, 0.5, 5000, 0, 1000, I::polar},
-      {"middle layer at 2.5", 1.0, 2.5, 5000, 0, 1000, I::accurate},
+      {"example, 30 m, 10 kHz (k0 rho 6.6e-3)", 1.0, 1.5, 30, 10, 1e4, I::polar},
+      {"example, 20 km, 1 Hz", 1.0, 1.5, 0, 20000, 1.0, I::polar},
+      {"example, 1 m, 0.1 mHz", 1.0, 1.5, 1, 0, 1e-4, I::polar},
+      {"middle layer at 3", 1.0, 3.0, 5000, 0, 1000, I::polar},
+      {"middle layer at 1/3", 1.0, third, 5000, 0, 1000, I::polar},
+      {"middle layer at 3.5", 1.0, 3.5, 5000, 0, 1000, I::accurate},
       {"middle layer at 0.25", 1.0, 0.25, 5000, 0, 1000, I::accurate},
       {"top layer at 0.5", 0.5, 1.0, 5000, 0, 1000, I::polar},
+      {"top layer at 1/3", third, 1.0, 300, 300, 1.0, I::polar},
+      {"top layer at 0.25", 0.25, 1.0, 5000, 0, 1000, I::accurate},
       {"top layer at 1.25", 1.25, 1.0, 5000, 0, 1000, I::accurate},
+      {"top layer at 3", 3.0, 1.0, 300, 300, 1.0, I::accurate},
       {"isotropic", 1.0, 1.0, 5000, 0, 1000, I::hankel},
       {"beyond 1000 km", 1.0, 1.5, 2e6, 0, 1000, I::accurate},
   };
@@ -171,15 +173,68 @@ TEST(PolarPath, EstimatesBoundTheErrorOfFieldsZAndTipper) {
     double top, middle, x, y, f;
   };
   for (const Case& c : {Case{1.0, 1.5, 5000, 0, 1000}, Case{1.0, 2.0, 6928, 4000, 3000},
-                        Case{0.5, 1.0, 300, 300, 10000}, Case{1.0, 0.5, 0, 20000, 100}}) {
+                        Case{0.5, 1.0, 300, 300, 10000}, Case{1.0, 0.5, 0, 20000, 100},
+                        Case{1.0, 3.0, 6928, 4000, 1000}, Case{1.0 / 3.0, 1.0, 0, 1414.2, 1.0},
+                        Case{0.5, 3.0, 30, 10, 10}, Case{1.0, 1.0 / 3.0, 0, 20000, 1.0}}) {
     SCOPED_TRACE("lamda " + std::to_string(c.top) + " / " + std::to_string(c.middle) + " at (" +
                  std::to_string(c.x) + ", " + std::to_string(c.y) + ") m, " + std::to_string(c.f) + " Hz");
     const csamt1d::Model m = three_layers(c.top, c.middle);
     const csamt1d::Response r = csamt1d::evaluate(m, c.x, c.y, c.f);
     ASSERT_EQ(r.integration, I::polar);
     const csamt::Earth earth(records(m), c.f);
-    const auto fine = csamt::polar::fields(earth, {{c.x, c.y}}, {64, 64});
+    const auto fine = csamt::polar::fields(earth, {{c.x, c.y}}, {64, csamt::polar::order_filter_max_order()});
     expect_bounded(r, ten(fine[0].fields));
+    // Within the targets: E and H of each dipole within 1e-6 (1e-5 above
+    // 1 kHz) of that dipole's largest |E|, |H|, and the estimate (at least
+    // its floor of 1e-6) within twice that.
+    const auto f = ten(r.fields);
+    const auto t = ten(fine[0].fields);
+    const auto e = ten(r.field_errors);
+    const double target = c.f > 1000 ? 1e-5 : 1e-6;
+    for (std::size_t d = 0; d < 10; d += 5) {
+      const double se = std::max(std::abs(t[d]), std::abs(t[d + 1]));
+      const double sh = std::max({std::abs(t[d + 2]), std::abs(t[d + 3]), std::abs(t[d + 4])});
+      for (std::size_t i = d; i < d + 5; ++i) {
+        const double s = i < d + 2 ? se : sh;
+        EXPECT_LE(std::abs(f[i] - t[i]), target * s) << "field " << i;
+        EXPECT_LE(e[i], 2.0 * target * s) << "field " << i;
+      }
+    }
+  }
+}
+
+// A strongly anisotropic cover (lamda 4: sigma_y a sixteenth of sigma_x over
+// 500 m), 1 kHz, which automatic leaves to the accurate integration: the
+// polar path asked for explicitly is still within its estimate of a refined
+// run at the usual CSAMT offset, and near the source, where the accurate
+// integration's estimate of E is small, the two agree within the sum of their
+// estimates.
+TEST(PolarPath, StronglyAnisotropicCoverAgainstRefinedRunAndAccurateIntegration) {
+  const csamt1d::Model m = three_layers(4.0, 1.0);
+  const double f = 1000.0;
+  const csamt::Earth earth(records(m), f);
+  {
+    const csamt1d::Response r = csamt1d::evaluate(m, 6928, 4000, f, nullptr, I::polar);
+    const auto fine = csamt::polar::fields(earth, {{6928, 4000}}, {64, csamt::polar::order_filter_max_order()});
+    expect_bounded(r, ten(fine[0].fields));
+  }
+  {
+    const csamt1d::Response p = csamt1d::evaluate(m, 30, 10, f, nullptr, I::polar);
+    const csamt1d::Response a = csamt1d::evaluate(m, 30, 10, f, nullptr, I::accurate);
+    const auto fp = ten(p.fields), fa = ten(a.fields);
+    const auto ep = ten(p.field_errors), ea = ten(a.field_errors);
+    // The electric fields, where the accurate integration's estimate is small
+    // (below 1e-5 of the dipole's largest |E|; its H estimate here is 5e-5
+    // and does not bound its H, which the polar path, converged to 5e-7 in
+    // directions and orders, puts 5e-5 away).
+    for (std::size_t d = 0; d < 10; d += 5) {
+      const double se = std::max(std::abs(fa[d]), std::abs(fa[d + 1]));
+      for (std::size_t i = d; i < d + 2; ++i) {
+        EXPECT_LT(ea[i], 1e-5 * se) << "field " << i;
+        EXPECT_LT(ep[i], 1e-5 * se) << "field " << i;
+        EXPECT_LE(std::abs(fp[i] - fa[i]), ep[i] + ea[i]) << "field " << i;
+      }
+    }
   }
 }
 

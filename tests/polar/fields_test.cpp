@@ -59,7 +59,9 @@ TEST(Isotropic, AgreesWithTheHankelPathAtEveryAzimuthAndTheEstimateCoversTheDiff
   struct Case {
     double freq, tol_e, tol_h;
   };
-  for (const Case c : {Case{1e4, 2e-5, 2e-5}, Case{1e3, 2e-5, 2e-5}, Case{1.0, 2e-5, 2e-6}, Case{1e-4, 2e-5, 2e-5}}) {
+  // Measured: 1e-5 at 10 kHz and 6e-7 at 1 kHz at 20 km (the branch-point
+  // split and the Hankel path's own error), 2e-9 at 1 Hz and below.
+  for (const Case c : {Case{1e4, 2e-5, 2e-5}, Case{1e3, 2e-6, 2e-6}, Case{1.0, 1e-7, 1e-7}, Case{1e-4, 1e-7, 1e-7}}) {
     const csamt::Earth earth(layer_model(layers), c.freq);
     const auto got = pl::fields(earth, receivers, {8, 8});
     const auto ref = csamt::hankel::fields(hl, c.freq, hr);
@@ -104,8 +106,9 @@ TEST(Mirror, HorizontallyIsotropicEarthIsSymmetricInTheLineXEqualsY) {
 }
 
 // The example's anisotropic middle layer (lamda 1.5): doubling the directions
-// and the orders moves the fields by no more than 5e-6 (measured: up to 3.7e-6,
-// from the order-n filters beyond n = 13, whose validation error grows to 1e-4).
+// and the orders moves the fields by no more than 5e-7 (measured 1.3e-7: the harmonics of a
+// lamda 1.5 layer below an isotropic cover decay fast; with least-squares
+// filters off by 1e-5 .. 8e-3 at orders 16-25 this moved by 3.7e-6).
 TEST(Anisotropic, ExampleModelConvergesInDirectionsAndOrders) {
   const std::vector<std::array<double, 3>> layers{{0.01, 1.0, 500.0}, {0.1, 1.5, 300.0}, {0.002, 1.0, 0.0}};
   for (double f : {1e3, 1e-2}) {
@@ -114,8 +117,8 @@ TEST(Anisotropic, ExampleModelConvergesInDirectionsAndOrders) {
     const auto fine = pl::fields(earth, receivers, {24, 40});
     for (std::size_t i = 0; i < receivers.size(); ++i) {
       SCOPED_TRACE(::testing::Message() << "f " << f << " at (" << receivers[i].x << ", " << receivers[i].y << ")");
-      EXPECT_LT(scaled_e(coarse[i].fields, fine[i].fields), 5e-6);
-      EXPECT_LT(scaled_h(coarse[i].fields, fine[i].fields), 5e-6);
+      EXPECT_LT(scaled_e(coarse[i].fields, fine[i].fields), 5e-7);
+      EXPECT_LT(scaled_h(coarse[i].fields, fine[i].fields), 5e-7);
     }
   }
 }

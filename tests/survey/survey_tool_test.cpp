@@ -139,9 +139,9 @@ TEST(SurveyTool, RefusalsOfModelReceiverAndOutput) {
   EXPECT_THAT(r.err, HasSubstr("csamt1d-survey: receiver 2 at (0.01, -0.005) m lies within 0.01 m of the source"));
   const auto rows = csamt_test::lines_of(csamt_test::read_file(dir.file("out.csv")));
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_THAT(rows[1], ::testing::HasSubstr(",ok,accurate,"));
+  EXPECT_THAT(rows[1], ::testing::HasSubstr(",ok,polar,"));
   // A refused row: no numbers, the reason, the integration, no estimates.
-  EXPECT_EQ(rows[2], "0.01,-0.005,10" + std::string(40, ',') + ",refused receiver,accurate" + std::string(16, ','));
+  EXPECT_EQ(rows[2], "0.01,-0.005,10" + std::string(40, ',') + ",refused receiver,polar" + std::string(16, ','));
 
   // An output that cannot be written is reported before the evaluations.
   r = survey({"--model", example, "--at", "1000,1000", "--csv", dir.file("no/such/dir/out.csv")}, dir);
@@ -262,15 +262,14 @@ TEST(SurveyTool, SharedHankelChunksGiveTheNumbersOfOneReceiverAtATime) {
 }
 
 // The polar path in a survey of an anisotropic earth: its receivers of one
-// frequency share kernel samples in chunks like the Hankel path's, every number
-// is bit for bit that of the receiver alone for 1 and 7 workers, and the
-// receivers the automatic choice sends to the accurate integration (near ones
-// at the lower frequency) are evaluated one by one amid them.
+// frequency share kernel samples in chunks like the Hankel path's, and every
+// number is bit for bit that of the receiver alone for 1 and 7 workers, near
+// receivers (k0 r below 1e-5, no branch-point split) amid far ones included.
 TEST(SurveyTool, SharedPolarChunksGiveTheNumbersOfOneReceiverAtATime) {
   const csamt1d::Model aniso({{0.01, 1.0, 500.0}, {0.1, 1.5, 300.0}, {0.002, 1.0, 0.0}});
   std::vector<csamt::survey::Receiver> rcv;
   for (int i = 0; i < 19; ++i) rcv.push_back({-300.0 + 290.0 * i, 150.0 + 160.0 * i});
-  const std::vector<double> freqs = {3000.0, 300.0};
+  const std::vector<double> freqs = {3000.0, 0.1};
   const auto one = csamt::survey::run_survey(aniso, rcv, freqs, 1);
   const auto many = csamt::survey::run_survey(aniso, rcv, freqs, 7);
   int on_polar = 0, on_accurate = 0;
@@ -303,10 +302,9 @@ TEST(SurveyTool, SharedPolarChunksGiveTheNumbersOfOneReceiverAtATime) {
       }
     }
   }
-  // Both paths are exercised: the whole line at 3 kHz and its far part at
-  // 300 Hz on the polar path, the near part at 300 Hz on the accurate one.
-  EXPECT_GE(on_polar, 19 + 8);
-  EXPECT_GE(on_accurate, 3);
+  // The automatic choice takes the polar path for this earth everywhere.
+  EXPECT_EQ(on_polar, 2 * 19);
+  EXPECT_EQ(on_accurate, 0);
 }
 
 // A chunk of the Hankel path with one receiver that fails (here: within 0.01 m
@@ -357,7 +355,7 @@ TEST(SurveyTool, IntegrationColumnNamesTheOneUsed) {
   EXPECT_EQ(column_of(csamt_test::read_file(dir.file("iso.csv")), "integration"), "hankel");
   const RunResult b = survey({"--model", example, "--at", "700,300", "--freqs", "10", "--csv", "an.csv"}, dir);
   ASSERT_EQ(b.status, 0) << b.err;
-  EXPECT_EQ(column_of(csamt_test::read_file(dir.file("an.csv")), "integration"), "accurate");
+  EXPECT_EQ(column_of(csamt_test::read_file(dir.file("an.csv")), "integration"), "polar");
   // A far receiver at 3 kHz on the same anisotropic earth: the polar path, by
   // default and on request.
   const RunResult p = survey({"--model", example, "--at", "5000,300", "--freqs", "3000", "--csv", "p.csv"}, dir);

@@ -8,7 +8,7 @@ interpolant in ln k, exactly as for the J0/J1 filters of tools/hankel_filter/des
 lagrange() build the design matrix, so the fitted quantity is what src/hankel/grid_filter.cpp sums).
 
 Transform pairs of order n (a complex, Re a > 0, R = sqrt(r^2 + a^2)):
-  K = k exp(-a k^2)        ->  G(n/2 + 1) r^n / (2^(n+1) a^(n/2+1) n!) 1F1(n/2 + 1; n + 1; -r^2/(4a))
+  K = k exp(-a k^2)        ->  sqrt(pi) r / (8 a^(3/2)) exp(-z) [I_((n-1)/2)(z) - I_((n+1)/2)(z)], z = r^2/(8a)
   K = exp(-a k)            ->  r^-n (R - a)^n / R   ((R - a)/r formed as r/(R + a): no cancellation)
   K = k exp(-a k)          ->  r^-n (R - a)^n (n R + a) / R^3
   K = k^(n+1) exp(-h U)/U  ->  r^n (-1/R d/dR)^n [exp(-c R)/R],  U = sqrt(k^2 + c^2), R = sqrt(r^2 + h^2)
@@ -55,10 +55,16 @@ def sommerfeld_poly(n):
 
 
 def gauss(n, a, r):
-    """int_0^inf k exp(-a k^2) J_n(k r) dk = G((n+2)/2) r^n / (2^(n+1) a^((n+2)/2) n!) 1F1((n+2)/2; n+1; -r^2/(4a))."""
-    m = 0.5 * (n + 2)
-    lg = special.gammaln(m) - special.gammaln(n + 1.0) + n * np.log(r) - (n + 1) * math.log(2.0)
-    return np.exp(lg) / a ** m * special.hyp1f1(m, n + 1.0, -r * r / (4 * a))
+    """int_0^inf k exp(-a k^2) J_n(k r) dk = sqrt(pi) r / (8 a^(3/2)) exp(-z) [I_((n-1)/2)(z) - I_((n+1)/2)(z)],
+    z = r^2 / (8 a), with the exponentially scaled I of scipy (complex argument, Amos' algorithm).
+
+    (The equivalent form with 1F1((n+2)/2; n+1; -r^2/(4a)) is not usable here: scipy's hyp1f1 of a
+    complex argument errs by up to 3e-4 relative at n ~ 20-64, r ~ 10-15, checked against mpmath and
+    direct quadrature; the Bessel form agrees with mpmath to 1e-14.)"""
+    z = r * r / (8 * a)
+    d = special.ive(0.5 * (n - 1), z) - special.ive(0.5 * (n + 1), z)
+    # ive = I exp(-|Re z|) and Re z > 0: exp(-z) I = ive exp(-i Im z).
+    return math.sqrt(math.pi) * r / (8 * a ** 1.5) * np.exp(-1j * z.imag) * d
 
 
 def pairs(n, validation):

@@ -19,6 +19,7 @@
 #include "accurate/core_adapter.hpp"
 #include "common/constants.hpp"
 #include "earth/earth.hpp"
+#include "polar/order_filters.hpp"
 #include "polar/polar.hpp"
 
 namespace {
@@ -88,17 +89,26 @@ int main() {
       {"lamda 1.25 cover", {{0.01, 1.25, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}},
       {"lamda 1.5 cover", {{0.01, 1.5, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}},
       {"lamda 0.67 cover", {{0.01, 1.0 / 1.5, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}},
+      {"lamda 4", {{0.01, 1.0, 500.0}, {0.1, 4.0, 300.0}, {0.002, 1.0, 0.0}}},
+      {"lamda 0.25", {{0.01, 1.0, 500.0}, {0.1, 0.25, 300.0}, {0.002, 1.0, 0.0}}},
+      {"lamda 3 cover", {{0.01, 3.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}},
+      {"lamda 1/3 cover", {{0.01, 1.0 / 3.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}},
+      {"lamda 3", {{0.01, 1.0, 500.0}, {0.1, 3.0, 300.0}, {0.002, 1.0, 0.0}}},
+      {"lamda 1/3", {{0.01, 1.0, 500.0}, {0.1, 1.0 / 3.0, 300.0}, {0.002, 1.0, 0.0}}},
+      {"lamda 4 cover", {{0.01, 4.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}},
+      {"lamda 0.25 cover", {{0.01, 0.25, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}},
   };
-  const std::vector<csamt::polar::Receiver> rec = {{30.0, 10.0},     {100.0, 50.0},   {300.0, 300.0},
+  const std::vector<csamt::polar::Receiver> rec = {{30.0, 10.0},     {100.0, 50.0},   {300.0, 300.0},   {0.0, 1500.0},
                                                    {1000.0, 1000.0}, {3000.0, 1000.0}, {5000.0, 0.0},
                                                    {6928.0, 4000.0}, {10000.0, 5000.0}, {0.0, 20000.0}};
   const std::vector<double> freqs = {1.0, 10.0, 100.0, 1000.0, 3000.0, 10000.0};
-  const csamt::polar::Options dflt{}, fine{64, 64};
+  const csamt::polar::Options dflt{}, fine{64, csamt::polar::order_filter_max_order()};
 
   std::vector<std::vector<std::string>> lines(models.size());
+  // Four threads, each taking every fourth model.
   std::vector<std::thread> threads;
-  for (std::size_t mi = 0; mi < models.size(); ++mi) {
-    threads.emplace_back([&, mi] {
+  for (std::size_t t0 = 0; t0 < 4; ++t0) threads.emplace_back([&, t0] {
+    for (std::size_t mi = t0; mi < models.size(); mi += 4) {
       const Model& m = models[mi];
       for (double f : freqs) {
         const csamt::Earth earth(layer_model(m), f);
@@ -120,10 +130,11 @@ int main() {
           lines[mi].push_back(buf);
         }
       }
-    });
-  }
+    }
+  });
   for (auto& t : threads) t.join();
-  std::printf("reference: polar M 64 N 64; polar at M 32 N 48; errors scaled by the largest |E| or |H| of a dipole\n");
+  std::printf("reference: polar M 64 N %d; polar at M %d N %d; errors scaled by the largest |E| or |H| of a dipole\n",
+              fine.orders, dflt.directions, dflt.orders);
   std::printf("%-20s %7s %18s %8s | %8s %8s %8s %8s | %8s %8s %8s %8s | %8s %8s\n", "model", "f (Hz)", "receiver",
               "k0 rho", "acc E", "acc H", "acc estE", "acc estH", "pol E", "pol H", "pol estE", "pol estH",
               "pol-acc E", "pol-acc H");

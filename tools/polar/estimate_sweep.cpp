@@ -1,0 +1,38 @@
+// The polar path's own estimates over the region where automatic takes it:
+// models with every layer within lamda 1/3 .. 3 and the top one within 1/3 .. 1,
+// receivers at 10 m .. 12 km on 13 azimuths of the first quadrant (every 7.5
+// degrees), 0.01 Hz .. 1 kHz, defaults (M 32, N 64); the largest estimate of E
+// and H per model and frequency, and where E's is.  The estimate is filter b,
+// the coarser inner rule and the truncated orders against the result, plus its
+// floor of 1e-6 (src/polar/polar.hpp).
+// Build and run from the repository root after building the library:
+//   g++ -std=c++20 -O2 -Isrc tools/polar/estimate_sweep.cpp build/libcsamt1d.a
+//     -o build/polar_estimate_sweep && build/polar_estimate_sweep > tools/polar/estimate_sweep.out
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <vector>
+#include <array>
+#include "earth/earth.hpp"
+#include "polar/polar.hpp"
+int main() {
+  std::vector<std::pair<const char*, std::array<double,3>>> models{
+    {"1/3 cover", {1.0/3, 1.0, 1.0}}, {"3 middle", {1.0, 3.0, 1.0}}, {"1/3 middle", {1.0, 1.0/3, 1.0}},
+    {"0.5 cover, 3 middle", {0.5, 3.0, 1.0}}, {"1/3 cover, 1/3 middle, 3 basement", {1.0/3, 1.0/3, 3.0}}, {"1/3 half-space", {1.0/3, 1.0/3, 1.0/3}}};
+  for (auto& m : models) {
+    csamt::LayerModel lm; lm.mcap = 3;
+    double v[] = {0.01, m.second[0], 500.0, 0.1, m.second[1], 300.0, 0.002, m.second[2], 0.0};
+    for (int i = 0; i < 9; ++i) lm.par(i + 1) = v[i];
+    for (double f : {0.01, 1.0, 100.0, 1000.0}) {
+      csamt::Earth e(lm, f);
+      std::vector<csamt::polar::Receiver> rx;
+      for (double r : {10.0, 100.0, 700.0, 1500.0, 5000.0, 12000.0})
+        for (int a = 0; a <= 12; ++a) rx.push_back({r * std::cos(a * 3.141592653589793 / 24), r * std::sin(a * 3.141592653589793 / 24)});
+      auto res = csamt::polar::fields(e, rx);
+      double me = 0.0, mh = 0.0;
+      std::size_t ie = 0;
+      for (std::size_t i = 0; i < res.size(); ++i) { if (res[i].error_e > me) { me = res[i].error_e; ie = i; } mh = std::max(mh, res[i].error_h); }
+      printf("%-34s f %6g  max est E %.1e at (%.0f,%.0f)  H %.1e\n", m.first, f, me, rx[ie].x, rx[ie].y, mh);
+    }
+  }
+}
