@@ -56,8 +56,9 @@ class Result:
     "hankel", "polar" or "grid"); ``integration_used`` (nr, nf) holds, per
     evaluation, the one that ran ("hankel": one-dimensional Hankel transforms,
     taken by "auto" when every layer is isotropic; "polar": angular harmonics
-    and order-n Hankel transforms, taken by "auto" on mildly anisotropic earths
-    where k0 rho >= 1e-2; "accurate": the accurate 2-D
+    and order-n Hankel transforms, taken by "auto" on anisotropic earths whose
+    layers lie within anisotropy 1/3..3, the top layer's 1/3..1; "accurate":
+    the accurate 2-D
     integration; "grid": csamt1d's fixed 116 x 116 filter grid, its numbers bit
     for bit, no estimates, so the three error arrays are None; "" where the
     evaluation failed).  A relative error e = z_errors / |z| of an
@@ -206,13 +207,14 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
                   any number; the interpreter lock is released while they run.
     integration:  "auto" (the default, as in the survey tool: the fastest
                   path that meets the accuracy target, the Hankel path on
-                  isotropic earths, the polar path on mildly anisotropic ones
-                  at far receivers and high frequencies, and the accurate 2-D
-                  integration otherwise, with error estimates;
+                  isotropic earths, the polar path on anisotropic ones whose
+                  layers lie within anisotropy 1/3..3 (the top layer's
+                  1/3..1), and the accurate 2-D integration otherwise, with
+                  error estimates;
                   ``Result.integration_used`` says which), "accurate",
                   "hankel" (isotropic earths only; refused otherwise), "polar"
-                  (angular harmonics, any anisotropy, poor beyond 2 or below
-                  1/2) or "grid" (csamt1d's fixed filter grid, its numbers
+                  (angular harmonics, any anisotropy, poor beyond 3 or below
+                  1/3) or "grid" (csamt1d's fixed filter grid, its numbers
                   bit for bit, no error estimates).
     on_failure:   "raise" (the default): the first evaluation that fails
                   numerically stops the call with its exception; "mask": the

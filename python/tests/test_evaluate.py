@@ -22,10 +22,13 @@ def test_shapes_axes_and_dtypes(example_model):
                 "z_errors": (3, 2, 2, 2), "tipper_errors": (3, 2, 2)}
     assert r.integration == "auto"  # the default, as in the survey tool
     # The example model is anisotropic (lamda 1.5 below an isotropic cover): the
-    # polar path at 1 kHz, where k0 rho >= 1e-2 at these receivers, the accurate
-    # integration at 1 Hz.
-    assert list(r.integration_used[:, 0]) == ["polar"] * 3
-    assert list(r.integration_used[:, 1]) == ["accurate"] * 3
+    # polar path everywhere; a cover with lamda above 1 goes to the accurate
+    # integration, an isotropic earth to the Hankel path.
+    assert (r.integration_used == "polar").all()
+    cover = csamt1d.Model(resistivity=[100, 10, 500], anisotropy=[2, 1, 1], thickness=[500, 300])
+    assert (csamt1d.evaluate(cover, receivers[:1], freqs[1:]).integration_used == "accurate").all()
+    iso = csamt1d.Model(resistivity=[100, 10, 500], thickness=[500, 300])
+    assert (csamt1d.evaluate(iso, receivers[:1], freqs[1:]).integration_used == "hankel").all()
     for name, shape in expected.items():
         a = getattr(r, name)
         assert a.shape == shape, name
@@ -120,9 +123,8 @@ def test_results_are_identical_for_any_thread_count(example_model, integration, 
     runs = [csamt1d.evaluate(model, receivers, freqs, threads=n, integration=integration)
             for n in (1, 2, 5, 64)]
     assert [run.threads for run in runs] == [1, 2, 5, 12]  # never more workers than evaluations
-    # auto on the anisotropic example: polar where k0 rho >= 1e-2 (here the
-    # 3 kHz column), accurate at the lower frequencies.
-    expected_used = {integration} if integration != "auto" else ({"hankel"} if isotropic else {"accurate", "polar"})
+    # auto on the anisotropic example (lamda 1.5 below an isotropic cover): polar.
+    expected_used = {integration} if integration != "auto" else ({"hankel"} if isotropic else {"polar"})
     assert set(runs[0].integration_used.ravel()) == expected_used
     names = ["fields", "z", "tipper", "rho_a", "phase"]
     if integration != "grid":
