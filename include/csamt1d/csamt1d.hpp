@@ -161,8 +161,8 @@ enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
 //   polar: any diagonal anisotropy: angular harmonics of the kernels from 32
 //     directions per quadrant, orders 0..64, each a Hankel transform of order n
 //     by order-n filters on a wavenumber grid shared by all receivers of a
-//     frequency, the branch point by Gauss-Legendre panels; an estimate from a
-//     second filter, a coarser inner rule and truncated orders.  Within 1e-6 of
+//     frequency, the branch point by nested Gauss-Kronrod panels; an estimate
+//     from a second filter, the embedded Gauss rule and truncated orders.  Within 1e-6 of
 //     the largest field of a dipole below k0 rho ~ 0.5 for anisotropy within
 //     [1/3, 3] (a top layer within [1/3, 1]); covers with lamda > 1 and lamda
 //     beyond 3 are poorer (1e-5 .. 0.3 near the y axis), which its estimate

@@ -299,15 +299,18 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     if (any_split) outer[j] = hankel::outer_factor(kg[j], k0);
   }
 
-  // Inner nodes around k0, with the panels graded towards the TM air-wave pole
-  // of the isotropic earth of the x-conductivities (a hint for the grading
-  // only), and cut to resolve J_n(k r) at the receiver's offset class
-  // (hankel::offset_class: one set per class, shared by the receivers of the
-  // class, so a receiver's numbers depend on its own distance alone).
+  // Inner nodes around k0, with the panels next to k0 graded towards the TM
+  // air-wave pole of the isotropic earth of the x-conductivities (a hint for
+  // the grading only), and the k panels beyond cut to resolve J_n(k r) at the
+  // receiver's class (hankel::nested_class: one set per class, shared by the
+  // receivers of the class, so a receiver's numbers depend on its own
+  // distance alone).  Nested rules, as on the Hankel path: the result takes
+  // the Kronrod weights, the estimate the embedded Gauss rule's, on the same
+  // kernel samples and Bessel values.
   struct InnerSet {
     double offset;
-    std::vector<hankel::InnerNode> nodes_a, nodes_b;
-    std::vector<cplx> inner_a, inner_b;
+    std::vector<hankel::InnerNode> nodes;
+    std::vector<cplx> samples;
   };
   std::vector<InnerSet> sets;
   std::vector<std::size_t> set_of(receivers.size(), 0);
@@ -319,24 +322,22 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     }
     const hankel::LayeredEarth iso(sig, thk, earth.frequency());
     const cplx pole = -iso.y0() * iso.tm_impedance(k0);
+    const std::vector<hankel::InnerNode> u_nodes = hankel::nested_u_nodes(k0, pole);
     for (std::size_t i = 0; i < receivers.size(); ++i) {
       if (!(k0 * rs[i] > split_threshold)) continue;
-      const double c = hankel::offset_class(rs[i]);
+      const double c = hankel::nested_class(rs[i]);
       std::size_t s = 0;
       while (s < sets.size() && sets[s].offset != c) ++s;
       if (s == sets.size()) {
         InnerSet set;
         set.offset = c;
-        set.nodes_a = hankel::inner_nodes(k0, true, pole, c);
-        set.nodes_b = hankel::inner_nodes(k0, false, pole, c);
-        set.inner_a.resize(set.nodes_a.size() * block);
-        set.inner_b.resize(set.nodes_b.size() * block);
-        for (std::size_t t = 0; t < set.nodes_a.size(); ++t)
-          if (usable(set.nodes_a[t], k_min, k0))
-            h.sample(earth, set.nodes_a[t].k, &set.nodes_a[t].u0, &set.inner_a[t * block]);
-        for (std::size_t t = 0; t < set.nodes_b.size(); ++t)
-          if (usable(set.nodes_b[t], k_min, k0))
-            h.sample(earth, set.nodes_b[t].k, &set.nodes_b[t].u0, &set.inner_b[t * block]);
+        set.nodes = u_nodes;
+        const std::vector<hankel::InnerNode> k_nodes = hankel::nested_k_nodes(k0, c);
+        set.nodes.insert(set.nodes.end(), k_nodes.begin(), k_nodes.end());
+        set.samples.resize(set.nodes.size() * block);
+        for (std::size_t t = 0; t < set.nodes.size(); ++t)
+          if (usable(set.nodes[t], k_min, k0))
+            h.sample(earth, set.nodes[t].k, &set.nodes[t].u0, &set.samples[t * block]);
         sets.push_back(std::move(set));
       }
       set_of[i] = s;
@@ -376,18 +377,19 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
         }
       }
       if (split) {
-        for (int pass = 0; pass < 2; ++pass) {
-          const InnerSet& set = sets[set_of[i]];
-          const std::vector<hankel::InnerNode>& nodes = pass == 0 ? set.nodes_a : set.nodes_b;
-          const std::vector<cplx>& f = pass == 0 ? set.inner_a : set.inner_b;
-          std::vector<cplx>& s = pass == 0 ? sa : sb;
-          for (std::size_t t = 0; t < nodes.size(); ++t) {
-            if (nodes[t].weight == 0.0 || nodes[t].k * r < b_min || !usable(nodes[t], k_min, k0)) continue;
-            const FlushedWeight wj(flushed(nodes[t].weight, bessel_jn(n, nodes[t].k * r)));
+        const InnerSet& set = sets[set_of[i]];
+        for (std::size_t t = 0; t < set.nodes.size(); ++t) {
+          const hankel::InnerNode& node = set.nodes[t];
+          if ((node.weight == 0.0 && node.estimate_weight == 0.0) || node.k * r < b_min || !usable(node, k_min, k0))
+            continue;
+          const double jn = bessel_jn(n, node.k * r);
+          for (int pass = 0; pass < 2; ++pass) {
+            const FlushedWeight wj(flushed(pass == 0 ? node.weight : node.estimate_weight, jn));
             if (wj.w == 0.0) continue;
+            std::vector<cplx>& s = pass == 0 ? sa : sb;
             for (int c = 0; c < kernel_count; ++c) {
               const std::size_t ci = static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(n);
-              s[ci] += wj.times(f[t * block + ci]);
+              s[ci] += wj.times(set.samples[t * block + ci]);
             }
           }
         }

@@ -22,7 +22,8 @@
 // A/m per A m, the electric kernels divided by the air term.
 //
 // Error estimate: every result is evaluated a second time with filter b, the
-// coarser inner rule, and the harmonics truncated one step of each parity
+// inner part's embedded Gauss rule (the nested Gauss-Kronrod rules of the
+// Hankel path, on the same samples), and the harmonics truncated one step of each parity
 // earlier; error_e is twice the largest difference of an electric component
 // over the largest |E| of its dipole (the larger of the two dipoles), error_h
 // the same for H; both plus 1e-6, the part of the error that filters a and b

@@ -167,6 +167,29 @@ TEST(PolarPath, EstimatesBoundTheErrorOfFieldsZAndTipper) {
     ASSERT_TRUE(reference(c[0], c[1], c[2], ref));
     expect_bounded(csamt1d::evaluate(three_layers(1.0, 1.0), c[0], c[1], c[2], nullptr, I::polar), ref);
   }
+  // Far and high (k0 rho 1.3 and 4.3 at 20 km, 3 and 10 kHz), where the
+  // branch point's inner part carries the error: within the 1e-5 target of
+  // the independent solution, with an estimate that bounds it and is no more
+  // than ten times the target (two separate Gauss-Legendre inner rules erred
+  // by 3.1e-5 at 3 kHz and estimated 6e-3).
+  for (const double f : {3000.0, 10000.0}) {
+    SCOPED_TRACE("isotropic at (20000, 5000) m, " + std::to_string(f) + " Hz");
+    std::array<cplx, 10> ref{};
+    ASSERT_TRUE(reference(20000, 5000, f, ref));
+    const csamt1d::Response r = csamt1d::evaluate(three_layers(1.0, 1.0), 20000, 5000, f, nullptr, I::polar);
+    expect_bounded(r, ref);
+    const auto v = ten(r.fields);
+    const auto e = ten(r.field_errors);
+    for (std::size_t d = 0; d < 10; d += 5) {
+      const double se = std::max(std::abs(ref[d]), std::abs(ref[d + 1]));
+      const double sh = std::max({std::abs(ref[d + 2]), std::abs(ref[d + 3]), std::abs(ref[d + 4])});
+      for (std::size_t i = d; i < d + 5; ++i) {
+        const double s = i < d + 2 ? se : sh;
+        EXPECT_LE(std::abs(v[i] - ref[i]), 1e-5 * s) << "field " << i;
+        EXPECT_LE(e[i], 1e-4 * s) << "field " << i;
+      }
+    }
+  }
   // Anisotropic, where automatic takes the polar path: against twice the
   // directions and orders 64 (the angular rule's self-convergence).
   struct Case {
