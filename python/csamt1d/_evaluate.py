@@ -56,8 +56,8 @@ class Result:
     "hankel", "polar" or "grid"); ``integration_used`` (nr, nf) holds, per
     evaluation, the one that ran ("hankel": one-dimensional Hankel transforms,
     taken by "auto" when every layer is isotropic; "polar": angular harmonics
-    and order-n Hankel transforms, taken by "auto" on anisotropic earths whose
-    layers lie within anisotropy 1/3..3, the top layer's 1/3..1; "accurate":
+    and order-n Hankel transforms, taken by "auto" on anisotropic earths with
+    the top layer's anisotropy within 1/3..1 and the others' within 1/4..4; "accurate":
     the accurate 2-D
     integration; "grid": csamt1d's fixed 116 x 116 filter grid, its numbers bit
     for bit, no estimates, so the three error arrays are None; "" where the
@@ -207,9 +207,9 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
                   any number; the interpreter lock is released while they run.
     integration:  "auto" (the default, as in the survey tool: the fastest
                   path that meets the accuracy target, the Hankel path on
-                  isotropic earths, the polar path on anisotropic ones whose
-                  layers lie within anisotropy 1/3..3 (the top layer's
-                  1/3..1), and the accurate 2-D integration otherwise, with
+                  isotropic earths, the polar path on anisotropic ones with
+                  the top layer's anisotropy within 1/3..1 and the others'
+                  within 1/4..4, and the accurate 2-D integration otherwise, with
                   error estimates;
                   ``Result.integration_used`` says which), "accurate",
                   "hankel" (isotropic earths only; refused otherwise), "polar"

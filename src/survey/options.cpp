@@ -445,8 +445,8 @@ Options (a value may also be given as --option=VALUE):
                       numbers and the reason in the status column)
   --integration auto|hankel|polar|accurate|grid
                       wavenumber integration: auto (default) takes hankel when
-                      every layer is isotropic, polar when every layer's
-                      anisotropy lies in 1/3..3 and the top layer's in 1/3..1
+                      every layer is isotropic, polar when the top layer's
+                      anisotropy lies in 1/3..1 and every other's in 1/4..4
                       (where it was measured the better), and accurate
                       otherwise; polar (any anisotropy: angular harmonics and
                       order-n Hankel transforms, kernel samples shared like

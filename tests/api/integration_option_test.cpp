@@ -83,10 +83,12 @@ TEST(IntegrationOption, AutomaticChoiceFollowsTheModelAndAnExplicitHankelIsRefus
   const csamt1d::Model iso({{0.01, 1.0, 500.0}, {0.002, 1.0, 0.0}});
   const csamt1d::Model aniso({{0.01, 1.0, 500.0}, {0.002, 1.5, 0.0}});  // anisotropic basement only
   const csamt1d::Model strongly_aniso({{0.01, 1.0, 500.0}, {0.002, 4.0, 0.0}});
+  const csamt1d::Model beyond_aniso({{0.01, 1.0, 500.0}, {0.002, 4.5, 0.0}});
   const csamt1d::Model too_conductive({{2e6, 1.0, 500.0}, {0.002, 1.0, 0.0}});
   EXPECT_EQ(csamt1d::evaluate(iso, 500.0, 20.0, 10.0).integration, I::hankel);
   EXPECT_EQ(csamt1d::evaluate(aniso, 500.0, 20.0, 10.0).integration, I::polar);
-  EXPECT_EQ(csamt1d::resolve_integration(strongly_aniso, 500.0, 20.0, 10.0, I::automatic), I::accurate);
+  EXPECT_EQ(csamt1d::resolve_integration(strongly_aniso, 500.0, 20.0, 10.0, I::automatic), I::polar);
+  EXPECT_EQ(csamt1d::resolve_integration(beyond_aniso, 500.0, 20.0, 10.0, I::automatic), I::accurate);
   EXPECT_EQ(csamt1d::resolve_integration(too_conductive, 500.0, 20.0, 10.0, I::automatic), I::accurate);
   // Beyond the Hankel path's 1000 km the default falls back to accurate.
   EXPECT_EQ(csamt1d::resolve_integration(iso, 2e6, 0.0, 10.0, I::automatic), I::accurate);

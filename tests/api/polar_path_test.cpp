@@ -81,8 +81,11 @@ TEST(PolarPath, AutomaticChoiceByAnisotropy) {
       {"example, 1 m, 0.1 mHz", 1.0, 1.5, 1, 0, 1e-4, I::polar},
       {"middle layer at 3", 1.0, 3.0, 5000, 0, 1000, I::polar},
       {"middle layer at 1/3", 1.0, third, 5000, 0, 1000, I::polar},
-      {"middle layer at 3.5", 1.0, 3.5, 5000, 0, 1000, I::accurate},
-      {"middle layer at 0.25", 1.0, 0.25, 5000, 0, 1000, I::accurate},
+      {"middle layer at 3.5", 1.0, 3.5, 5000, 0, 1000, I::polar},
+      {"middle layer at 4", 1.0, 4.0, 5000, 0, 1000, I::polar},
+      {"middle layer at 0.25", 1.0, 0.25, 5000, 0, 1000, I::polar},
+      {"middle layer at 4.5", 1.0, 4.5, 5000, 0, 1000, I::accurate},
+      {"middle layer at 0.2", 1.0, 0.2, 5000, 0, 1000, I::accurate},
       {"top layer at 0.5", 0.5, 1.0, 5000, 0, 1000, I::polar},
       {"top layer at 1/3", third, 1.0, 300, 300, 1.0, I::polar},
       {"top layer at 0.25", 0.25, 1.0, 5000, 0, 1000, I::accurate},
@@ -198,7 +201,8 @@ TEST(PolarPath, EstimatesBoundTheErrorOfFieldsZAndTipper) {
   for (const Case& c : {Case{1.0, 1.5, 5000, 0, 1000}, Case{1.0, 2.0, 6928, 4000, 3000},
                         Case{0.5, 1.0, 300, 300, 10000}, Case{1.0, 0.5, 0, 20000, 100},
                         Case{1.0, 3.0, 6928, 4000, 1000}, Case{1.0 / 3.0, 1.0, 0, 1414.2, 1.0},
-                        Case{0.5, 3.0, 30, 10, 10}, Case{1.0, 1.0 / 3.0, 0, 20000, 1.0}}) {
+                        Case{0.5, 3.0, 30, 10, 10}, Case{1.0, 1.0 / 3.0, 0, 20000, 1.0},
+                        Case{1.0, 4.0, 6928, 4000, 1000}, Case{1.0, 0.25, 3000, 1000, 100}}) {
     SCOPED_TRACE("lamda " + std::to_string(c.top) + " / " + std::to_string(c.middle) + " at (" +
                  std::to_string(c.x) + ", " + std::to_string(c.y) + ") m, " + std::to_string(c.f) + " Hz");
     const csamt1d::Model m = three_layers(c.top, c.middle);
