@@ -312,8 +312,15 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     std::vector<hankel::InnerNode> nodes;
     std::vector<cplx> samples;
   };
-  std::vector<InnerSet> sets;
+  // The u panels next to k0 are the same for every class: sampled once.
+  InnerSet u_set{0.0, {}, {}};
+  std::vector<InnerSet> sets;  // the k panels of each class
   std::vector<std::size_t> set_of(receivers.size(), 0);
+  const auto sample_set = [&](InnerSet& set) {
+    set.samples.resize(set.nodes.size() * block);
+    for (std::size_t t = 0; t < set.nodes.size(); ++t)
+      if (usable(set.nodes[t], k_min, k0)) h.sample(earth, set.nodes[t].k, &set.nodes[t].u0, &set.samples[t * block]);
+  };
   if (any_split) {
     std::vector<double> sig, thk;
     for (int m = 1; m <= earth.layer_count(); ++m) {
@@ -322,22 +329,16 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     }
     const hankel::LayeredEarth iso(sig, thk, earth.frequency());
     const cplx pole = -iso.y0() * iso.tm_impedance(k0);
-    const std::vector<hankel::InnerNode> u_nodes = hankel::nested_u_nodes(k0, pole);
+    u_set.nodes = hankel::nested_u_nodes(k0, pole);
+    sample_set(u_set);
     for (std::size_t i = 0; i < receivers.size(); ++i) {
       if (!(k0 * rs[i] > split_threshold)) continue;
       const double c = hankel::nested_class(rs[i]);
       std::size_t s = 0;
       while (s < sets.size() && sets[s].offset != c) ++s;
       if (s == sets.size()) {
-        InnerSet set;
-        set.offset = c;
-        set.nodes = u_nodes;
-        const std::vector<hankel::InnerNode> k_nodes = hankel::nested_k_nodes(k0, c);
-        set.nodes.insert(set.nodes.end(), k_nodes.begin(), k_nodes.end());
-        set.samples.resize(set.nodes.size() * block);
-        for (std::size_t t = 0; t < set.nodes.size(); ++t)
-          if (usable(set.nodes[t], k_min, k0))
-            h.sample(earth, set.nodes[t].k, &set.nodes[t].u0, &set.samples[t * block]);
+        InnerSet set{c, hankel::nested_k_nodes(k0, c), {}};
+        sample_set(set);
         sets.push_back(std::move(set));
       }
       set_of[i] = s;
@@ -377,19 +378,20 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
         }
       }
       if (split) {
-        const InnerSet& set = sets[set_of[i]];
-        for (std::size_t t = 0; t < set.nodes.size(); ++t) {
-          const hankel::InnerNode& node = set.nodes[t];
-          if ((node.weight == 0.0 && node.estimate_weight == 0.0) || node.k * r < b_min || !usable(node, k_min, k0))
-            continue;
-          const double jn = bessel_jn(n, node.k * r);
-          for (int pass = 0; pass < 2; ++pass) {
-            const FlushedWeight wj(flushed(pass == 0 ? node.weight : node.estimate_weight, jn));
-            if (wj.w == 0.0) continue;
-            std::vector<cplx>& s = pass == 0 ? sa : sb;
-            for (int c = 0; c < kernel_count; ++c) {
-              const std::size_t ci = static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(n);
-              s[ci] += wj.times(set.samples[t * block + ci]);
+        for (const InnerSet* set : {&u_set, &sets[set_of[i]]}) {
+          for (std::size_t t = 0; t < set->nodes.size(); ++t) {
+            const hankel::InnerNode& node = set->nodes[t];
+            if ((node.weight == 0.0 && node.estimate_weight == 0.0) || node.k * r < b_min || !usable(node, k_min, k0))
+              continue;
+            const double jn = bessel_jn(n, node.k * r);
+            for (int pass = 0; pass < 2; ++pass) {
+              const FlushedWeight wj(flushed(pass == 0 ? node.weight : node.estimate_weight, jn));
+              if (wj.w == 0.0) continue;
+              std::vector<cplx>& s = pass == 0 ? sa : sb;
+              for (int c = 0; c < kernel_count; ++c) {
+                const std::size_t ci = static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(n);
+                s[ci] += wj.times(set->samples[t * block + ci]);
+              }
             }
           }
         }
