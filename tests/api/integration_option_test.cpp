@@ -9,36 +9,15 @@
 #include <cmath>
 #include <utility>
 #include <vector>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "csamt1d/csamt1d.hpp"
+#include "isotropic_reference.hpp"
 
 namespace {
 
 using csamt1d::cplx;
 
-// The reference fields of tests/accurate/fixtures/isotropic_reference.txt for
-// the three-layer model at one receiver and frequency.
-bool reference(double x, double y, double f, std::array<cplx, 10>& out) {
-  std::ifstream in(CSAMT_SOURCE_DIR "/tests/accurate/fixtures/isotropic_reference.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string name;
-    double rx, ry, rf;
-    ls >> name >> rx >> ry >> rf;
-    if (name != "three_layer" || rx != x || ry != y || rf != f) continue;
-    for (auto& v : out) {
-      double re, im;
-      ls >> re >> im;
-      v = {re, im};
-    }
-    return true;
-  }
-  return false;
-}
 
 // Zxx .. Zyy, A, B from the ten fields.
 std::array<cplx, 6> tensor_of(const std::array<cplx, 10>& f) {
@@ -57,7 +36,7 @@ TEST(IntegrationOption, EstimatesCoverTheErrorOfEveryEstimatingIntegration) {
       SCOPED_TRACE(std::string(csamt1d::integration_name(requested)) + " at (" + std::to_string(c[0]) + ", " +
                    std::to_string(c[1]) + ") m, " + std::to_string(c[2]) + " Hz");
       std::array<cplx, 10> ref{};
-      ASSERT_TRUE(reference(c[0], c[1], c[2], ref));
+      ASSERT_TRUE(csamt1d_test::three_layer_reference(c[0], c[1], c[2], ref));
       const csamt1d::Response r = csamt1d::evaluate(m, c[0], c[1], c[2], nullptr, requested);
       EXPECT_EQ(r.integration, used);
       const cplx got[10] = {r.fields.x.ex, r.fields.x.ey, r.fields.x.hx, r.fields.x.hy, r.fields.x.hz,

@@ -8,12 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "csamt1d/csamt1d.hpp"
+#include "isotropic_reference.hpp"
 #include "earth/earth.hpp"
 #include "polar/order_filters.hpp"
 #include "polar/polar.hpp"
@@ -139,26 +138,6 @@ TEST(PolarPath, ApiNumbersAreThoseOfThePolarIntegrationBitForBit) {
   }
 }
 
-// The reference fields of tests/accurate/fixtures/isotropic_reference.txt (an
-// independent TE/TM solution) for the three-layer model.
-bool reference(double x, double y, double f, std::array<cplx, 10>& out) {
-  std::ifstream in(CSAMT_SOURCE_DIR "/tests/accurate/fixtures/isotropic_reference.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string name;
-    double rx, ry, rf;
-    ls >> name >> rx >> ry >> rf;
-    if (name != "three_layer" || rx != x || ry != y || rf != f) continue;
-    for (auto& v : out) {
-      double re, im;
-      ls >> re >> im;
-      v = {re, im};
-    }
-    return true;
-  }
-  return false;
-}
 
 TEST(PolarPath, EstimatesBoundTheErrorOfFieldsZAndTipper) {
   // Isotropic: against the independent solution, where the accurate
@@ -167,7 +146,7 @@ TEST(PolarPath, EstimatesBoundTheErrorOfFieldsZAndTipper) {
     SCOPED_TRACE("isotropic at (" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ") m, " +
                  std::to_string(c[2]) + " Hz");
     std::array<cplx, 10> ref{};
-    ASSERT_TRUE(reference(c[0], c[1], c[2], ref));
+    ASSERT_TRUE(csamt1d_test::three_layer_reference(c[0], c[1], c[2], ref));
     expect_bounded(csamt1d::evaluate(three_layers(1.0, 1.0), c[0], c[1], c[2], nullptr, I::polar), ref);
   }
   // Far and high (k0 rho 1.3 and 4.3 at 20 km, 3 and 10 kHz), where the
@@ -178,7 +157,7 @@ TEST(PolarPath, EstimatesBoundTheErrorOfFieldsZAndTipper) {
   for (const double f : {3000.0, 10000.0}) {
     SCOPED_TRACE("isotropic at (20000, 5000) m, " + std::to_string(f) + " Hz");
     std::array<cplx, 10> ref{};
-    ASSERT_TRUE(reference(20000, 5000, f, ref));
+    ASSERT_TRUE(csamt1d_test::three_layer_reference(20000, 5000, f, ref));
     const csamt1d::Response r = csamt1d::evaluate(three_layers(1.0, 1.0), 20000, 5000, f, nullptr, I::polar);
     expect_bounded(r, ref);
     const auto v = ten(r.fields);
