@@ -211,27 +211,36 @@ class Inverse<ModeInverse::closed_form> {
   ModeSolver s_;
 };
 
-template <ModeInverse Method>
-SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages) {
-  SurfaceCoefficients out;
+// The layer that serves as the basement at pair k: the first whose bottom
+// lies where the modes have decayed by e^-12 on the way down (see LayerDepth).
+// The last layer's thickness is never read.
+int basement_layer(const Earth& earth, const WavenumberPair& k, LayerDepth depth) {
   const int layers = earth.layer_count();
-  const double kr = k.kr;
-
-  // Depth of the layering followed at this wavenumber: below 12/kr the modes
-  // have decayed by e^-12 or more at the surface, so the first layer whose
-  // bottom lies deeper becomes the basement.  The last layer's thickness is
-  // never read.
-  int mlayer = layers;
-  if (layers > 1) {
+  if (depth == LayerDepth::wavenumber) {
     double zbottm = 0.0;
     for (int i = 1; i <= layers - 1; ++i) {
       zbottm = zbottm + earth.layer(i).thickness;
-      if (kr * zbottm > 12.0) {
-        mlayer = i;
-        break;
-      }
+      if (k.kr * zbottm > 12.0) return i;
     }
+    return layers;
   }
+  double decay = 0.0;
+  for (int i = 1; i <= layers - 1; ++i) {
+    const EarthLayer& l = earth.layer(i);
+    // Slowest vertical rate of the layer's modes: kr, or below it the
+    // galvanic mode's sqrt(kx^2 + ky^2 / lamda^2) where lamda > 1.
+    const double rate = l.anisotropy > 1.0 ? std::sqrt(k.kx2 + k.ky2 / (l.anisotropy * l.anisotropy)) : k.kr;
+    decay += rate * l.thickness;
+    if (decay > 12.0) return i;
+  }
+  return layers;
+}
+
+template <ModeInverse Method>
+SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, LayerDepth depth,
+                                 std::ostream* messages) {
+  SurfaceCoefficients out;
+  const int mlayer = earth.layer_count() > 1 ? basement_layer(earth, k, depth) : earth.layer_count();
 
   // Air.
   const cplx u0 = air_vertical_wavenumber(k.kr2, earth.k0_squared());
@@ -318,9 +327,9 @@ SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, st
 }  // namespace
 
 SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages,
-                                         ModeInverse inverse) {
-  if (inverse == ModeInverse::elimination) return coefficients<ModeInverse::elimination>(earth, k, messages);
-  return coefficients<ModeInverse::closed_form>(earth, k, messages);
+                                         ModeInverse inverse, LayerDepth depth) {
+  if (inverse == ModeInverse::elimination) return coefficients<ModeInverse::elimination>(earth, k, depth, messages);
+  return coefficients<ModeInverse::closed_form>(earth, k, depth, messages);
 }
 
 }  // namespace csamt

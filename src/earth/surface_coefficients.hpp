@@ -9,6 +9,23 @@
 
 namespace csamt {
 
+// How deep the layering is followed at a wavenumber pair before the layer
+// reached becomes the basement (its modes no longer see what lies below).
+enum class LayerDepth {
+  // Down to z = 12 / kr: the filter grid's rule, kept for its numbers to the
+  // bit.  It assumes every mode decays at least like exp(-kr z), which an
+  // anisotropic layer with lamda > 1 does not: its galvanic mode decays like
+  // exp(-sqrt(kx^2 + ky^2 / lamda^2) z), so near the ky axis the kernels jump
+  // (by 6e-4 relative at kr = 12 / h1 under a lamda 3 cover of thickness h1)
+  // where the rule drops the layers below.
+  wavenumber,
+  // Until the slowest mode of the layers crossed has decayed by e^-12, each
+  // layer counted at the rate sqrt(kx^2 + ky^2 / max(1, lamda^2)), a lower
+  // bound of Re u and Re v at any conductivity: what is dropped changes the
+  // kernels by some e^-24 of the top layer's reflection, and nowhere jumps.
+  attenuation,
+};
+
 // The six surface coefficients and the two earth-side divergences.
 struct SurfaceCoefficients {
   cplx ap;     // incident amplitude 1 / (2 u0), both dipoles
@@ -27,9 +44,11 @@ struct SurfaceCoefficients {
 // singular mode matrix throws csamt1d::SingularMatrixError.  `inverse` picks
 // how the mode matrices are inverted: the closed forms by default, the
 // Gauss-Jordan elimination where earlier numbers must be kept to the bit (the
-// filter grid); the two agree to about 1e-13 relative.
+// filter grid); the two agree to about 1e-13 relative.  `depth` as above: the
+// grid passes LayerDepth::wavenumber.
 SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPair& k,
                                          std::ostream* messages = nullptr,
-                                         ModeInverse inverse = ModeInverse::closed_form);
+                                         ModeInverse inverse = ModeInverse::closed_form,
+                                         LayerDepth depth = LayerDepth::attenuation);
 
 }  // namespace csamt

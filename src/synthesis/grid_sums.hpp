@@ -228,12 +228,13 @@ FieldPair rotated_sums(double x, double y, QuadSampler&& quad) {
 }
 
 // The layered earth at a pair of the direct grid.  The grid's numbers are
-// kept to the bit: its kernels invert the mode matrices by elimination.
+// kept to the bit: its kernels invert the mode matrices by elimination and
+// follow the layering to 12 / kr.
 struct EarthSampler {
   const Earth& earth;
   std::ostream* messages;
   Kernels operator()(const WavenumberPair& k) const {
-    return spectral_kernels(earth, k, messages, ModeInverse::elimination);
+    return spectral_kernels(earth, k, messages, ModeInverse::elimination, LayerDepth::wavenumber);
   }
 };
 
@@ -242,7 +243,7 @@ struct TurnedFrameSampler {
   const Earth& earth;
   std::ostream* messages;
   Kernels operator()(double pkx, double pky) const {
-    return turned_frame_kernels(earth, pkx, pky, messages, ModeInverse::elimination);
+    return turned_frame_kernels(earth, pkx, pky, messages, ModeInverse::elimination, LayerDepth::wavenumber);
   }
 };
 

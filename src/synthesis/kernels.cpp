@@ -36,21 +36,22 @@ Kernels kernels_from_coefficients(const SurfaceCoefficients& c, double kx, doubl
 }
 
 Kernels spectral_kernels(const Earth& earth, const WavenumberPair& k, std::ostream* messages,
-                         ModeInverse inverse) {
+                         ModeInverse inverse, LayerDepth depth) {
   const cplx u0 = air_vertical_wavenumber(k.kr2, earth.k0_squared());
-  const SurfaceCoefficients c = surface_coefficients(earth, k, messages, inverse);
+  const SurfaceCoefficients c = surface_coefficients(earth, k, messages, inverse, depth);
   return kernels_from_coefficients(c, k.kx, k.ky, u0, earth.k0_squared());
 }
 
-Kernels spectral_kernels(const Earth& earth, double kx, double ky, std::ostream* messages, ModeInverse inverse) {
-  return spectral_kernels(earth, wavenumber_pair(kx, ky), messages, inverse);
+Kernels spectral_kernels(const Earth& earth, double kx, double ky, std::ostream* messages, ModeInverse inverse,
+                         LayerDepth depth) {
+  return spectral_kernels(earth, wavenumber_pair(kx, ky), messages, inverse, depth);
 }
 
 Kernels turned_frame_kernels(const Earth& earth, double pkx, double pky, std::ostream* messages,
-                             ModeInverse inverse) {
+                             ModeInverse inverse, LayerDepth depth) {
   const double kx = cos45 * (pkx - pky);
   const double ky = cos45 * (pkx + pky);
-  return spectral_kernels(earth, wavenumber_pair(kx, ky), messages, inverse);
+  return spectral_kernels(earth, wavenumber_pair(kx, ky), messages, inverse, depth);
 }
 
 }  // namespace csamt

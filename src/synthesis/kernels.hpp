@@ -27,18 +27,22 @@ struct Kernels {
 // kernel formulas.  Pure; the LU solver's message lines go to `*messages`
 // (none when null).  Throws csamt1d::SingularMatrixError for a numerically
 // singular mode matrix.  `inverse` as in surface_coefficients: the closed-form
-// mode inverses by default, the elimination for the filter grid's bit-exact sums.
+// mode inverses by default, the elimination for the filter grid's bit-exact sums;
+// `depth` likewise (the grid keeps LayerDepth::wavenumber).
 Kernels spectral_kernels(const Earth& earth, double kx, double ky, std::ostream* messages = nullptr,
-                         ModeInverse inverse = ModeInverse::closed_form);
+                         ModeInverse inverse = ModeInverse::closed_form,
+                         LayerDepth depth = LayerDepth::attenuation);
 
 // The same at a pair already formed (squares and kr as wavenumber_pair forms them).
 Kernels spectral_kernels(const Earth& earth, const WavenumberPair& k, std::ostream* messages = nullptr,
-                         ModeInverse inverse = ModeInverse::closed_form);
+                         ModeInverse inverse = ModeInverse::closed_form,
+                         LayerDepth depth = LayerDepth::attenuation);
 
 // Kernels at a wavenumber pair of the frame turned by 45 degrees: (pkx, pky)
 // maps to kx = cos45 (pkx - pky), ky = cos45 (pkx + pky).
 Kernels turned_frame_kernels(const Earth& earth, double pkx, double pky, std::ostream* messages = nullptr,
-                             ModeInverse inverse = ModeInverse::closed_form);
+                             ModeInverse inverse = ModeInverse::closed_form,
+                             LayerDepth depth = LayerDepth::attenuation);
 
 // The ten kernel formulas from the coefficients at (kx, ky), with the air's
 // vertical wavenumber u0 and k0^2.

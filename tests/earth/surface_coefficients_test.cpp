@@ -50,9 +50,10 @@ std::string sci(double v) {
 class Truncation : public ::testing::Test {
  protected:
   void SetUp() override { set_frequency(rec, 100.0); }
-  SurfaceCoefficients at(double kx, double ky) {
+  // The grid's rule unless asked otherwise.
+  SurfaceCoefficients at(double kx, double ky, LayerDepth depth = LayerDepth::wavenumber) {
     set_pair(rec, kx, ky);
-    return run_surface_coefficients(rec);
+    return surface_coefficients(rec.earth(), rec.pair, nullptr, ModeInverse::closed_form, depth);
   }
   EarthSample rec;
 };
@@ -93,6 +94,44 @@ TEST_F(Truncation, BottomAtExactlyTwelveOverKrIsFollowed) {
   EXPECT_TRUE(all_same(at(0.3, 0.4), three));
   set_model(rec, {{0.01, 1.5, 24.0}, {0.02, 0.8, 0.0}});
   EXPECT_FALSE(same(at(0.3, 0.4).x_axn, three.x_axn));  // layer 2 counts
+}
+
+// The attenuation rule: a lamda 3 cover (sigma_y = sigma_x / 9) carries its
+// galvanic mode like exp(-sqrt(kx^2 + ky^2/9) z), three times slower along ky
+// than kr says.  At kr = 0.03 and 500 m the wavenumber rule drops the layers
+// below (kr z = 15) in every direction; the attenuation rule keeps them along
+// ky (decay 5) and drops them along kx (15), as the grid rule does.
+TEST_F(Truncation, AttenuationRuleFollowsTheSlowModeOfALamdaAboveOneLayer) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  set_model(rec, {{0.01, 3.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
+  const SurfaceCoefficients along_y = at(0.0, 0.03, LayerDepth::attenuation);
+  const SurfaceCoefficients along_x = at(0.03, 0.0, LayerDepth::attenuation);
+  const SurfaceCoefficients grid_y = at(0.0, 0.03);
+  set_model(rec, {{0.01, 3.0, 500.0}, {nan, nan, nan}, {nan, nan, nan}});
+  EXPECT_FALSE(std::isfinite(at(0.0, 0.03, LayerDepth::attenuation).y_ayn.real()));  // layer 2 is read
+  EXPECT_TRUE(all_same(at(0.03, 0.0, LayerDepth::attenuation), along_x));            // and here it is not
+  EXPECT_TRUE(all_same(at(0.0, 0.03), grid_y));
+  // What the grid rule drops there is not small: the y-dipole's reflected
+  // air mode moves by some 1e-4 of itself.
+  EXPECT_GT(rel(grid_y.y_ayn, along_y.y_ayn), 1e-5);
+}
+
+// Across the depth where a rule drops a layer the kernels must not jump: a
+// smooth kernel moves by ~1e-7 of itself when kr moves by 1e-7 relative.  On
+// the ky axis under the lamda 3 cover the grid rule switches at kr = 12/500 and
+// jumps by 6e-4 there; the attenuation rule switches at kr = 3 * 12/500, where
+// what it drops is some e^-24, and is continuous at both.
+TEST_F(Truncation, AttenuationRuleKeepsTheCoefficientsContinuousInKr) {
+  set_model(rec, {{0.01, 3.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
+  const auto jump = [&](double k, LayerDepth depth) {
+    const SurfaceCoefficients lo = at(0.0, k * (1.0 - 1e-7), depth), hi = at(0.0, k * (1.0 + 1e-7), depth);
+    return std::max(rel(lo.y_ayn, hi.y_ayn), rel(lo.y_div, hi.y_div));
+  };
+  for (double k : {12.0 / 500.0, 36.0 / 500.0}) {
+    SCOPED_TRACE("kr " + std::to_string(k));
+    EXPECT_LT(jump(k, LayerDepth::attenuation), 1e-6);
+  }
+  EXPECT_GT(jump(12.0 / 500.0, LayerDepth::wavenumber), 1e-5);
 }
 
 // ---------------------------------------------------------------------------
