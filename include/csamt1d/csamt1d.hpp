@@ -146,9 +146,9 @@ enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
 //   automatic (the default): the fastest integration that meets the accuracy
 //     targets for the model, receiver and frequency: hankel when every layer is
 //     isotropic (anisotropy == 1) and the model, frequency and receiver lie in
-//     its range (see hankel_applies); polar on an anisotropic earth whose top
-//     layer lies within lamda 1/3 .. 1 and the others within 1/4 .. 4, where it
-//     was measured the more accurate (see polar_preferred); accurate otherwise.  It never picks grid.
+//     its range (see hankel_applies); polar on an anisotropic earth whose
+//     layers all lie within lamda 1/4 .. 4, where it was measured the more
+//     accurate (see polar_preferred); accurate otherwise.  It never picks grid.
 //   accurate: least-squares cosine/sine filters in the frame the receiver's
 //     azimuth favours, the top layer's static half-space field in closed form,
 //     the air's branch point in polar wavenumbers, and an error estimate from a
@@ -159,14 +159,14 @@ enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
 //     error estimate from a second, independent filter.  Same accuracy targets
 //     as accurate.
 //   polar: any diagonal anisotropy: angular harmonics of the kernels from 32
-//     directions per quadrant, orders 0..64, each a Hankel transform of order n
+//     directions per quadrant, orders 0..64 (48 directions, orders 0..96 when a
+//     layer lies beyond lamda 1/3 .. 3), each a Hankel transform of order n
 //     by order-n filters on a wavenumber grid shared by all receivers of a
 //     frequency, the branch point by nested Gauss-Kronrod panels; an estimate
-//     from a second filter, the embedded Gauss rule and truncated orders.  Within 1e-6 of
-//     the largest field of a dipole below k0 rho ~ 0.5 for a top layer within
-//     lamda [1/3, 1] and the others within [1/4, 4]; covers with lamda > 1 or
-//     below 1/3 are poorer (1e-5 .. 0.3 near the y axis), which its estimate
-//     shows.  Receivers up to 1000 km from the source.
+//     from a second filter, the embedded Gauss rule and truncated orders.
+//     Within 1e-6 of the largest field of a dipole below k0 rho ~ 0.5 for
+//     layers within lamda [1/4, 4], which its estimate shows.  Receivers up to
+//     1000 km from the source.
 //   grid: the fixed 116 x 116 filter grid of csamt1d, bit for bit its numbers;
 //     no error estimate (the estimates are NaN).
 // Response::integration names the one used, never automatic.
@@ -181,26 +181,17 @@ const char* integration_name(Integration integration) noexcept;
 bool hankel_applies(const Model& model, double x, double y, double freq) noexcept;
 
 // Whether automatic takes the polar path: the earth is not isotropic (else
-// hankel), the top layer's anisotropy lies in [1/polar_max_top_anisotropy, 1],
-// every layer's below it in [1/polar_max_anisotropy, polar_max_anisotropy],
-// and rho = sqrt(x^2 + y^2) <= 1e6 m, at any frequency.  There the polar path
-// (32 directions per quadrant, harmonics to order 64) was measured within
-// 2e-6 of its own refined run (64 directions, orders 80), agreeing with the
-// accurate integration where that one's estimate is small, with its own
-// estimate at its floor of 1e-6 below k0 rho = 0.01, and within 5e-7 of
-// independent isotropic solutions below k0 rho = 0.3; the accurate
-// integration errs there by 1e-5 .. 2e-2 with the air's branch point and by
-// up to 5e-3 near the source on strongly anisotropic layers (README,
-// "Accuracy of the integrations"; tools/polar/path_choice.out).  A layer
-// below the top at lamda 4 or 1/4 (300 m and 3000 m thick): within 1.6e-6 of
-// the refined run, where the accurate integration errs by 1e-5 .. 1.4e-2.  A
-// top layer with lamda > 1 (sigma_y below sigma_x at the surface) leaves
-// galvanic fields near the y axis that the harmonics resolve only to 2e-5
-// (lamda 1.5) .. 0.4 (lamda 3), by the polar estimate, and a top layer beyond
-// lamda 1/3 needs more than 64 orders (1.6e-4 measured at 1/4): automatic
-// takes the accurate integration there.
+// hankel), every layer's anisotropy lies in [1/polar_max_anisotropy,
+// polar_max_anisotropy], and rho = sqrt(x^2 + y^2) <= 1e6 m, at any
+// frequency.  There the polar path was measured within 4.2e-7 of its own
+// refined run (128 directions, orders 112) on covers and middle layers at
+// lamda 1/4 .. 4, with its estimate at its floor of 1e-6 .. 9e-6 below
+// k0 rho = 0.01, and within 5e-7 of independent isotropic solutions below
+// k0 rho = 0.3; the accurate integration errs there by 1e-5 .. 2e-2 with the
+// air's branch point and by up to 0.1 near the source on strongly anisotropic
+// covers (README, "Accuracy of the integrations"; tools/polar/path_choice.out,
+// strong_anisotropy.out, deep_layers.out).
 inline constexpr double polar_max_anisotropy = 4.0;
-inline constexpr double polar_max_top_anisotropy = 3.0;
 bool polar_preferred(const Model& model, double x, double y, double freq) noexcept;
 
 // The integration `requested` resolves to at this receiver and frequency:

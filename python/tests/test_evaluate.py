@@ -22,10 +22,10 @@ def test_shapes_axes_and_dtypes(example_model):
                 "z_errors": (3, 2, 2, 2), "tipper_errors": (3, 2, 2)}
     assert r.integration == "auto"  # the default, as in the survey tool
     # The example model is anisotropic (lamda 1.5 below an isotropic cover): the
-    # polar path everywhere; a cover with lamda above 1 goes to the accurate
+    # polar path everywhere; a cover with lamda beyond 4 goes to the accurate
     # integration, an isotropic earth to the Hankel path.
     assert (r.integration_used == "polar").all()
-    cover = csamt1d.Model(resistivity=[100, 10, 500], anisotropy=[2, 1, 1], thickness=[500, 300])
+    cover = csamt1d.Model(resistivity=[100, 10, 500], anisotropy=[5, 1, 1], thickness=[500, 300])
     assert (csamt1d.evaluate(cover, receivers[:1], freqs[1:]).integration_used == "accurate").all()
     iso = csamt1d.Model(resistivity=[100, 10, 500], thickness=[500, 300])
     assert (csamt1d.evaluate(iso, receivers[:1], freqs[1:]).integration_used == "hankel").all()

@@ -350,8 +350,6 @@ bool polar_preferred(const Model& model, double x, double y, double freq) noexce
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(freq) || !(freq > 0.0)) return false;
   const auto& layers = model.layers();
   if (layers.empty()) return false;
-  const double top = layers.front().anisotropy;
-  if (!(top <= 1.0 && top * polar_max_top_anisotropy >= 1.0)) return false;
   bool isotropic = true;
   for (const Layer& l : layers) {
     if (!(l.anisotropy <= polar_max_anisotropy && l.anisotropy * polar_max_anisotropy >= 1.0)) return false;

@@ -251,6 +251,19 @@ constexpr double split_threshold = 1.0e-3;
 
 }  // namespace
 
+Options options_for(const Earth& earth) {
+  constexpr double mild = 3.0;
+  for (int m = 1; m <= earth.layer_count(); ++m) {
+    const double lamda = earth.layer(m).anisotropy;
+    if (!(lamda <= mild && lamda * mild >= 1.0)) return {48, 96};
+  }
+  return {32, 64};
+}
+
+std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& receivers) {
+  return fields(earth, receivers, options_for(earth));
+}
+
 std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& receivers, const Options& options) {
   if (options.directions < 1 || options.directions > 512)
     throw std::invalid_argument("polar::fields: directions must lie in 1..512");

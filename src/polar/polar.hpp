@@ -29,7 +29,7 @@
 // the same for H; both plus 1e-6, the part of the error that filters a and b
 // share (measured on isotropic earths against independent solutions).  It
 // bounds filter and truncation errors, not the aliasing of too few directions
-// (keep 4M well above the orders: M 32 carries N 64, not 80).
+// (keep 4M well above the orders: M 32 carries N 64, not 80; M 48 carries 96).
 #pragma once
 
 #include <vector>
@@ -48,6 +48,17 @@ struct Options {
   int orders = 64;      // N, the highest harmonic order kept (0 .. order_filter_max_order())
 };
 
+// The directions and orders the earth needs: M 32, N 64 while every layer's
+// anisotropy lies within [1/3, 3]; M 48, N 96 beyond (measured down to 1/4 and
+// up to 4).  The angular harmonics of the kernels of a strongly anisotropic
+// layer near the surface fall off slowly (from order 64 to 96 by 1e-3 on a
+// lamda 1/4 cover), and M 32 aliases the orders beyond 64 onto those kept
+// (harmonic n by 4M - n), which the estimate does not see.  Measured against
+// M 128, N 112 (tools/polar/strong_anisotropy.out): M 32 N 64 within 2.3e-7
+// on a lamda 3 cover but 1.6e-4 on lamda 4 or 1/4 covers; M 48 N 80 within
+// 2e-6 on a lamda 1/4 cover; M 48 N 96 within 1.1e-7 on all of them.
+Options options_for(const Earth& earth);
+
 struct Result {
   FieldPair fields;
   double error_e, error_h;  // scaled error estimates, see above
@@ -56,6 +67,9 @@ struct Result {
 // Fields at every receiver (std::invalid_argument for a receiver within
 // 0.01 m of the source or beyond 1000 km, or options out of range).  Raises no
 // floating-point exception for a valid earth.
-std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& receivers, const Options& options = {});
+std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& receivers, const Options& options);
+
+// The same at options_for(earth).
+std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& receivers);
 
 }  // namespace csamt::polar

@@ -1,10 +1,13 @@
 // Where the polar integration beats the accurate one on anisotropic earths:
 // scaled errors of E and H (over the largest |E|, |H| of the dipole, the larger
 // of the two dipoles) of the accurate integration (csamt::accurate) and of the
-// polar one at its defaults (M 32, N 48), each against a refined polar run
-// (M 64, N 64), with both paths' own estimates and their difference from each
-// other. Models: the example (10 ohm m, 300 m middle layer at lamda 1.5) and the
-// same with lamda 1.25 and 2; receivers 30 m .. 20 km; 1 Hz .. 10 kHz.
+// polar one at the directions and orders it takes for the earth
+// (polar::options_for: M 32, N 64, or M 48, N 80 beyond lamda 1/3 .. 3), each
+// against a refined polar run (M 96, N 80), with both paths' own estimates and
+// their difference from each other. Models: the example's structure (100 ohm m
+// 500 m cover, 10 ohm m 300 m middle layer, 500 ohm m basement) with the middle
+// layer or the cover anisotropic at lamda 1/4 .. 4; receivers 30 m .. 20 km;
+// 1 Hz .. 10 kHz.
 // Build and run from the repository root after building the library:
 //   g++ -std=c++20 -O2 -Isrc -Iinclude tools/polar/path_choice.cpp build/libcsamt1d.a -pthread
 //     -o build/polar_path_choice && build/polar_path_choice > tools/polar/path_choice.out
@@ -102,7 +105,7 @@ int main() {
                                                    {1000.0, 1000.0}, {3000.0, 1000.0}, {5000.0, 0.0},
                                                    {6928.0, 4000.0}, {10000.0, 5000.0}, {0.0, 20000.0}};
   const std::vector<double> freqs = {1.0, 10.0, 100.0, 1000.0, 3000.0, 10000.0};
-  const csamt::polar::Options dflt{}, fine{64, csamt::polar::order_filter_max_order()};
+  const csamt::polar::Options fine{96, csamt::polar::order_filter_max_order()};
 
   std::vector<std::vector<std::string>> lines(models.size());
   // Four threads, each taking every fourth model.
@@ -113,7 +116,7 @@ int main() {
       for (double f : freqs) {
         const csamt::Earth earth(layer_model(m), f);
         const auto ref = csamt::polar::fields(earth, rec, fine);
-        const auto pol = csamt::polar::fields(earth, rec, dflt);
+        const auto pol = csamt::polar::fields(earth, rec);
         const double k0 = 2.0 * csamt::pi * f * std::sqrt(csamt::mu0 * csamt::eps0);
         for (std::size_t i = 0; i < rec.size(); ++i) {
           const auto acc = csamt::accurate::integrate_layered(earth, rec[i].x, rec[i].y);
@@ -133,8 +136,9 @@ int main() {
     }
   });
   for (auto& t : threads) t.join();
-  std::printf("reference: polar M 64 N %d; polar at M %d N %d; errors scaled by the largest |E| or |H| of a dipole\n",
-              fine.orders, dflt.directions, dflt.orders);
+  std::printf("reference: polar M %d N %d; polar at polar::options_for; errors scaled by the largest |E| or |H| of a "
+              "dipole\n",
+              fine.directions, fine.orders);
   std::printf("%-20s %7s %18s %8s | %8s %8s %8s %8s | %8s %8s %8s %8s | %8s %8s\n", "model", "f (Hz)", "receiver",
               "k0 rho", "acc E", "acc H", "acc estE", "acc estH", "pol E", "pol H", "pol estE", "pol estH",
               "pol-acc E", "pol-acc H");
