@@ -4,6 +4,7 @@
 //   BM_Grid/f                 one csamt::integrate evaluation at (1000, 500) m
 //   BM_Accurate/f             one csamt::accurate::integrate_layered evaluation there
 //   BM_Polar/f/M/N            one receiver at (1000, 500) m, M directions per quadrant, orders to N
+//                             (32/64 and 48/96 are what polar::options_for takes)
 //   BM_PolarProfile/f/M/N     50 receivers from (1000, 500) to (1000, 5000) m in one call
 //   BM_Ratio/f/M/N            grid time over polar time per evaluation, timed in the same iteration
 // f code 0: 1 Hz, 1: 10 kHz.  Run on one core:
@@ -53,8 +54,10 @@ BENCHMARK(BM_Polar)
     ->Args({0, 16, 24})
     ->Args({0, 32, 48})
     ->Args({0, 32, 64})
+    ->Args({0, 48, 96})
     ->Args({1, 16, 24})
     ->Args({1, 32, 64})
+    ->Args({1, 48, 96})
     ->Unit(benchmark::kMillisecond);
 
 void BM_PolarProfile(benchmark::State& st) {
@@ -86,8 +89,10 @@ BENCHMARK(BM_Ratio)
     ->Args({0, 16, 24})
     ->Args({0, 32, 48})
     ->Args({0, 32, 64})
+    ->Args({0, 48, 96})
     ->Args({1, 16, 24})
     ->Args({1, 32, 64})
+    ->Args({1, 48, 96})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The polar path at its defaults (M 32, N 64) and the accurate integration against a refined polar run
-// (M 64, orders 80) on earths with a strongly anisotropic layer below an isotropic cover: the example's
+// The polar path (at polar::options_for) and the accurate integration against a refined polar run
+// (M 128, orders 112) on earths with a strongly anisotropic layer below an isotropic cover: the example's
 // structure (100 ohm m over 500 m, 10 ohm m, 500 ohm m basement) with the middle layer at lamda 4, 3.5,
 // 1/4 or 0.3 and 300 m or 3000 m thick, and a 100 ohm m 500 m cover over a 500 ohm m basement at lamda
 // 4 or 1/4; ten receivers from (30, 10) m to (0, 20000) m; 1 Hz .. 10 kHz.  Per model and frequency the
@@ -51,7 +51,7 @@ int main() {
     for (double f : {1.0, 100.0, 1e3, 1e4}) {
       const csamt::Earth earth(records(m), f);
       std::vector<csamt::polar::Receiver> pr; for (auto& r: rx) pr.push_back({r[0], r[1]});
-      auto fine = csamt::polar::fields(earth, pr, {64, csamt::polar::order_filter_max_order()});
+      auto fine = csamt::polar::fields(earth, pr, {128, csamt::polar::order_filter_max_order()});
       double pe=0, pest=0, ae=0, aest=0, bad=0;
       for (size_t i = 0; i < rx.size(); ++i) {
         auto p = csamt1d::evaluate(m, rx[i][0], rx[i][1], f, nullptr, I::polar);

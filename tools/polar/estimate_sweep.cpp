@@ -1,7 +1,7 @@
 // The polar path's own estimates over the region where automatic takes it:
-// models with every layer within lamda 1/3 .. 3 and the top one within 1/3 .. 1,
+// models with layers (cover, middle layer, basement) at lamda 1/4 .. 4,
 // receivers at 10 m .. 12 km on 13 azimuths of the first quadrant (every 7.5
-// degrees), 0.01 Hz .. 1 kHz, defaults (M 32, N 64); the largest estimate of E
+// degrees), 0.01 Hz .. 1 kHz, at polar::options_for; the largest estimate of E
 // and H per model and frequency, and where E's is.  The estimate is filter b,
 // the coarser inner rule and the truncated orders against the result, plus its
 // floor of 1e-6 (src/polar/polar.hpp).
@@ -18,7 +18,9 @@
 int main() {
   std::vector<std::pair<const char*, std::array<double,3>>> models{
     {"1/3 cover", {1.0/3, 1.0, 1.0}}, {"3 middle", {1.0, 3.0, 1.0}}, {"1/3 middle", {1.0, 1.0/3, 1.0}},
-    {"0.5 cover, 3 middle", {0.5, 3.0, 1.0}}, {"1/3 cover, 1/3 middle, 3 basement", {1.0/3, 1.0/3, 3.0}}, {"1/3 half-space", {1.0/3, 1.0/3, 1.0/3}}};
+    {"0.5 cover, 3 middle", {0.5, 3.0, 1.0}}, {"1/3 cover, 1/3 middle, 3 basement", {1.0/3, 1.0/3, 3.0}}, {"1/3 half-space", {1.0/3, 1.0/3, 1.0/3}},
+    {"3 cover", {3.0, 1.0, 1.0}}, {"4 cover", {4.0, 1.0, 1.0}}, {"1/4 cover", {0.25, 1.0, 1.0}},
+    {"2 cover, 1/4 middle", {2.0, 0.25, 1.0}}, {"4 half-space", {4.0, 4.0, 4.0}}};
   for (auto& m : models) {
     csamt::LayerModel lm; lm.mcap = 3;
     double v[] = {0.01, m.second[0], 500.0, 0.1, m.second[1], 300.0, 0.002, m.second[2], 0.0};

@@ -2,8 +2,8 @@
 // scaled errors of E and H (over the largest |E|, |H| of the dipole, the larger
 // of the two dipoles) of the accurate integration (csamt::accurate) and of the
 // polar one at the directions and orders it takes for the earth
-// (polar::options_for: M 32, N 64, or M 48, N 80 beyond lamda 1/3 .. 3), each
-// against a refined polar run (M 96, N 80), with both paths' own estimates and
+// (polar::options_for: M 32, N 64, or M 48, N 96 beyond lamda 1/3 .. 3), each
+// against a refined polar run (M 128, N 112), with both paths' own estimates and
 // their difference from each other. Models: the example's structure (100 ohm m
 // 500 m cover, 10 ohm m 300 m middle layer, 500 ohm m basement) with the middle
 // layer or the cover anisotropic at lamda 1/4 .. 4; receivers 30 m .. 20 km;
@@ -105,7 +105,7 @@ int main() {
                                                    {1000.0, 1000.0}, {3000.0, 1000.0}, {5000.0, 0.0},
                                                    {6928.0, 4000.0}, {10000.0, 5000.0}, {0.0, 20000.0}};
   const std::vector<double> freqs = {1.0, 10.0, 100.0, 1000.0, 3000.0, 10000.0};
-  const csamt::polar::Options fine{96, csamt::polar::order_filter_max_order()};
+  const csamt::polar::Options fine{128, csamt::polar::order_filter_max_order()};
 
   std::vector<std::vector<std::string>> lines(models.size());
   // Four threads, each taking every fourth model.
