@@ -57,7 +57,7 @@ class Result:
     evaluation, the one that ran ("hankel": one-dimensional Hankel transforms,
     taken by "auto" when every layer is isotropic; "polar": angular harmonics
     and order-n Hankel transforms, taken by "auto" on anisotropic earths with
-    the top layer's anisotropy within 1/3..1 and the others' within 1/4..4; "accurate":
+    every layer's anisotropy within 1/4..4; "accurate":
     the accurate 2-D
     integration; "grid": csamt1d's fixed 116 x 116 filter grid, its numbers bit
     for bit, no estimates, so the three error arrays are None; "" where the
@@ -208,13 +208,13 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
     integration:  "auto" (the default, as in the survey tool: the fastest
                   path that meets the accuracy target, the Hankel path on
                   isotropic earths, the polar path on anisotropic ones with
-                  the top layer's anisotropy within 1/3..1 and the others'
-                  within 1/4..4, and the accurate 2-D integration otherwise, with
+                  every layer's anisotropy within 1/4..4, and the accurate 2-D
+                  integration otherwise, with
                   error estimates;
                   ``Result.integration_used`` says which), "accurate",
                   "hankel" (isotropic earths only; refused otherwise), "polar"
-                  (angular harmonics, any anisotropy, poor beyond 3 or below
-                  1/3) or "grid" (csamt1d's fixed filter grid, its numbers
+                  (angular harmonics, any anisotropy, more directions and
+                  orders beyond 1/3..3) or "grid" (csamt1d's fixed filter grid, its numbers
                   bit for bit, no error estimates).
     on_failure:   "raise" (the default): the first evaluation that fails
                   numerically stops the call with its exception; "mask": the

@@ -445,12 +445,12 @@ Options (a value may also be given as --option=VALUE):
                       numbers and the reason in the status column)
   --integration auto|hankel|polar|accurate|grid
                       wavenumber integration: auto (default) takes hankel when
-                      every layer is isotropic, polar when the top layer's
-                      anisotropy lies in 1/3..1 and every other's in 1/4..4
-                      (where it was measured the better), and accurate
-                      otherwise; polar (any anisotropy: angular harmonics and
-                      order-n Hankel transforms, kernel samples shared like
-                      hankel's; poor beyond 3 or below 1/3); hankel
+                      every layer is isotropic, polar when every layer's
+                      anisotropy lies in 1/4..4 (where it was measured the
+                      better), and accurate otherwise; polar (any anisotropy:
+                      angular harmonics and order-n Hankel transforms, kernel
+                      samples shared like hankel's; 48 directions and orders
+                      96 beyond 1/3..3); hankel
                       (isotropic earths only: Hankel transforms, one set of
                       kernel samples per frequency for all receivers) and
                       accurate (2-D filters, any anisotropy) both give fields
