@@ -15,6 +15,7 @@
 
 #include "earth/earth.hpp"
 #include "hankel/hankel.hpp"
+#include "polar/order_filters.hpp"
 #include "polar/polar.hpp"
 
 namespace {
@@ -119,6 +120,46 @@ TEST(Anisotropic, ExampleModelConvergesInDirectionsAndOrders) {
       SCOPED_TRACE(::testing::Message() << "f " << f << " at (" << receivers[i].x << ", " << receivers[i].y << ")");
       EXPECT_LT(scaled_e(coarse[i].fields, fine[i].fields), 5e-7);
       EXPECT_LT(scaled_h(coarse[i].fields, fine[i].fields), 5e-7);
+    }
+  }
+}
+
+// Strongly anisotropic covers, at the directions and orders options_for
+// takes for them, against 96 directions and orders 112: within 1e-6 of the
+// largest field of a dipole, with the estimate above the difference.  The
+// lamda 3 cover near the y axis is where the kernels once jumped (the layers
+// below dropped at 12/kr although its galvanic mode decays like ky/3): filters
+// a and b then differed by 0.12 of |E| at (0, 1500) m.  The lamda 4 and 1/4
+// covers need more than M 32 and N 64 (1.6e-4 there, unseen by the estimate).
+TEST(Anisotropic, StrongCoversConvergeAtTheChosenDirectionsAndOrders) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<double, 3>> layers;
+    int directions, orders;  // what options_for must choose
+  };
+  const Case cases[] = {
+      {"lamda 3 cover", {{0.01, 3.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}, 32, 64},
+      {"lamda 4 cover", {{0.01, 4.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}, 48, 96},
+      {"lamda 1/4 cover", {{0.01, 0.25, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}, 48, 96},
+  };
+  const std::vector<pl::Receiver> rx{{0.0, 1500.0}, {300.0, 300.0}, {1000.0, 1000.0}, {5000.0, 0.0}, {-200.0, 1400.0}};
+  for (const Case& c : cases) {
+    for (double f : {1.0, 300.0}) {
+      const csamt::Earth earth(layer_model(c.layers), f);
+      const pl::Options chosen = pl::options_for(earth);
+      EXPECT_EQ(chosen.directions, c.directions) << c.what;
+      EXPECT_EQ(chosen.orders, c.orders) << c.what;
+      const auto got = pl::fields(earth, rx);
+      const auto fine = pl::fields(earth, rx, {96, pl::order_filter_max_order()});
+      for (std::size_t i = 0; i < rx.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << c.what << ", f " << f << " at (" << rx[i].x << ", " << rx[i].y << ")");
+        const double de = scaled_e(got[i].fields, fine[i].fields), dh = scaled_h(got[i].fields, fine[i].fields);
+        EXPECT_LT(de, 1e-6);
+        EXPECT_LT(dh, 1e-6);
+        EXPECT_LT(de, got[i].error_e);
+        EXPECT_LT(dh, got[i].error_h);
+        EXPECT_LT(got[i].error_e, 3e-6);
+      }
     }
   }
 }

@@ -65,7 +65,7 @@ TEST(OrderFilters, ExponentialPairsAtEveryOrderAndBothFilters) {
 // power is a single frequency of the filter's input, so this tests the
 // response at imaginary frequency, which the band design does not impose).
 TEST(OrderFilters, PowersOfTheWavenumberAtTheirAbelLimits) {
-  for (int n : {0, 1, 2, 5, 21, 40, 64, 80}) {
+  for (int n : {0, 1, 2, 5, 21, 40, 64, 80, 96, 112}) {
     if (n > pl::order_filter_max_order()) continue;
     for (double r : {0.7, 3.3, 41.0}) {
       const pl::OrderFilter f = pl::order_filter_a(n);
