@@ -67,6 +67,8 @@ int main() {
       {"lamda 4 cover, 50 m", {{0.01, 4.0, 50.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}},
       {"1 S/m lamda 0.25 cover, 200 m", {{1.0, 0.25, 200.0}, {0.001, 1.0, 300.0}, {0.002, 4.0, 0.0}}},
       {"lamda 4 half-space", {{0.01, 4.0, 0.0}}},
+      {"1e4 contrast: lamda 4 resistor on 1 S/m", {{1e-4, 4.0, 200.0}, {1.0, 1.0, 300.0}, {0.01, 0.25, 0.0}}},
+      {"1e4 contrast: lamda 1/4 conductor on 1e-4", {{1.0, 0.25, 100.0}, {1e-4, 4.0, 1000.0}, {0.01, 1.0, 0.0}}},
   };
   const std::vector<csamt::polar::Receiver> rec = {{30, 10},         {100, 50},   {300, 300},   {0, 1500},
                                                    {1000, 1000},     {3000, 1000}, {5000, 0},    {6928, 4000},
@@ -102,7 +104,7 @@ int main() {
             }
           }
         }
-        std::snprintf(buf, sizeof buf, "%-30s M %3d N %3d: E %.1e H %.1e | estimate up to E %.1e H %.1e | error/estimate up to %.2f\n",
+        std::snprintf(buf, sizeof buf, "%-42s M %3d N %3d: E %.1e H %.1e | estimate up to E %.1e H %.1e | error/estimate up to %.2f\n",
                       models[mi].first, o.directions, o.orders, worst_e, worst_h, est_e, est_h, ratio);
         out[mi] += buf + shortfalls;
       }
