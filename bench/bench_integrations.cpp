@@ -15,7 +15,9 @@
 //   BM_Ratios  one core, every integration timed in the same iteration on the same
 //              work: grid_over_hankel, accurate_over_hankel, grid_over_accurate
 //              (iso sweep, iso profile), and on the anisotropic model
-//              grid_over_accurate, grid_over_polar, grid_over_auto (sweep, profile)
+//              grid_over_accurate, grid_over_polar, grid_over_auto (sweep, profile),
+//              and on a lamda 4 cover (polar with 48 directions, orders 96)
+//              grid_over_auto (strong_*)
 // Run: build/bench_integrations (a few minutes).
 #include <benchmark/benchmark.h>
 
@@ -129,6 +131,8 @@ void BM_Ratios(benchmark::State& state) {
   };
   double g_s = 0, a_s = 0, h_s = 0, g_p = 0, a_p = 0, h_p = 0, g_an = 0, a_an = 0, p_an = 0, u_an = 0;
   double g_anp = 0, a_anp = 0, p_anp = 0, u_anp = 0;
+  double g_st = 0, u_st = 0, g_stp = 0, u_stp = 0;
+  const csamt1d::Model strong({{0.01, 4.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
   for (auto _ : state) {
     g_s += timed(1, [&] { run(iso, sweep, Integration::grid); });
     a_s += timed(1, [&] { run(iso, sweep, Integration::accurate); });
@@ -144,6 +148,10 @@ void BM_Ratios(benchmark::State& state) {
     a_anp += timed(1, [&] { run(aniso, prof, Integration::accurate); });
     p_anp += timed(1, [&] { run(aniso, prof, Integration::polar); });
     u_anp += timed(1, [&] { run(aniso, prof, Integration::automatic); });
+    g_st += timed(1, [&] { run(strong, sweep, Integration::grid); });
+    u_st += timed(1, [&] { run(strong, sweep, Integration::automatic); });
+    g_stp += timed(1, [&] { run(strong, prof, Integration::grid); });
+    u_stp += timed(1, [&] { run(strong, prof, Integration::automatic); });
   }
   state.counters["sweep_grid_over_hankel"] = g_s / h_s;
   state.counters["sweep_accurate_over_hankel"] = a_s / h_s;
@@ -157,6 +165,8 @@ void BM_Ratios(benchmark::State& state) {
   state.counters["aniso_profile_grid_over_accurate"] = g_anp / a_anp;
   state.counters["aniso_profile_grid_over_polar"] = g_anp / p_anp;
   state.counters["aniso_profile_grid_over_auto"] = g_anp / u_anp;
+  state.counters["strong_grid_over_auto"] = g_st / u_st;
+  state.counters["strong_profile_grid_over_auto"] = g_stp / u_stp;
 }
 BENCHMARK(BM_Ratios)->Iterations(1)->Unit(benchmark::kMillisecond);
 
