@@ -227,9 +227,9 @@ int basement_layer(const Earth& earth, const WavenumberPair& k, LayerDepth depth
   double decay = 0.0;
   for (int i = 1; i <= layers - 1; ++i) {
     const EarthLayer& l = earth.layer(i);
-    // Slowest vertical rate of the layer's modes: kr, or below it the
-    // galvanic mode's sqrt(kx^2 + ky^2 / lamda^2) where lamda > 1.
-    const double rate = l.anisotropy > 1.0 ? std::sqrt(k.kx2 + k.ky2 / (l.anisotropy * l.anisotropy)) : k.kr;
+    // Slowest vertical rate of the layer's modes in any direction: kr, or the
+    // galvanic mode's kr / lamda along ky where lamda > 1.
+    const double rate = l.anisotropy > 1.0 ? k.kr / l.anisotropy : k.kr;
     decay += rate * l.thickness;
     if (decay > 12.0) return i;
   }

@@ -20,9 +20,14 @@ enum class LayerDepth {
   // where the rule drops the layers below.
   wavenumber,
   // Until the slowest mode of the layers crossed has decayed by e^-12, each
-  // layer counted at the rate sqrt(kx^2 + ky^2 / max(1, lamda^2)), a lower
-  // bound of Re u and Re v at any conductivity: what is dropped changes the
-  // kernels by some e^-24 of the top layer's reflection, and nowhere jumps.
+  // layer counted at the rate kr / max(1, lamda), a lower bound of Re u and
+  // Re v at any conductivity and in any direction of k: what is dropped
+  // changes the kernels by some e^-24 of the top layer's reflection.  One rate
+  // for every direction, so that at a given kr every azimuth takes the same
+  // basement: a rule at each direction's own rate sqrt(kx^2 + ky^2/lamda^2)
+  // made the kernels step in azimuth, a step the angular harmonics carry out to
+  // order ~1000, and under a resistive lamda 2 cover over a conductor (1e-4
+  // over 1 S/m) the fields moved by 1e-4 between 64 and 256 directions.
   attenuation,
 };
 

@@ -36,47 +36,126 @@ std::array<cplx, kernel_count> as_array(const Kernels& k, cplx inv_air) {
 }
 
 // Conductivities of the top layer, sx = sz = sigmat, sy = sigmat / lamda^2
-// (S/m), and the depth d = 2 h1 of its image (zero for a half-space: no image).
+// (S/m), the depth d = 2 h1 of its first image (zero for a half-space: no
+// image), and the reflection r of its static field at the layer below, taken
+// as a constant (see static_potential_kernel).
 struct TopLayer {
-  double sx, sy, sz, d;
+  double sx, sy, sz, d, r;
 };
+
+// The galvanic admittance sqrt(sz (sx cos^2 + sy sin^2)) of a layer, as the
+// geometric mean of its values along x and y: (sz^2 sx sy)^(1/4) (S/m).
+double galvanic_admittance(const EarthLayer& l) {
+  const double sy = l.sigma / (l.anisotropy * l.anisotropy);
+  return std::sqrt(l.sigma * std::sqrt(l.sigma * sy));
+}
+
 TopLayer top_layer(const Earth& earth) {
   const EarthLayer& l = earth.layer(1);
-  const double d = earth.layer_count() > 1 ? 2.0 * l.thickness : 0.0;
-  return {l.sigma, l.sigma / (l.anisotropy * l.anisotropy), l.sigma, d};
+  const bool layered = earth.layer_count() > 1;
+  const double d = layered ? 2.0 * l.thickness : 0.0;
+  double r = 0.0;
+  if (layered) {
+    const double a1 = galvanic_admittance(l), a2 = galvanic_admittance(earth.layer(2));
+    r = std::min(0.0, (a1 - a2) / (a1 + a2));
+  }
+  return {l.sigma, l.sigma / (l.anisotropy * l.anisotropy), l.sigma, d, r};
 }
 
 // The static surface potential of a unit current injected at the surface of
-// the top layer as a half-space, less the same seen from the depth d,
-//   V(x, y, z) = 1 / (2 pi sqrt(sx sy sz) sqrt(x^2/sx + y^2/sy + z^2/sz)),
-//   plane transform V^(kx, ky, z) = exp(-z kappa / sqrt(sz)) / (sqrt(sz) kappa),
-//   kappa = sqrt(sx kx^2 + sy ky^2),
-// so that the subtracted kernel -k_a k_b (V^(0) - V^(d)) is the electric
-// kernels' large-wavenumber limit (k d >> 1) and vanishes like k^2 d below
-// 1/d: the kernels at small k, which the deeper layers set, keep their own
-// (weaker) angular dependence instead of carrying minus the top layer's.
+// the top layer over a layer that reflects its field by r (r <= 0: the layer
+// below conducts better; r = 0 otherwise), in the plane-wave form
+//   V^(kx, ky) = (1 - E) / (1 - r E) / (sqrt(sz) kappa),
+//   kappa = sqrt(sx kx^2 + sy ky^2),  E = exp(-d kappa / sqrt(sz)),  d = 2 h1,
+// and in space the images
+//   V(x, y) = sum_n w_n V_h(x, y, n d),  w_0 = 1,  w_n = (r - 1) r^(n-1),
+//   V_h(x, y, z) = 1 / (2 pi sqrt(sx sy sz) sqrt(x^2/sx + y^2/sy + z^2/sz)).
+// The subtracted kernel -k_a k_b V^ is the electric kernels' large-wavenumber
+// limit (k d >> 1) and vanishes like k^2 d / (1 - r) below 1/d: the kernels at
+// small k, which the deeper layers set, keep their own angular dependence
+// instead of carrying minus the top layer's.  With r = 0 it is the half-space
+// less one image (the layer below as a perfect insulator's mirror, sign -1);
+// with r from the two layers' galvanic admittances it follows the cover's
+// images over a better conductor: under a cover 1e4 times more resistive than
+// the layer below, the one-image form left a remainder thousands of times the
+// field at 1-2 km whose filter error (some 1e-9 of its terms) reached 1e-5 ..
+// 2e-4 of E.  The true reflection depends on the azimuth of k for an
+// anisotropic cover; the constant r takes the geometric mean of its values
+// along x and y, and the kernels keep the difference.
 double static_potential_kernel(const Earth& earth, double kx, double ky) {
   const TopLayer t = top_layer(earth);
   const double kappa = std::sqrt(t.sx * kx * kx + t.sy * ky * ky);
   const double rz = std::sqrt(t.sz);
   if (t.d == 0.0) return 1.0 / (rz * kappa);
   // 1 - exp(-a) without cancellation for small a.
-  return -std::expm1(-t.d * kappa / rz) / (rz * kappa);
+  const double a = t.d * kappa / rz;
+  const double one_less = -std::expm1(-a);
+  if (t.r == 0.0) return one_less / (rz * kappa);
+  const double e = a < 700.0 ? 1.0 - one_less : 0.0;  // exp(-a), zero rather than an underflow
+  return one_less / (1.0 - t.r * e) / (rz * kappa);
+}
+
+// Second derivatives (xx, xy, yy) of one image V_h(x, y, z).
+std::array<double, 3> image_hessian(const TopLayer& t, double c, double x, double y, double z) {
+  const double q = x * x / t.sx + y * y / t.sy + z * z / t.sz;
+  const double q32 = q * std::sqrt(q), q52 = q32 * q;
+  return {-c / (t.sx * q32) + 3.0 * c * x * x / (t.sx * t.sx * q52), 3.0 * c * x * y / (t.sx * t.sy * q52),
+          -c / (t.sy * q32) + 3.0 * c * y * y / (t.sy * t.sy * q52)};
 }
 
 // The electric fields of that potential, E_a of the b-directed dipole =
-// d^2 V / dx_a dx_b, added to both dipoles' fields at (x, y).
+// d^2 V / dx_a dx_b, added to both dipoles' fields at (x, y).  For r < 0 the
+// image series alternates and, where the receiver is far beyond d, nearly
+// cancels (the cover over a conductor carries its current down within a few
+// h1): it is summed to n = 16 + 4 rho'/d (rho' the receiver's distance in the
+// cover's stretched frame, rho'^2 = sz (x^2/sx + y^2/sy)), where the terms
+// have become smooth in n, or until they fall below 1e-18 of the first, and
+// the last 13 partial sums are averaged pairwise twelve times (the Euler
+// transform of the tail): for terms f(n) smooth in n the remaining error is
+// of order 12! f(N) / (2N)^12, below 1e-13 of the first image.
 void add_static_fields(const Earth& earth, double x, double y, FieldPair& p) {
   const TopLayer t = top_layer(earth);
   const double c = 1.0 / (2.0 * pi * std::sqrt(t.sx * t.sy * t.sz));
   double vxx = 0.0, vxy = 0.0, vyy = 0.0;
-  for (int image = 0; image < (t.d == 0.0 ? 1 : 2); ++image) {
-    const double z = image == 0 ? 0.0 : t.d, sign = image == 0 ? 1.0 : -1.0;
-    const double q = x * x / t.sx + y * y / t.sy + z * z / t.sz;
-    const double q32 = q * std::sqrt(q), q52 = q32 * q;
-    vxx += sign * (-c / (t.sx * q32) + 3.0 * c * x * x / (t.sx * t.sx * q52));
-    vxy += sign * (3.0 * c * x * y / (t.sx * t.sy * q52));
-    vyy += sign * (-c / (t.sy * q32) + 3.0 * c * y * y / (t.sy * t.sy * q52));
+  if (t.r == 0.0) {
+    for (int image = 0; image < (t.d == 0.0 ? 1 : 2); ++image) {
+      const double z = image == 0 ? 0.0 : t.d, sign = image == 0 ? 1.0 : -1.0;
+      const std::array<double, 3> v = image_hessian(t, c, x, y, z);
+      vxx += sign * v[0];
+      vxy += sign * v[1];
+      vyy += sign * v[2];
+    }
+  } else {
+    constexpr int levels = 12;
+    const double rho = std::sqrt(t.sz * (x * x / t.sx + y * y / t.sy));
+    const long last = 16 + static_cast<long>(std::min(4.0 * rho / t.d, 1e6));
+    std::array<std::array<double, 3>, levels + 1> partial{};
+    std::array<double, 3> sum = image_hessian(t, c, x, y, 0.0);
+    const double first = std::max({std::fabs(sum[0]), std::fabs(sum[1]), std::fabs(sum[2])});
+    double w = t.r - 1.0;
+    long n = 1;
+    for (;; ++n) {
+      const std::array<double, 3> v = image_hessian(t, c, x, y, static_cast<double>(n) * t.d);
+      for (int k = 0; k < 3; ++k) sum[static_cast<std::size_t>(k)] += w * v[static_cast<std::size_t>(k)];
+      partial[static_cast<std::size_t>(n % (levels + 1))] = sum;
+      const double size = std::fabs(w) * std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+      if (n >= last || size < 1e-18 * first) break;
+      w *= t.r;
+    }
+    if (n >= levels) {
+      // Oldest to newest, then pairwise means down to one value.
+      std::array<std::array<double, 3>, levels + 1> s{};
+      for (int j = 0; j <= levels; ++j) s[static_cast<std::size_t>(j)] = partial[static_cast<std::size_t>((n - levels + j) % (levels + 1))];
+      for (int level = levels; level > 0; --level)
+        for (int j = 0; j < level; ++j)
+          for (int k = 0; k < 3; ++k)
+            s[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] =
+                0.5 * (s[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] + s[static_cast<std::size_t>(j + 1)][static_cast<std::size_t>(k)]);
+      sum = s[0];
+    }
+    vxx = sum[0];
+    vxy = sum[1];
+    vyy = sum[2];
   }
   p.x.ex += vxx;
   p.x.ey += vxy;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "earth/surface_coefficients.hpp"
@@ -99,17 +100,19 @@ TEST_F(Truncation, BottomAtExactlyTwelveOverKrIsFollowed) {
 // The attenuation rule: a lamda 3 cover (sigma_y = sigma_x / 9) carries its
 // galvanic mode like exp(-sqrt(kx^2 + ky^2/9) z), three times slower along ky
 // than kr says.  At kr = 0.03 and 500 m the wavenumber rule drops the layers
-// below (kr z = 15) in every direction; the attenuation rule keeps them along
-// ky (decay 5) and drops them along kx (15), as the grid rule does.
+// below (kr z = 15); the attenuation rule counts kr / 3 (decay 5) and keeps
+// them, in every direction alike (a basement that changed with the azimuth
+// would make the kernels step in it); at kr = 0.08 (decay 13.3) it drops them.
 TEST_F(Truncation, AttenuationRuleFollowsTheSlowModeOfALamdaAboveOneLayer) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   set_model(rec, {{0.01, 3.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
   const SurfaceCoefficients along_y = at(0.0, 0.03, LayerDepth::attenuation);
-  const SurfaceCoefficients along_x = at(0.03, 0.0, LayerDepth::attenuation);
+  const SurfaceCoefficients beyond = at(0.08, 0.0, LayerDepth::attenuation);
   const SurfaceCoefficients grid_y = at(0.0, 0.03);
   set_model(rec, {{0.01, 3.0, 500.0}, {nan, nan, nan}, {nan, nan, nan}});
-  EXPECT_FALSE(std::isfinite(at(0.0, 0.03, LayerDepth::attenuation).y_ayn.real()));  // layer 2 is read
-  EXPECT_TRUE(all_same(at(0.03, 0.0, LayerDepth::attenuation), along_x));            // and here it is not
+  for (const auto& [kx, ky] : {std::pair{0.0, 0.03}, std::pair{0.03, 0.0}, std::pair{0.018, 0.024}})
+    EXPECT_FALSE(std::isfinite(at(kx, ky, LayerDepth::attenuation).y_ayn.real())) << kx << " " << ky;  // layer 2 read
+  EXPECT_TRUE(all_same(at(0.08, 0.0, LayerDepth::attenuation), beyond));  // and beyond 36/500 it is not
   EXPECT_TRUE(all_same(at(0.0, 0.03), grid_y));
   // What the grid rule drops there is not small: the y-dipole's reflected
   // air mode moves by some 1e-4 of itself.

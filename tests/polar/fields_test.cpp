@@ -125,7 +125,8 @@ TEST(Anisotropic, ExampleModelConvergesInDirectionsAndOrders) {
 }
 
 // Strongly anisotropic covers, at the directions and orders options_for
-// takes for them, against 96 directions and orders 112: within 1e-6 of the
+// takes for them, against 96 directions and orders 112 (the shared filters'
+// own error is what the isotropic test above and filter b bound): within 1e-6 of the
 // largest field of a dipole, with the estimate above the difference.  The
 // lamda 3 cover near the y axis is where the kernels once jumped (the layers
 // below dropped at 12/kr although its galvanic mode decays like ky/3): filters
@@ -141,6 +142,12 @@ TEST(Anisotropic, StrongCoversConvergeAtTheChosenDirectionsAndOrders) {
       {"lamda 3 cover", {{0.01, 3.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}, 32, 64},
       {"lamda 4 cover", {{0.01, 4.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}, 48, 96},
       {"lamda 1/4 cover", {{0.01, 0.25, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}, 48, 96},
+      // Resistive covers over a conductor 1e4 times better: the cover's static
+      // field is thousands of times the field at 1-2 km.  With a single image
+      // in the static part and a basement that changed with the azimuth of k
+      // these erred by 3.6e-5 (lamda 2) and 6e-5 (lamda 1/3), estimates short.
+      {"lamda 2 cover, 1e-4 S/m over 1 S/m", {{1e-4, 2.0, 200.0}, {1.0, 1.0, 300.0}, {0.01, 1.0, 0.0}}, 32, 64},
+      {"lamda 1/3 cover, 1e-4 S/m over 1 S/m", {{1e-4, 1.0 / 3.0, 200.0}, {1.0, 1.0, 300.0}, {0.01, 1.0, 0.0}}, 32, 64},
   };
   const std::vector<pl::Receiver> rx{{0.0, 1500.0}, {300.0, 300.0}, {1000.0, 1000.0}, {5000.0, 0.0}, {-200.0, 1400.0}};
   for (const Case& c : cases) {
