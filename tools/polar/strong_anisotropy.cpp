@@ -7,7 +7,7 @@
 // where the estimate falls short.  Receivers 0.5 m .. 20 km on and off the
 // axes, 0.01 Hz .. 10 kHz.
 // Build and run from the repository root after building the library:
-//   g++ -std=c++20 -O2 -Isrc -Iinclude tools/polar/strong_anisotropy.cpp build/libcsamt1d.a -pthread
+//   g++ -std=c++20 -O2 -I. -Isrc -Iinclude tools/polar/strong_anisotropy.cpp build/libcsamt1d.a -pthread
 //     -o build/polar_strong_anisotropy && build/polar_strong_anisotropy > tools/polar/strong_anisotropy.out
 #include <algorithm>
 #include <array>
@@ -20,44 +20,12 @@
 
 #include "earth/earth.hpp"
 #include "polar/polar.hpp"
+#include "tools/polar/field_compare.hpp"
 
-namespace {
-
-using Ten = std::array<std::complex<double>, 10>;
-
-Ten ten(const csamt::FieldPair& p) {
-  return {p.x.ex, p.x.ey, p.x.hx, p.x.hy, p.x.hz, p.y.ex, p.y.ey, p.y.hx, p.y.hy, p.y.hz};
-}
-
-// Scaled error of E (kind 0) or H (kind 1) of a against b.
-double scaled(const Ten& a, const Ten& b, int kind) {
-  double worst = 0.0;
-  for (int d = 0; d < 2; ++d) {
-    const int lo = 5 * d + (kind == 0 ? 0 : 2), hi = 5 * d + (kind == 0 ? 2 : 5);
-    double s = 0.0, e = 0.0;
-    for (int c = lo; c < hi; ++c) {
-      s = std::max(s, std::abs(b[c]));
-      e = std::max(e, std::abs(a[c] - b[c]));
-    }
-    worst = std::max(worst, e / s);
-  }
-  return worst;
-}
-
-using Layers = std::vector<std::array<double, 3>>;  // sigma, lamda, thickness
-
-csamt::LayerModel layer_model(const Layers& layers) {
-  csamt::LayerModel m;
-  m.mcap = static_cast<int>(layers.size());
-  for (std::size_t i = 0; i < layers.size(); ++i) {
-    m.par(static_cast<int>(3 * i + 1)) = layers[i][0];
-    m.par(static_cast<int>(3 * i + 2)) = layers[i][1];
-    if (i + 1 < layers.size()) m.par(static_cast<int>(3 * i + 3)) = layers[i][2];
-  }
-  return m;
-}
-
-}  // namespace
+using polar_tools::layer_model;
+using polar_tools::Layers;
+using polar_tools::scaled;
+using polar_tools::ten;
 
 int main() {
   const std::vector<std::pair<const char*, Layers>> models = {
