@@ -165,10 +165,8 @@ enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
 //     frequency, the branch point by nested Gauss-Kronrod panels; an estimate
 //     from a second filter, the embedded Gauss rule and truncated orders.
 //     Within 1e-6 of the largest field of a dipole below k0 rho ~ 0.5 for
-//     layers within lamda [1/4, 4], which its estimate shows, but for an
-//     anisotropic resistive cover over a conductor 1e3 .. 1e4 times more
-//     conductive (E off by 1e-5 .. 2e-4 at 1-2 km, the estimate short by up to
-//     4 times).  Receivers up to 1000 km from the source.
+//     layers within lamda [1/4, 4] and conductivity contrasts up to 1e4,
+//     which its estimate shows.  Receivers up to 1000 km from the source.
 //   grid: the fixed 116 x 116 filter grid of csamt1d, bit for bit its numbers;
 //     no error estimate (the estimates are NaN).
 // Response::integration names the one used, never automatic.

@@ -74,7 +74,7 @@ TopLayer top_layer(const Earth& earth) {
 // limit (k d >> 1) and vanishes like k^2 d / (1 - r) below 1/d: the kernels at
 // small k, which the deeper layers set, keep their own angular dependence
 // instead of carrying minus the top layer's.  With r = 0 it is the half-space
-// less one image (the layer below as a perfect insulator's mirror, sign -1);
+// less one image (the first image of a perfectly conducting layer below);
 // with r from the two layers' galvanic admittances it follows the cover's
 // images over a better conductor: under a cover 1e4 times more resistive than
 // the layer below, the one-image form left a remainder thousands of times the
