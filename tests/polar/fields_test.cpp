@@ -53,30 +53,41 @@ const std::vector<pl::Receiver> receivers{{0.8, 0.6},     {30.0, 10.0},   {1000.
 // order-0..2 filters, the branch-point split and the static subtraction
 // against the TE/TM Hankel transforms written separately.
 TEST(Isotropic, AgreesWithTheHankelPathAtEveryAzimuthAndTheEstimateCoversTheDifference) {
-  const std::vector<std::array<double, 3>> layers{{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}};
-  const std::vector<csamt::hankel::Layer> hl{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
+  // The example's structure, and a cover 1e4 times more resistive than the
+  // layer below, where the static part (the cover's images over the better
+  // conductor, their alternating sum closed by an Euler average) is thousands
+  // of times the field at 1-2 km: the Hankel path sums its images apart.
+  const std::vector<std::vector<std::array<double, 3>>> earths{
+      {{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}},
+      {{1e-4, 1.0, 200.0}, {1.0, 1.0, 300.0}, {0.01, 1.0, 0.0}}};
   std::vector<csamt::hankel::Receiver> hr;
   for (const auto& r : receivers) hr.push_back({r.x, r.y});
   struct Case {
     double freq, tol_e, tol_h;
   };
   // Measured: 1e-5 at 10 kHz and 6e-7 at 1 kHz at 20 km (the branch-point
-  // split and the Hankel path's own error), 2e-9 at 1 Hz and below.
-  for (const Case c : {Case{1e4, 2e-5, 2e-5}, Case{1e3, 2e-6, 2e-6}, Case{1.0, 1e-7, 1e-7}, Case{1e-4, 1e-7, 1e-7}}) {
-    const csamt::Earth earth(layer_model(layers), c.freq);
-    const auto got = pl::fields(earth, receivers, {8, 8});
-    const auto ref = csamt::hankel::fields(hl, c.freq, hr);
-    for (std::size_t i = 0; i < receivers.size(); ++i) {
-      csamt::FieldPair r;
-      const auto& h = ref[i];
-      r.x = {h.x_dipole.ex, h.x_dipole.ey, h.x_dipole.hx, h.x_dipole.hy, h.x_dipole.hz};
-      r.y = {h.y_dipole.ex, h.y_dipole.ey, h.y_dipole.hx, h.y_dipole.hy, h.y_dipole.hz};
-      const double ee = scaled_e(got[i].fields, r), eh = scaled_h(got[i].fields, r);
-      SCOPED_TRACE(::testing::Message() << "f " << c.freq << " at (" << receivers[i].x << ", " << receivers[i].y << ")");
-      EXPECT_LT(ee, c.tol_e);
-      EXPECT_LT(eh, c.tol_h);
-      // The estimate bounds the difference, allowing for the Hankel path's own 1e-6.
-      EXPECT_LT(ee, got[i].error_e + 2e-6);
+  // split and the Hankel path's own error), 2e-9 at 1 Hz and below on the
+  // first earth, 1e-7 on the second.
+  for (const auto& layers : earths) {
+    std::vector<csamt::hankel::Layer> hl;
+    for (const auto& l : layers) hl.push_back({l[0], l[2]});
+    for (const Case c : {Case{1e4, 2e-5, 2e-5}, Case{1e3, 2e-6, 2e-6}, Case{1.0, 3e-7, 3e-7}, Case{1e-4, 3e-7, 3e-7}}) {
+      const csamt::Earth earth(layer_model(layers), c.freq);
+      const auto got = pl::fields(earth, receivers, {8, 8});
+      const auto ref = csamt::hankel::fields(hl, c.freq, hr);
+      for (std::size_t i = 0; i < receivers.size(); ++i) {
+        csamt::FieldPair r;
+        const auto& h = ref[i];
+        r.x = {h.x_dipole.ex, h.x_dipole.ey, h.x_dipole.hx, h.x_dipole.hy, h.x_dipole.hz};
+        r.y = {h.y_dipole.ex, h.y_dipole.ey, h.y_dipole.hx, h.y_dipole.hy, h.y_dipole.hz};
+        const double ee = scaled_e(got[i].fields, r), eh = scaled_h(got[i].fields, r);
+        SCOPED_TRACE(::testing::Message() << "sigma1 " << layers[0][0] << ", f " << c.freq << " at (" << receivers[i].x
+                                          << ", " << receivers[i].y << ")");
+        EXPECT_LT(ee, c.tol_e);
+        EXPECT_LT(eh, c.tol_h);
+        // The estimate bounds the difference, allowing for the Hankel path's own 1e-6.
+        EXPECT_LT(ee, got[i].error_e + 2e-6);
+      }
     }
   }
 }
