@@ -104,19 +104,23 @@ TEST_F(Truncation, BottomAtExactlyTwelveOverKrIsFollowed) {
 // them, in every direction alike (a basement that changed with the azimuth
 // would make the kernels step in it); at kr = 0.08 (decay 13.3) it drops them.
 TEST_F(Truncation, AttenuationRuleFollowsTheSlowModeOfALamdaAboveOneLayer) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  set_model(rec, {{0.01, 3.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
-  const SurfaceCoefficients along_y = at(0.0, 0.03, LayerDepth::attenuation);
-  const SurfaceCoefficients beyond = at(0.08, 0.0, LayerDepth::attenuation);
-  const SurfaceCoefficients grid_y = at(0.0, 0.03);
-  set_model(rec, {{0.01, 3.0, 500.0}, {nan, nan, nan}, {nan, nan, nan}});
-  for (const auto& [kx, ky] : {std::pair{0.0, 0.03}, std::pair{0.03, 0.0}, std::pair{0.018, 0.024}})
-    EXPECT_FALSE(std::isfinite(at(kx, ky, LayerDepth::attenuation).y_ayn.real())) << kx << " " << ky;  // layer 2 read
-  EXPECT_TRUE(all_same(at(0.08, 0.0, LayerDepth::attenuation), beyond));  // and beyond 36/500 it is not
-  EXPECT_TRUE(all_same(at(0.0, 0.03), grid_y));
+  // Whether layer 2 is read: the coefficients with it at 0.1 S/m and at 1 S/m
+  // (and another basement) are the same bits exactly when it is not.
+  const auto read = [&](double kx, double ky, LayerDepth depth) {
+    set_model(rec, {{0.01, 3.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
+    const SurfaceCoefficients a = at(kx, ky, depth);
+    set_model(rec, {{0.01, 3.0, 500.0}, {1.0, 1.0, 300.0}, {0.5, 1.0, 0.0}});
+    return !all_same(at(kx, ky, depth), a);
+  };
+  for (const auto& [kx, ky] : {std::pair{0.0, 0.03}, std::pair{0.03, 0.0}, std::pair{0.018, 0.024}}) {
+    EXPECT_TRUE(read(kx, ky, LayerDepth::attenuation)) << kx << " " << ky;
+    EXPECT_FALSE(read(kx, ky, LayerDepth::wavenumber)) << kx << " " << ky;
+  }
+  EXPECT_FALSE(read(0.08, 0.0, LayerDepth::attenuation));  // beyond 36/500 it is not
   // What the grid rule drops there is not small: the y-dipole's reflected
   // air mode moves by some 1e-4 of itself.
-  EXPECT_GT(rel(grid_y.y_ayn, along_y.y_ayn), 1e-5);
+  set_model(rec, {{0.01, 3.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
+  EXPECT_GT(rel(at(0.0, 0.03).y_ayn, at(0.0, 0.03, LayerDepth::attenuation).y_ayn), 1e-5);
 }
 
 // Across the depth where a rule drops a layer the kernels must not jump: a
