@@ -82,8 +82,7 @@ TopLayer top_layer(const Earth& earth) {
 // 2e-4 of E.  The true reflection depends on the azimuth of k for an
 // anisotropic cover; the constant r takes the geometric mean of its values
 // along x and y, and the kernels keep the difference.
-double static_potential_kernel(const Earth& earth, double kx, double ky) {
-  const TopLayer t = top_layer(earth);
+double static_potential_kernel(const TopLayer& t, double kx, double ky) {
   const double kappa = std::sqrt(t.sx * kx * kx + t.sy * ky * ky);
   const double rz = std::sqrt(t.sz);
   if (t.d == 0.0) return 1.0 / (rz * kappa);
@@ -103,8 +102,8 @@ std::array<double, 3> image_hessian(const TopLayer& t, double c, double x, doubl
           -c / (t.sy * q32) + 3.0 * c * y * y / (t.sy * t.sy * q52)};
 }
 
-// The electric fields of that potential, E_a of the b-directed dipole =
-// d^2 V / dx_a dx_b, added to both dipoles' fields at (x, y).  For r < 0 the
+// The electric fields of that potential at (x, y): E_a of the b-directed
+// dipole = d^2 V / dx_a dx_b, returned as (xx, xy, yy).  For r < 0 the
 // image series alternates and, where the receiver is far beyond d, nearly
 // cancels (the cover over a conductor carries its current down within a few
 // h1): it is summed to n = 16 + 4 rho'/d (rho' the receiver's distance in the
@@ -113,8 +112,7 @@ std::array<double, 3> image_hessian(const TopLayer& t, double c, double x, doubl
 // the last 13 partial sums are averaged pairwise twelve times (the Euler
 // transform of the tail): for terms f(n) smooth in n the remaining error is
 // of order 12! f(N) / (2N)^12, below 1e-13 of the first image.
-void add_static_fields(const Earth& earth, double x, double y, FieldPair& p) {
-  const TopLayer t = top_layer(earth);
+std::array<double, 3> static_fields(const TopLayer& t, double x, double y) {
   const double c = 1.0 / (2.0 * pi * std::sqrt(t.sx * t.sy * t.sz));
   double vxx = 0.0, vxy = 0.0, vyy = 0.0;
   if (t.r == 0.0) {
@@ -157,23 +155,27 @@ void add_static_fields(const Earth& earth, double x, double y, FieldPair& p) {
     vxy = sum[1];
     vyy = sum[2];
   }
-  p.x.ex += vxx;
-  p.x.ey += vxy;
-  p.y.ex += vxy;
-  p.y.ey += vyy;
+  return {vxx, vxy, vyy};
+}
+
+// Adds those fields (xx, xy, yy) to both dipoles' electric fields.
+void add_static_fields(const std::array<double, 3>& v, FieldPair& p) {
+  p.x.ex += v[0];
+  p.x.ey += v[1];
+  p.y.ex += v[1];
+  p.y.ey += v[2];
 }
 
 // Harmonic coefficients of the ten kernels at one radial wavenumber, times k:
 // c[kernel * (N + 1) + n] = k F_n(k) (zero for the orders a kernel lacks).
 class Harmonics {
  public:
-  Harmonics(int directions, int orders) : m_(directions), n_(orders) {
+  // `top` is the earth's top layer, whose static kernel sample() takes out.
+  Harmonics(int directions, int orders, const TopLayer& top) : m_(directions), n_(orders), top_(top) {
     cos_.resize(static_cast<std::size_t>(m_ * (n_ + 1)));
     sin_.resize(cos_.size());
-    phi_.resize(static_cast<std::size_t>(m_));
     for (int j = 0; j < m_; ++j) {
       const double phi = (j + 0.5) * (0.5 * pi / m_);
-      phi_[static_cast<std::size_t>(j)] = phi;
       for (int n = 0; n <= n_; ++n) {
         cos_[idx(j, n)] = std::cos(n * phi);
         sin_[idx(j, n)] = std::sin(n * phi);
@@ -181,6 +183,7 @@ class Harmonics {
     }
   }
   int orders() const { return n_; }
+  const TopLayer& top() const { return top_; }
   std::size_t stride() const { return static_cast<std::size_t>(n_ + 1); }
 
   // The coefficients at radial wavenumber k; air vertical wavenumber u0 given
@@ -189,8 +192,8 @@ class Harmonics {
     const cplx inv_air = 1.0 / earth.air_term();
     std::fill(out, out + kernel_count * stride(), cplx{});
     for (int j = 0; j < m_; ++j) {
-      const double phi = phi_[static_cast<std::size_t>(j)];
-      const double kx = k * std::cos(phi), ky = k * std::sin(phi);
+      // cos, sin of phi_j: the order-1 entries of the tables.
+      const double kx = k * cos_[idx(j, 1)], ky = k * sin_[idx(j, 1)];
       Kernels kk;
       if (u0 == nullptr) {
         kk = spectral_kernels(earth, kx, ky);
@@ -203,7 +206,7 @@ class Harmonics {
       // added back in closed form (static_fields): what is left of the
       // electric kernels no longer grows like k with the top layer's angular
       // dependence, so few harmonics and no far tail remain.
-      const double st = static_potential_kernel(earth, kx, ky);
+      const double st = static_potential_kernel(top_, kx, ky);
       f[0] += kx * kx * st;
       f[1] += kx * ky * st;
       f[5] += kx * ky * st;
@@ -225,7 +228,8 @@ class Harmonics {
  private:
   std::size_t idx(int j, int n) const { return static_cast<std::size_t>(j * (n_ + 1) + n); }
   int m_, n_;
-  std::vector<double> cos_, sin_, phi_;
+  TopLayer top_;
+  std::vector<double> cos_, sin_;
 };
 
 // J_n(x) for x >= 0 without floating-point exceptions: zero where it lies
@@ -358,7 +362,7 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
   if (receivers.empty()) return out;
 
   const int N = options.orders;
-  const Harmonics h(options.directions, N);
+  const Harmonics h(options.directions, N, top_layer(earth));
   const std::size_t stride = h.stride();
   const std::size_t block = kernel_count * stride;
   const double k0 = earth.k0().real();
@@ -493,8 +497,9 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     res.fields = assemble(sa, stride, N, theta);
     // The second evaluation also stops one order of each parity earlier.
     FieldPair b = assemble(sb, stride, N - 2, theta);
-    add_static_fields(earth, receivers[i].x, receivers[i].y, res.fields);
-    add_static_fields(earth, receivers[i].x, receivers[i].y, b);
+    const std::array<double, 3> st = static_fields(h.top(), receivers[i].x, receivers[i].y);
+    add_static_fields(st, res.fields);
+    add_static_fields(st, b);
     res.error_e = 2.0 * std::max(diff_e(res.fields.x, b.x), diff_e(res.fields.y, b.y)) + filter_floor;
     res.error_h = 2.0 * std::max(diff_h(res.fields.x, b.x), diff_h(res.fields.y, b.y)) + filter_floor;
   }
