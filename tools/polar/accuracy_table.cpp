@@ -7,7 +7,7 @@
 //     filters are shared, so their error is seen only on the isotropic rows
 //     and by the estimate).
 // Build and run from the repository root after building the library:
-//   g++ -std=c++20 -O2 -Isrc tools/polar/accuracy_table.cpp build/libcsamt1d.a
+//   g++ -std=c++20 -O2 -I. -Isrc tools/polar/accuracy_table.cpp build/libcsamt1d.a
 //     -o build/polar_accuracy_table && build/polar_accuracy_table [M N]
 #include <algorithm>
 #include <chrono>
@@ -21,6 +21,7 @@
 #include "hankel/hankel.hpp"
 #include "polar/order_filters.hpp"
 #include "polar/polar.hpp"
+#include "tools/polar/field_compare.hpp"
 
 namespace {
 
@@ -29,30 +30,12 @@ struct Model {
   std::vector<std::array<double, 3>> layers;  // sigma, lamda, thickness
 };
 
-csamt::LayerModel layer_model(const Model& m) {
-  csamt::LayerModel lm;
-  lm.mcap = static_cast<int>(m.layers.size());
-  for (std::size_t i = 0; i < m.layers.size(); ++i) {
-    lm.par(static_cast<int>(3 * i + 1)) = m.layers[i][0];
-    lm.par(static_cast<int>(3 * i + 2)) = m.layers[i][1];
-    lm.par(static_cast<int>(3 * i + 3)) = m.layers[i][2];
-  }
-  return lm;
-}
-
+// Scaled errors of E and H of a against b.
 double err_e(const csamt::FieldPair& a, const csamt::FieldPair& b) {
-  auto one = [](const csamt::DipoleFields& p, const csamt::DipoleFields& q) {
-    const double s = std::max(std::abs(q.ex), std::abs(q.ey));
-    return std::max(std::abs(p.ex - q.ex), std::abs(p.ey - q.ey)) / s;
-  };
-  return std::max(one(a.x, b.x), one(a.y, b.y));
+  return polar_tools::scaled(polar_tools::ten(a), polar_tools::ten(b), 0);
 }
 double err_h(const csamt::FieldPair& a, const csamt::FieldPair& b) {
-  auto one = [](const csamt::DipoleFields& p, const csamt::DipoleFields& q) {
-    const double s = std::max({std::abs(q.hx), std::abs(q.hy), std::abs(q.hz)});
-    return std::max({std::abs(p.hx - q.hx), std::abs(p.hy - q.hy), std::abs(p.hz - q.hz)}) / s;
-  };
-  return std::max(one(a.x, b.x), one(a.y, b.y));
+  return polar_tools::scaled(polar_tools::ten(a), polar_tools::ten(b), 1);
 }
 
 }  // namespace
@@ -79,7 +62,7 @@ int main(int argc, char** argv) {
   for (const Model& m : models) {
     const bool iso = std::all_of(m.layers.begin(), m.layers.end(), [](auto& l) { return l[1] == 1.0; });
     for (double f : freqs) {
-      const csamt::Earth earth(layer_model(m), f);
+      const csamt::Earth earth(polar_tools::layer_model(m.layers), f);
       const auto t0 = std::chrono::steady_clock::now();
       const auto got = csamt::polar::fields(earth, rec, opt);
       const auto t1 = std::chrono::steady_clock::now();

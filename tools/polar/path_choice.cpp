@@ -9,7 +9,7 @@
 // layer or the cover anisotropic at lamda 1/4 .. 4; receivers 30 m .. 20 km;
 // 1 Hz .. 10 kHz.
 // Build and run from the repository root after building the library:
-//   g++ -std=c++20 -O2 -Isrc -Iinclude tools/polar/path_choice.cpp build/libcsamt1d.a -pthread
+//   g++ -std=c++20 -O2 -I. -Isrc -Iinclude tools/polar/path_choice.cpp build/libcsamt1d.a -pthread
 //     -o build/polar_path_choice && build/polar_path_choice > tools/polar/path_choice.out
 #include <algorithm>
 #include <array>
@@ -24,6 +24,7 @@
 #include "earth/earth.hpp"
 #include "polar/order_filters.hpp"
 #include "polar/polar.hpp"
+#include "tools/polar/field_compare.hpp"
 
 namespace {
 
@@ -32,37 +33,9 @@ struct Model {
   std::vector<std::array<double, 3>> layers;  // sigma, lamda, thickness
 };
 
-csamt::LayerModel layer_model(const Model& m) {
-  csamt::LayerModel lm;
-  lm.mcap = static_cast<int>(m.layers.size());
-  for (std::size_t i = 0; i < m.layers.size(); ++i) {
-    lm.par(static_cast<int>(3 * i + 1)) = m.layers[i][0];
-    lm.par(static_cast<int>(3 * i + 2)) = m.layers[i][1];
-    if (i + 1 < m.layers.size()) lm.par(static_cast<int>(3 * i + 3)) = m.layers[i][2];
-  }
-  return lm;
-}
-
-using Ten = std::array<std::complex<double>, 10>;
-
-Ten ten(const csamt::FieldPair& p) {
-  return {p.x.ex, p.x.ey, p.x.hx, p.x.hy, p.x.hz, p.y.ex, p.y.ey, p.y.hx, p.y.hy, p.y.hz};
-}
-
-// Scaled error of E (kind 0: components 0,1) or H (kind 1: 2,3,4) of a against b.
-double scaled(const Ten& a, const Ten& b, int kind) {
-  double worst = 0.0;
-  for (int d = 0; d < 2; ++d) {
-    const int lo = 5 * d + (kind == 0 ? 0 : 2), hi = 5 * d + (kind == 0 ? 2 : 5);
-    double s = 0.0, e = 0.0;
-    for (int c = lo; c < hi; ++c) {
-      s = std::max(s, std::abs(b[c]));
-      e = std::max(e, std::abs(a[c] - b[c]));
-    }
-    worst = std::max(worst, e / s);
-  }
-  return worst;
-}
+using polar_tools::scaled;
+using polar_tools::Ten;
+using polar_tools::ten;
 
 // Scaled accurate estimate (absolute bounds per component).
 double scaled_estimate(const Ten& f, const std::array<double, 10>& err, int kind) {
@@ -114,7 +87,7 @@ int main() {
     for (std::size_t mi = t0; mi < models.size(); mi += 4) {
       const Model& m = models[mi];
       for (double f : freqs) {
-        const csamt::Earth earth(layer_model(m), f);
+        const csamt::Earth earth(polar_tools::layer_model(m.layers), f);
         const auto ref = csamt::polar::fields(earth, rec, fine);
         const auto pol = csamt::polar::fields(earth, rec);
         const double k0 = 2.0 * csamt::pi * f * std::sqrt(csamt::mu0 * csamt::eps0);

@@ -5,7 +5,7 @@
 // the larger of the two dipoles) and the polar path's own estimates, per model,
 // receiver and frequency.  The estimate should exceed the error on every row.
 // Build and run from the repository root after building the library:
-//   g++ -std=c++20 -O2 -Isrc tools/polar/reference_check.cpp build/libcsamt1d.a
+//   g++ -std=c++20 -O2 -I. -Isrc tools/polar/reference_check.cpp build/libcsamt1d.a
 //     -o build/polar_reference_check && build/polar_reference_check [M N]
 #include <algorithm>
 #include <array>
@@ -21,31 +21,11 @@
 
 #include "earth/earth.hpp"
 #include "polar/polar.hpp"
+#include "tools/polar/field_compare.hpp"
 
-namespace {
-
-using Ten = std::array<std::complex<double>, 10>;
-
-Ten ten(const csamt::FieldPair& p) {
-  return {p.x.ex, p.x.ey, p.x.hx, p.x.hy, p.x.hz, p.y.ex, p.y.ey, p.y.hx, p.y.hy, p.y.hz};
-}
-
-// Scaled error of E (kind 0) or H (kind 1) of a against b.
-double scaled(const Ten& a, const Ten& b, int kind) {
-  double worst = 0.0;
-  for (int d = 0; d < 2; ++d) {
-    const int lo = 5 * d + (kind == 0 ? 0 : 2), hi = 5 * d + (kind == 0 ? 2 : 5);
-    double s = 0.0, e = 0.0;
-    for (int c = lo; c < hi; ++c) {
-      s = std::max(s, std::abs(b[c]));
-      e = std::max(e, std::abs(a[c] - b[c]));
-    }
-    worst = std::max(worst, e / s);
-  }
-  return worst;
-}
-
-}  // namespace
+using polar_tools::scaled;
+using polar_tools::Ten;
+using polar_tools::ten;
 
 int main(int argc, char** argv) {
   csamt::polar::Options opt;
