@@ -49,16 +49,12 @@ void BM_Polar(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(csamt::polar::fields(e, {{1000.0, 500.0}}, o));
   st.SetItemsProcessed(st.iterations());
 }
-BENCHMARK(BM_Polar)
-    ->Args({0, 8, 16})
-    ->Args({0, 16, 24})
-    ->Args({0, 32, 48})
-    ->Args({0, 32, 64})
-    ->Args({0, 48, 96})
-    ->Args({1, 16, 24})
-    ->Args({1, 32, 64})
-    ->Args({1, 48, 96})
-    ->Unit(benchmark::kMillisecond);
+// Frequency code, directions, orders of the single-receiver runs.
+void settings(benchmark::internal::Benchmark* b) {
+  b->Args({0, 16, 24})->Args({0, 32, 48})->Args({0, 32, 64})->Args({0, 48, 96});
+  b->Args({1, 16, 24})->Args({1, 32, 64})->Args({1, 48, 96})->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_Polar)->Args({0, 8, 16})->Apply(settings);
 
 void BM_PolarProfile(benchmark::State& st) {
   const csamt::Earth e = example(static_cast<int>(st.range(0)));
@@ -85,14 +81,6 @@ void BM_Ratio(benchmark::State& st) {
   }
   st.counters["grid_over_polar"] = tg / tp;
 }
-BENCHMARK(BM_Ratio)
-    ->Args({0, 16, 24})
-    ->Args({0, 32, 48})
-    ->Args({0, 32, 64})
-    ->Args({0, 48, 96})
-    ->Args({1, 16, 24})
-    ->Args({1, 32, 64})
-    ->Args({1, 48, 96})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratio)->Apply(settings);
 
 }  // namespace
