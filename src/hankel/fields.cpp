@@ -4,14 +4,16 @@
 #include <stdexcept>
 #include <string>
 
-#include "hankel/bessel.hpp"
-#include "hankel/double_pair.hpp"
-#include "hankel/branch_split.hpp"
-#include "hankel/grid_filter.hpp"
 #include "hankel/hankel.hpp"
 #include "hankel/layered_earth.hpp"
+#include "transform/bessel.hpp"
+#include "transform/branch_split.hpp"
+#include "transform/double_pair.hpp"
+#include "transform/grid_filter.hpp"
 
 namespace csamt::hankel {
+
+using namespace transform;
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "earth/surface_coefficients.hpp"
-#include "hankel/branch_split.hpp"
-#include "hankel/grid_filter.hpp"
 #include "hankel/layered_earth.hpp"
+#include "transform/branch_split.hpp"
+#include "transform/grid_filter.hpp"
 #include "polar/order_filters.hpp"
 #include "polar/polar.hpp"
 #include "synthesis/kernels.hpp"
@@ -318,17 +318,17 @@ double diff_h(const DipoleFields& a, const DipoleFields& b) {
 // kx^2 + ky^2 - k0^2, vanishes; nodes with |u0| < 1e-4 k0 are dropped (their
 // share of the inner integral, of weight 2 k0 u du, is about 1e-8) and so are
 // nodes below k_min.
-bool usable(const hankel::InnerNode& n, double k_min, double k0) {
+bool usable(const transform::InnerNode& n, double k_min, double k0) {
   return n.k >= k_min && std::abs(n.u0) >= 1e-4 * k0;
 }
 
-hankel::FilterTable table(const OrderFilter& f) { return {f.x0, f.n, f.w, f.w}; }
+transform::FilterTable table(const OrderFilter& f) { return {f.x0, f.n, f.w, f.w}; }
 
 // Receivers with k0 r above this split off the branch point; below, it lies
 // where the filters' weights are small.  Against the independent isotropic
 // solution (tools/polar/reference_check.cpp) moving this from 1e-5 to 1e-3
 // changed the errors at k0 r = 2e-4 .. 7e-4 by at most 5e-10 of the fields
-// (as the Hankel path, hankel::split_threshold), and saves the inner nodes
+// (as the Hankel path, transform::split_threshold), and saves the inner nodes
 // of receivers within 48 km / f (f in Hz): all of them at 1 Hz out to 48 km.
 constexpr double split_threshold = 1.0e-3;
 
@@ -368,14 +368,14 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
   const double k0 = earth.k0().real();
 
   // All orders share x0 and length per filter, so one grid range serves them.
-  const hankel::FilterTable ta = table(order_filter_a(0)), tb = table(order_filter_b(0));
+  const transform::FilterTable ta = table(order_filter_a(0)), tb = table(order_filter_b(0));
   std::vector<double> rs(receivers.size());
   long lo = 0, hi = 0;
   bool any_split = false;
   for (std::size_t i = 0; i < receivers.size(); ++i) {
     rs[i] = std::hypot(receivers[i].x, receivers[i].y);
-    const long la = hankel::first_grid_index(ta, rs[i]), lb = hankel::first_grid_index(tb, rs[i]);
-    const long ha = la + hankel::weights_length(ta), hb = lb + hankel::weights_length(tb);
+    const long la = transform::first_grid_index(ta, rs[i]), lb = transform::first_grid_index(tb, rs[i]);
+    const long ha = la + transform::weights_length(ta), hb = lb + transform::weights_length(tb);
     lo = i == 0 ? std::min(la, lb) : std::min({lo, la, lb});
     hi = i == 0 ? std::max(ha, hb) : std::max({hi, ha, hb});
     any_split = any_split || k0 * rs[i] > split_threshold;
@@ -390,22 +390,22 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
   std::vector<double> kg(count), outer(count, 1.0);
   std::vector<cplx> hg(count * block);
   for (std::size_t j = 0; j < count; ++j) {
-    kg[j] = std::exp(static_cast<double>(lo + static_cast<long>(j)) * hankel::grid_step);
+    kg[j] = std::exp(static_cast<double>(lo + static_cast<long>(j)) * transform::grid_step);
     if (kg[j] >= k_min) h.sample(earth, kg[j], nullptr, &hg[j * block]);
-    if (any_split) outer[j] = hankel::outer_factor(kg[j], k0);
+    if (any_split) outer[j] = transform::outer_factor(kg[j], k0);
   }
 
   // Inner nodes around k0, with the panels next to k0 graded towards the TM
   // air-wave pole of the isotropic earth of the x-conductivities (a hint for
   // the grading only), and the k panels beyond cut to resolve J_n(k r) at the
-  // receiver's class (hankel::nested_class: one set per class, shared by the
+  // receiver's class (transform::nested_class: one set per class, shared by the
   // receivers of the class, so a receiver's numbers depend on its own
   // distance alone).  Nested rules, as on the Hankel path: the result takes
   // the Kronrod weights, the estimate the embedded Gauss rule's, on the same
   // kernel samples and Bessel values.
   struct InnerSet {
     double offset;
-    std::vector<hankel::InnerNode> nodes;
+    std::vector<transform::InnerNode> nodes;
     std::vector<cplx> samples;
   };
   // The u panels next to k0 are the same for every class: sampled once.
@@ -425,15 +425,15 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     }
     const hankel::LayeredEarth iso(sig, thk, earth.frequency());
     const cplx pole = -iso.y0() * iso.tm_impedance(k0);
-    u_set.nodes = hankel::nested_u_nodes(k0, pole);
+    u_set.nodes = transform::nested_u_nodes(k0, pole);
     sample_set(u_set);
     for (std::size_t i = 0; i < receivers.size(); ++i) {
       if (!(k0 * rs[i] > split_threshold)) continue;
-      const double c = hankel::nested_class(rs[i]);
+      const double c = transform::nested_class(rs[i]);
       std::size_t s = 0;
       while (s < sets.size() && sets[s].offset != c) ++s;
       if (s == sets.size()) {
-        InnerSet set{c, hankel::nested_k_nodes(k0, c), {}};
+        InnerSet set{c, transform::nested_k_nodes(k0, c), {}};
         sample_set(set);
         sets.push_back(std::move(set));
       }
@@ -447,10 +447,10 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     const bool split = k0 * r > split_threshold;
     std::vector<cplx> sa(block), sb(block);
     for (int n = 0; n <= N; ++n) {
-      const hankel::OffsetWeights wa = hankel::offset_weights(table(order_filter_a(n)), r);
-      const hankel::OffsetWeights wb = hankel::offset_weights(table(order_filter_b(n)), r);
+      const transform::OffsetWeights wa = transform::offset_weights(table(order_filter_a(n)), r);
+      const transform::OffsetWeights wb = transform::offset_weights(table(order_filter_b(n)), r);
       for (int pass = 0; pass < 2; ++pass) {
-        const hankel::OffsetWeights& w = pass == 0 ? wa : wb;
+        const transform::OffsetWeights& w = pass == 0 ? wa : wb;
         std::vector<cplx>& s = pass == 0 ? sa : sb;
         const std::size_t off = static_cast<std::size_t>(w.first - lo);
         std::size_t q0 = 0;
@@ -476,7 +476,7 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
       if (split) {
         for (const InnerSet* set : {&u_set, &sets[set_of[i]]}) {
           for (std::size_t t = 0; t < set->nodes.size(); ++t) {
-            const hankel::InnerNode& node = set->nodes[t];
+            const transform::InnerNode& node = set->nodes[t];
             if ((node.weight == 0.0 && node.estimate_weight == 0.0) || node.k * r < b_min || !usable(node, k_min, k0))
               continue;
             const double jn = bessel_jn(n, node.k * r);

@@ -6,7 +6,7 @@
 #include <complex>
 #include <stdexcept>
 
-#include "sources/gauss_legendre.hpp"
+#include "transform/gauss_legendre.hpp"
 
 namespace csamt::sources {
 namespace {
@@ -104,7 +104,7 @@ std::vector<WirePanel> wire_panels(const GroundedWire& w, double rx, double ry, 
     }
     const double margin = error_margin(rho);
     int n = q.min_points;
-    while (n < max_gauss_points && margin * std::pow(rho, -2.0 * n) > q.rel_tol) ++n;
+    while (n < transform::max_gauss_points && margin * std::pow(rho, -2.0 * n) > q.rel_tol) ++n;
     done.push_back({t0, t1, n, margin * std::pow(rho, -2.0 * n)});
   }
   std::sort(done.begin(), done.end(), [](const WirePanel& a, const WirePanel& b) { return a.t0 < b.t0; });
@@ -135,7 +135,7 @@ SourceField source_field(const Source& src, double rx, double ry, const UnitDipo
     double abs_e = 0.0, abs_h = 0.0;
     double worst = 0.0;
     for (const WirePanel& p : wire_panels(w, rx, ry, rule_q)) {
-      const GaussRule rule = gauss_legendre(p.points);
+      const transform::GaussRule rule = transform::gauss_legendre(p.points);
       const double half = 0.5 * (p.t1 - p.t0);
       const double mid = 0.5 * (p.t0 + p.t1);
       for (std::size_t k = 0; k < rule.nodes.size(); ++k) {

@@ -1,5 +1,5 @@
 // The order-n filters as the polar path applies them (read from the global
-// grid through hankel::offset_weights, the 12-point Lagrange interpolation
+// grid through transform::offset_weights, the 12-point Lagrange interpolation
 // included) against transform pairs known in closed form, at every order and
 // at offsets between grid nodes.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <complex>
 #include <vector>
 
-#include "hankel/grid_filter.hpp"
+#include "transform/grid_filter.hpp"
 #include "polar/order_filters.hpp"
 
 namespace {
@@ -20,10 +20,10 @@ namespace pl = csamt::polar;
 // int_0^inf K(k) J_n(k r) dk by the filter f at offset r, K sampled on the grid.
 template <class Kernel>
 cplx transform(const pl::OrderFilter& f, double r, Kernel kernel) {
-  const csamt::hankel::OffsetWeights w = csamt::hankel::offset_weights({f.x0, f.n, f.w, f.w}, r);
+  const csamt::transform::OffsetWeights w = csamt::transform::offset_weights({f.x0, f.n, f.w, f.w}, r);
   cplx acc{};
   for (std::size_t q = 0; q < w.j0.size(); ++q) {
-    const double k = std::exp(static_cast<double>(w.first + static_cast<long>(q)) * csamt::hankel::grid_step);
+    const double k = std::exp(static_cast<double>(w.first + static_cast<long>(q)) * csamt::transform::grid_step);
     acc += w.j0[q] * kernel(k);
   }
   return acc * w.inv_r;

@@ -13,9 +13,9 @@
 #include "csamt1d/csamt1d.hpp"
 #include "response/rotation.hpp"
 #include "response/source_tensor.hpp"
-#include "sources/gauss_legendre.hpp"
 #include "sources/halfspace_dipole.hpp"
 #include "sources/source_field.hpp"
+#include "transform/gauss_legendre.hpp"
 
 namespace {
 
@@ -53,28 +53,6 @@ UnitDipoleFields earth(double freq, int* count = nullptr) {
     if (count != nullptr) ++*count;
     return csamt1d::fields(layered(), dx, dy, freq);
   };
-}
-
-TEST(GaussLegendre, IntegratesPolynomialsOfDegreeUpTo2nMinus1Exactly) {
-  for (int n : {1, 2, 3, 7, 16, 40, 64}) {
-    const GaussRule r = gauss_legendre(n);
-    ASSERT_EQ(r.nodes.size(), static_cast<std::size_t>(n));
-    for (int k = 0; k <= 2 * n - 1; ++k) {
-      double sum = 0.0;
-      for (std::size_t i = 0; i < r.nodes.size(); ++i) sum += r.weights[i] * std::pow(r.nodes[i], k);
-      const double exact = k % 2 == 1 ? 0.0 : 2.0 / (k + 1);
-      EXPECT_NEAR(sum, exact, 1e-14) << "n = " << n << ", x^" << k;
-    }
-    // Degree 2n is not integrated exactly (visible above rounding for small n):
-    // nodes that are not the roots of P_n would fail here or above.
-    if (n <= 7) {
-      double sum = 0.0;
-      for (std::size_t i = 0; i < r.nodes.size(); ++i) sum += r.weights[i] * std::pow(r.nodes[i], 2 * n);
-      EXPECT_GT(std::fabs(sum - 2.0 / (2 * n + 1)), 1e-6) << "n = " << n;
-    }
-  }
-  EXPECT_THROW(gauss_legendre(0), std::invalid_argument);
-  EXPECT_THROW(gauss_legendre(max_gauss_points + 1), std::invalid_argument);
 }
 
 // The rule's accuracy at representative receivers of the quadrature table in
@@ -252,7 +230,7 @@ TEST(Reciprocity, ElectricFieldOfDipolesAndOfAWireOverALayeredEarth) {
     const double cb = std::cos(b.azimuth_deg * csamt1d::pi / 180.0), sb = std::sin(b.azimuth_deg * csamt1d::pi / 180.0);
     const cplx direct = cb * fw.ex + sb * fw.ey;
     // The line integral with its own rule: 10 Gauss points over the 1 km wire.
-    const GaussRule r = gauss_legendre(10);
+    const csamt::transform::GaussRule r = csamt::transform::gauss_legendre(10);
     cplx line = 0.0;
     for (std::size_t k = 0; k < r.nodes.size(); ++k) {
       const DipoleFields g = source_field(b, 500.0 * r.nodes[k], 0.0, unit).f;

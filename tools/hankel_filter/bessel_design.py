@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Piecewise polynomials for J0 and J1 on 1 <= x < 25, for src/hankel/bessel.cpp.
+"""Piecewise polynomials for J0 and J1 on 1 <= x < 25, for src/transform/bessel.cpp.
 
 On each interval [i, i + 1), i = 1 .. 24, J0 and J1 are interpolated at the
 13 Chebyshev points of the interval in 40-digit arithmetic (mpmath) and the
@@ -13,7 +13,7 @@ The script checks the double-precision coefficients, evaluated in double by
 Horner's scheme as the C++ code does, against mpmath at 20 001 points and prints
 the largest absolute error (a few 1e-17 over |J| <= 1).
 
-    /usr/bin/python3 tools/hankel_filter/bessel_design.py --out src/hankel/bessel_tables.cpp
+    /usr/bin/python3 tools/hankel_filter/bessel_design.py --out src/transform/bessel_tables.cpp
 """
 import argparse
 
@@ -63,7 +63,7 @@ def main():
         f.write("// [i, i + 1), i = %d .. %d, as polynomials of degree %d in d = x - (i + 1/2):\n" % (FIRST, LAST - 1, DEGREE))
         f.write("// Chebyshev interpolants at 40 digits; largest absolute error in double by\n")
         f.write("// Horner's scheme against mpmath: J0 %.1e, J1 %.1e.\n" % (worst[0], worst[1]))
-        f.write('#include "hankel/bessel_tables.hpp"\n\nnamespace csamt::hankel {\n\n')
+        f.write('#include "transform/bessel_tables.hpp"\n\nnamespace csamt::transform {\n\n')
         f.write("// coefficient p of interval i: j01_pieces[i - %d][p] = {J0 coefficient, J1 coefficient}\n" % FIRST)
         f.write("const double j01_pieces[%d][%d][2] = {\n" % (LAST - FIRST, DEGREE + 1))
         for k in range(LAST - FIRST):
@@ -71,7 +71,7 @@ def main():
             for p in range(DEGREE + 1):
                 f.write("        {%.17e, %.17e},\n" % (tables[0][k][p], tables[1][k][p]))
             f.write("    },\n")
-        f.write("};\n\n}  // namespace csamt::hankel\n")
+        f.write("};\n\n}  // namespace csamt::transform\n")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Gauss-Kronrod rules (n-point Gauss, 2n+1-point Kronrod) on [-1, 1] for the
-inner quadrature of the Hankel path, written to src/hankel/gauss_kronrod.cpp.
+inner quadrature of the Hankel path, written to src/transform/gauss_kronrod.cpp.
 
 The n + 1 added nodes are the zeros of the Stieltjes polynomial E_(n+1), the
 monic polynomial of degree n + 1 with int E_(n+1) P_n x^k dx = 0 for
@@ -9,7 +9,7 @@ p = 0 .. 2n (it is then exact to degree 3n + 1).  All in 50-digit arithmetic
 (mpmath); the script checks the rounded rules in double on monomials up to
 their degrees and prints the largest error.
 
-    /usr/bin/python3 tools/hankel_filter/kronrod.py --out src/hankel/gauss_kronrod.cpp
+    /usr/bin/python3 tools/hankel_filter/kronrod.py --out src/transform/gauss_kronrod.cpp
 """
 import argparse
 
@@ -91,7 +91,7 @@ def main():
         f.write("// weights (zero at the Kronrod-only nodes).  Largest error on monomials in double:\n")
         for n, xs, kw, gw, ek, eg in lines:
             f.write("//   G%d-K%d: K %.1e to degree %d, G %.1e to degree %d.\n" % (n, 2 * n + 1, ek, 3 * n + 1, eg, 2 * n - 1))
-        f.write('#include "hankel/gauss_kronrod.hpp"\n\n#include <stdexcept>\n\nnamespace csamt::hankel {\n\nnamespace {\n\n')
+        f.write('#include "transform/gauss_kronrod.hpp"\n\n#include <stdexcept>\n\nnamespace csamt::transform {\n\nnamespace {\n\n')
         for n, xs, kw, gw, ek, eg in lines:
             f.write("const double k%d_nodes[%d] = {\n" % (2 * n + 1, 2 * n + 1))
             f.write("".join("    %.17e,\n" % float(x) for x in xs) + "};\n")
@@ -106,7 +106,7 @@ def main():
                     % (n, m, m, m, m, m, m, n, n, m))
         for n, xs, kw, gw, ek, eg in lines:
             f.write("  if (n == %d) return r%d;\n" % (n, n))
-        f.write('  throw std::invalid_argument("hankel::gauss_kronrod: no rule with that many Gauss points");\n}\n\n}  // namespace csamt::hankel\n')
+        f.write('  throw std::invalid_argument("transform::gauss_kronrod: no rule with that many Gauss points");\n}\n\n}  // namespace csamt::transform\n')
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@
 
 with K read from the global grid k_j = exp(j delta), delta = ln(10)/32, through the 12-point Lagrange
 interpolant in ln k, exactly as for the J0/J1 filters of tools/hankel_filter/design.py (its rows() and
-lagrange() build the design matrix, so the fitted quantity is what src/hankel/grid_filter.cpp sums).
+lagrange() build the design matrix, so the fitted quantity is what src/transform/grid_filter.cpp sums).
 
 Transform pairs of order n (a complex, Re a > 0, R = sqrt(r^2 + a^2)):
   K = k exp(-a k^2)        ->  sqrt(pi) r / (8 a^(3/2)) exp(-z) [I_((n-1)/2)(z) - I_((n+1)/2)(z)], z = r^2/(8a)

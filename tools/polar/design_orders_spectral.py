@@ -2,7 +2,7 @@
 """Order-n Hankel filters designed from their frequency response (n = 0 .. N, filters a and b).
 
 The filter sum of src/polar (same grid, same 12-point Lagrange interpolation in ln k as
-tools/hankel_filter/design.py and src/hankel/grid_filter.cpp):
+tools/hankel_filter/design.py and src/transform/grid_filter.cpp):
 
     r g(r) = r int_0^inf K(k) J_n(k r) dk  ~  sum_i w_i K(b_i / r),   b_i = exp(t_i),  t_i = x0 + i delta,
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace csamt::hankel {
+namespace csamt::transform {
 
 struct KronrodRule {
   std::vector<double> nodes;           // ascending, 2n + 1
@@ -17,4 +17,4 @@ struct KronrodRule {
 // n = 5, 7, 8 or 10 (G5-K11 .. G10-K21); std::invalid_argument otherwise.
 const KronrodRule& gauss_kronrod(int n);
 
-}  // namespace csamt::hankel
+}  // namespace csamt::transform

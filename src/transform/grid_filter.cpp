@@ -1,11 +1,11 @@
-#include "hankel/grid_filter.hpp"
+#include "transform/grid_filter.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
 
-namespace csamt::hankel {
+namespace csamt::transform {
 
 namespace {
 
@@ -138,7 +138,7 @@ LagView lag_view(const FilterTable& t, double r) {
   static const LagTable a = make_lag_table(filter_a());
   static const LagTable b = make_lag_table(filter_b());
   const LagTable* lt = &t == &filter_a() ? &a : &t == &filter_b() ? &b : nullptr;
-  if (lt == nullptr) throw std::invalid_argument("hankel::lag_view: a table without tabulated lags");
+  if (lt == nullptr) throw std::invalid_argument("transform::lag_view: a table without tabulated lags");
   const Position p = position(t, r);
   // Cubic Lagrange interpolation in s between the tabulated lags j - 1 .. j + 2
   // around s = (j + f) / lag_steps, 0 <= f < 1.
@@ -166,4 +166,4 @@ long interpolated_weights(const FilterTable& t, double r, double* out0, double* 
   return v.first;
 }
 
-}  // namespace csamt::hankel
+}  // namespace csamt::transform

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace csamt::sources {
+namespace csamt::transform {
 
 struct GaussRule {
   std::vector<double> nodes;    // ascending, in (-1, 1)
@@ -18,4 +18,4 @@ struct GaussRule {
 inline constexpr int max_gauss_points = 64;
 GaussRule gauss_legendre(int n);
 
-}  // namespace csamt::sources
+}  // namespace csamt::transform

@@ -1,5 +1,5 @@
-// The numerical parts of the Hankel path on their own: Bessel functions,
-// Gauss-Legendre rules, and the filter tables read through the shared grid on
+// The transform layer on its own: Bessel functions, Gauss-Legendre and
+// Gauss-Kronrod rules, and the filter tables read through the shared grid on
 // transform pairs known in closed form (which the table's consumption must
 // reproduce to the accuracy the design reported).
 #include <gtest/gtest.h>
@@ -8,16 +8,16 @@
 #include <complex>
 #include <vector>
 
-#include "hankel/bessel.hpp"
-#include "hankel/filter_tables.hpp"
-#include "hankel/gauss_kronrod.hpp"
-#include "hankel/gauss_legendre.hpp"
-#include "hankel/grid_filter.hpp"
+#include "transform/bessel.hpp"
+#include "transform/filter_tables.hpp"
+#include "transform/gauss_kronrod.hpp"
+#include "transform/gauss_legendre.hpp"
+#include "transform/grid_filter.hpp"
 
 namespace {
 
 using cplx = std::complex<double>;
-using namespace csamt::hankel;
+using namespace csamt::transform;
 
 // Values of J0 and J1 (Cephes, through scipy.special; the second block from
 // mpmath at 30 digits), on both sides of the switches between the power
@@ -93,17 +93,26 @@ TEST(Bessel, ZerosAndWronskianLikeIdentity) {
   }
 }
 
-TEST(GaussLegendre, IntegratesPolynomialsOfDegree2nMinus1Exactly) {
-  for (int n : {1, 2, 7, 10, 24}) {
-    const GaussRule g = gauss_legendre(n);
-    for (int p = 0; p <= 2 * n - 1; ++p) {
-      double s = 0.0;
-      for (std::size_t i = 0; i < g.nodes.size(); ++i) s += g.weights[i] * std::pow(g.nodes[i], p);
-      const double exact = p % 2 == 1 ? 0.0 : 2.0 / (p + 1);
-      EXPECT_NEAR(s, exact, 1e-14) << "n = " << n << ", degree " << p;
+TEST(GaussLegendre, IntegratesPolynomialsOfDegreeUpTo2nMinus1Exactly) {
+  for (int n : {1, 2, 3, 7, 16, 40, 64}) {
+    const GaussRule r = gauss_legendre(n);
+    ASSERT_EQ(r.nodes.size(), static_cast<std::size_t>(n));
+    for (int k = 0; k <= 2 * n - 1; ++k) {
+      double sum = 0.0;
+      for (std::size_t i = 0; i < r.nodes.size(); ++i) sum += r.weights[i] * std::pow(r.nodes[i], k);
+      const double exact = k % 2 == 1 ? 0.0 : 2.0 / (k + 1);
+      EXPECT_NEAR(sum, exact, 1e-14) << "n = " << n << ", x^" << k;
+    }
+    // Degree 2n is not integrated exactly (visible above rounding for small n):
+    // nodes that are not the roots of P_n would fail here or above.
+    if (n <= 7) {
+      double sum = 0.0;
+      for (std::size_t i = 0; i < r.nodes.size(); ++i) sum += r.weights[i] * std::pow(r.nodes[i], 2 * n);
+      EXPECT_GT(std::fabs(sum - 2.0 / (2 * n + 1)), 1e-6) << "n = " << n;
     }
   }
   EXPECT_THROW(gauss_legendre(0), std::invalid_argument);
+  EXPECT_THROW(gauss_legendre(max_gauss_points + 1), std::invalid_argument);
 }
 
 // Each Kronrod rule exact to degree 3n + 1, its embedded rule the n-point

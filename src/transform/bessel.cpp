@@ -1,11 +1,11 @@
-#include "hankel/bessel.hpp"
+#include "transform/bessel.hpp"
 
 #include <cmath>
 
-#include "hankel/bessel_tables.hpp"
-#include "hankel/double_pair.hpp"
+#include "transform/bessel_tables.hpp"
+#include "transform/double_pair.hpp"
 
-namespace csamt::hankel {
+namespace csamt::transform {
 
 namespace {
 
@@ -167,4 +167,4 @@ BesselJ01 bessel_j01(double x) {
   return asymptotic(x);
 }
 
-}  // namespace csamt::hankel
+}  // namespace csamt::transform

@@ -1,10 +1,10 @@
-#include "sources/gauss_legendre.hpp"
+#include "transform/gauss_legendre.hpp"
 
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
-namespace csamt::sources {
+namespace csamt::transform {
 
 GaussRule gauss_legendre(int n) {
   if (n < 1 || n > max_gauss_points) {
@@ -54,4 +54,4 @@ GaussRule gauss_legendre(int n) {
   return rule;
 }
 
-}  // namespace csamt::sources
+}  // namespace csamt::transform

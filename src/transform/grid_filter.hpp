@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "hankel/filter_tables.hpp"
+#include "transform/filter_tables.hpp"
 
-namespace csamt::hankel {
+namespace csamt::transform {
 
 struct OffsetWeights {
   long first;               // grid index of the first effective weight
@@ -56,4 +56,4 @@ long interpolated_weights(const FilterTable& t, double r, double* j0, double* j1
 long first_grid_index(const FilterTable& t, double r);
 int weights_length(const FilterTable& t);
 
-}  // namespace csamt::hankel
+}  // namespace csamt::transform

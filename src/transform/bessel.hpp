@@ -2,7 +2,7 @@
 // quadrature near the air's branch point.
 #pragma once
 
-namespace csamt::hankel {
+namespace csamt::transform {
 
 struct BesselJ01 {
   double j0, j1;
@@ -17,4 +17,4 @@ struct BesselJ01 {
 // floating-point exception in that range.
 BesselJ01 bessel_j01(double x);
 
-}  // namespace csamt::hankel
+}  // namespace csamt::transform

@@ -1,12 +1,11 @@
-#include "hankel/branch_split.hpp"
+#include "transform/branch_split.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "hankel/gauss_kronrod.hpp"
-#include "hankel/gauss_legendre.hpp"
+#include "transform/gauss_kronrod.hpp"
 
-namespace csamt::hankel {
+namespace csamt::transform {
 
 namespace {
 
@@ -36,13 +35,13 @@ std::vector<double> graded(double top, cplx u_p) {
   return b;
 }
 
-// A rule on [-1, 1] for the panels: nodes, weights, and optionally the
-// weights of a second rule on the same nodes (the estimate's).
+// A nested rule on [-1, 1] for the panels: nodes, the result's weights and
+// the estimate's weights on the same nodes.
 struct PanelRule {
   const std::vector<double>& nodes;
   const std::vector<double>& weights;
-  const std::vector<double>* estimate_weights;
-  double estimate(std::size_t i) const { return estimate_weights ? (*estimate_weights)[i] : 0.0; }
+  const std::vector<double>& estimate_weights;
+  double estimate(std::size_t i) const { return estimate_weights[i]; }
 };
 
 // Panels in u next to the branch point: k = k0 (1 -+ u^2).
@@ -56,7 +55,7 @@ void add_u_panels(std::vector<InnerNode>& out, const PanelRule& g, double top, d
       const double k = low ? k0 * (1.0 - u * u) : k0 * (1.0 + u * u);
       const cplx u0 = low ? cplx(0.0, -k0 * u * std::sqrt(2.0 - u * u)) : cplx(k0 * u * std::sqrt(2.0 + u * u), 0.0);
       const double wk = window(k, k0);
-      // (products in this order: inner_nodes keeps the bits it always had)
+      // weight times jacobian 2 k0 u times window, multiplied in this order
       out.push_back({k, u0, h * g.weights[i] * 2.0 * k0 * u * wk, h * g.estimate(i) * 2.0 * k0 * u * wk});
     }
   }
@@ -92,11 +91,6 @@ void add_k_panels_n(std::vector<InnerNode>& out, const PanelRule& g, double ka, 
   }
 }
 
-// Panels in k over [ka, kb], each at most `width` wide.
-void add_k_panels(std::vector<InnerNode>& out, const PanelRule& g, double ka, double kb, double width, double k0) {
-  add_k_panels_n(out, g, ka, kb, panel_count(ka, kb, width), k0);
-}
-
 }  // namespace
 
 double outer_factor(double k, double k0) {
@@ -114,14 +108,10 @@ double offset_class(double r) {
 namespace {
 
 // Where J(k r) hardly turns over the inner range even at the design offset
-// (k0 r < 0.01, below about 25 Hz at 20 km), fewer points do what more do
-// above (measured against the quadrature reference: 8 and 6 Gauss points gave
-// the errors of 10 and 8 to 1e-10 at 1 Hz, and 1e-4 worse at 10 kHz).
+// (k0 r < 0.01, below about 25 Hz at 20 km), rules of fewer points do what the
+// longer ones do above (measured against the quadrature reference: Gauss
+// rules of 8 and 6 points gave the errors of 10 and 8 to 1e-10 at 1 Hz).
 bool turning(double k0) { return k0 * design_offset >= 0.01; }
-
-GaussRule inner_rule(double k0, bool fine) {
-  return gauss_legendre(fine ? (turning(k0) ? 10 : 8) : (turning(k0) ? 8 : 6));
-}
 
 // Nested rules: next to k0 G7-K15 (G5-K11 where J hardly turns), the Gauss
 // rule one step below the separate rules' estimate; beyond, on panels twice
@@ -157,25 +147,6 @@ struct Parts {
   }
 };
 
-void k_panels(std::vector<InnerNode>& out, const PanelRule& g, double k0, double offset, double periods) {
-  // Away from k0, where the window's edges lie: panels of at most 2
-  // window_edge in ln k, cut further to `periods` periods of J(k r) at the
-  // offset.
-  const double period = 2.0 * 3.141592653589793 / offset;
-  const double x_lo = -window_reach, x_hi = window_reach;
-  const double xl = std::log(0.5), xh = std::log(2.0);
-  const int nl = static_cast<int>(std::ceil((xl - x_lo) / (2.0 * window_edge)));
-  const int nh = static_cast<int>(std::ceil((x_hi - xh) / (2.0 * window_edge)));
-  for (int p = 0; p < nl; ++p) {
-    const double a = k0 * std::exp(x_lo + (xl - x_lo) * p / nl), b = k0 * std::exp(x_lo + (xl - x_lo) * (p + 1) / nl);
-    add_k_panels(out, g, a, b, periods * period, k0);
-  }
-  for (int p = 0; p < nh; ++p) {
-    const double a = k0 * std::exp(xh + (x_hi - xh) * p / nh), b = k0 * std::exp(xh + (x_hi - xh) * (p + 1) / nh);
-    add_k_panels(out, g, a, b, periods * period, k0);
-  }
-}
-
 }  // namespace
 
 double nested_class(double r) {
@@ -183,19 +154,10 @@ double nested_class(double r) {
   return c >= 2.0 * r ? c : 2.0 * c;
 }
 
-std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0, double offset) {
-  const GaussRule g = inner_rule(k0, fine);
-  const PanelRule rule{g.nodes, g.weights, nullptr};
-  std::vector<InnerNode> out;
-  u_panels(out, rule, k0, pole_u0);
-  k_panels(out, rule, k0, offset, 2.0);
-  return out;
-}
-
 std::vector<InnerNode> nested_u_nodes(double k0, cplx pole_u0) {
   const KronrodRule& g = nested_u_rule(k0);
   std::vector<InnerNode> out;
-  u_panels(out, PanelRule{g.nodes, g.weights, &g.gauss_weights}, k0, pole_u0);
+  u_panels(out, PanelRule{g.nodes, g.weights, g.gauss_weights}, k0, pole_u0);
   return out;
 }
 
@@ -216,7 +178,7 @@ std::vector<InnerNode> nested_k_piece_nodes(double k0, KPiece piece) {
   double a = 0.0, b = 0.0;
   Parts().bounds(k0, piece.part, a, b);
   std::vector<InnerNode> out;
-  add_k_panels_n(out, PanelRule{g.nodes, g.weights, &g.gauss_weights}, a, b, piece.panels, k0);
+  add_k_panels_n(out, PanelRule{g.nodes, g.weights, g.gauss_weights}, a, b, piece.panels, k0);
   return out;
 }
 
@@ -229,4 +191,4 @@ std::vector<InnerNode> nested_k_nodes(double k0, double offset) {
   return out;
 }
 
-}  // namespace csamt::hankel
+}  // namespace csamt::transform

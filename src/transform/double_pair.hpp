@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace csamt::hankel {
+namespace csamt::transform {
 
 using double_pair = double __attribute__((vector_size(16)));
 
@@ -26,4 +26,4 @@ inline double_pair load_aligned(const double* p) { return *reinterpret_cast<cons
 
 inline double_pair both(double x) { return double_pair{x, x}; }
 
-}  // namespace csamt::hankel
+}  // namespace csamt::transform

@@ -12,7 +12,7 @@
 // error estimate.
 #pragma once
 
-namespace csamt::hankel {
+namespace csamt::transform {
 
 inline constexpr int grid_per_decade = 32;
 inline constexpr double grid_step = 2.302585092994045684 / grid_per_decade;  // delta = ln(10)/32
@@ -28,4 +28,4 @@ struct FilterTable {
 const FilterTable& filter_a();
 const FilterTable& filter_b();
 
-}  // namespace csamt::hankel
+}  // namespace csamt::transform

@@ -5,11 +5,11 @@
 //   G7-K15: K 2.2e-16 to degree 22, G 2.2e-16 to degree 13.
 //   G8-K17: K 2.2e-16 to degree 25, G 1.1e-16 to degree 15.
 //   G10-K21: K 4.4e-16 to degree 31, G 1.1e-16 to degree 19.
-#include "hankel/gauss_kronrod.hpp"
+#include "transform/gauss_kronrod.hpp"
 
 #include <stdexcept>
 
-namespace csamt::hankel {
+namespace csamt::transform {
 
 namespace {
 
@@ -244,7 +244,7 @@ const KronrodRule& gauss_kronrod(int n) {
   if (n == 7) return r7;
   if (n == 8) return r8;
   if (n == 10) return r10;
-  throw std::invalid_argument("hankel::gauss_kronrod: no rule with that many Gauss points");
+  throw std::invalid_argument("transform::gauss_kronrod: no rule with that many Gauss points");
 }
 
-}  // namespace csamt::hankel
+}  // namespace csamt::transform

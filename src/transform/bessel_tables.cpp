@@ -2,9 +2,9 @@
 // [i, i + 1), i = 1 .. 24, as polynomials of degree 12 in d = x - (i + 1/2):
 // Chebyshev interpolants at 40 digits; largest absolute error in double by
 // Horner's scheme against mpmath: J0 1.1e-16, J1 1.1e-16.
-#include "hankel/bessel_tables.hpp"
+#include "transform/bessel_tables.hpp"
 
-namespace csamt::hankel {
+namespace csamt::transform {
 
 // coefficient p of interval i: j01_pieces[i - 1][p] = {J0 coefficient, J1 coefficient}
 const double j01_pieces[24][13][2] = {
@@ -370,4 +370,4 @@ const double j01_pieces[24][13][2] = {
     },
 };
 
-}  // namespace csamt::hankel
+}  // namespace csamt::transform

@@ -6,21 +6,22 @@
 // smooth in ln k as the filter needs (the spectrum of the erf edges falls as
 // exp(-(s omega)^2/4), below 1e-11 at the frequencies the filter resolves);
 // the inner part w K, supported on k0 e^-4.4 .. k0 e^4.4, is integrated by
-// Gauss-Legendre panels:
+// Gauss-Kronrod panels (gauss_kronrod.hpp: the Kronrod rule gives the result,
+// its embedded Gauss rule the estimate, on the same nodes):
 //   k0/2 .. k0:  k = k0 (1 - u^2), u0 = -i k0 u sqrt(2 - u^2)
 //   k0 .. 2 k0:  k = k0 (1 + u^2), u0 =  k0 u sqrt(2 + u^2)
 // with the u panels graded geometrically (ratio 4) from u = 1e-3 up and halved
-// towards the pole of the TM air wave (see inner_nodes); and
+// towards the pole of the TM air wave (see nested_u_nodes); and
 // beyond, where the window's edges lie, panels of at most 2 s in ln k, cut into
-// pieces no wider than two periods of J(k r) at the receiver's offset class
-// (at most r = 20 km; see offset_class).
+// pieces no wider than four periods of J(k r) at the receiver's nested class
+// (at most r = 20 km; see nested_class).
 #pragma once
 
 #include <vector>
 
 #include "common/complex.hpp"
 
-namespace csamt::hankel {
+namespace csamt::transform {
 
 inline constexpr double window_half_width = 2.0;  // xw
 inline constexpr double window_edge = 0.4;        // s
@@ -41,25 +42,19 @@ double outer_factor(double k, double k0);
 struct InnerNode {
   double k;
   cplx u0;
-  double weight;           // quadrature weight times jacobian times w(k)
-  double estimate_weight;  // the same for the embedded rule of nested_*_nodes (0 otherwise)
+  double weight;           // the Kronrod rule's weight times jacobian times w(k)
+  double estimate_weight;  // the same for the embedded Gauss rule
 };
 
-// Nodes of the inner integral for the air wavenumber k0, with the panels next
-// to k0 refined towards the pole of the TM air wave, u0 = pole_u0 (= -y0 Z^(k0):
-// the zero of u0 + y0 Z^, which for a resistive top layer lies close to the
-// real axis and makes the kernels change over a tiny range of k).  fine = true:
-// 10 points per panel; false: 8 (the rule of the error estimate); 8 and 6
-// where k0 times the design offset is below 0.01.  The panels in k away from
-// k0 are cut to two periods of J(k r) at r = offset (at most design_offset):
-// they resolve every receiver up to that distance.
-std::vector<InnerNode> inner_nodes(double k0, bool fine, cplx pole_u0, double offset = design_offset);
-
-// The same panels with nested pairs of rules on them, for the Hankel path:
-// weight is the Kronrod rule's, estimate_weight the embedded Gauss rule's, so
-// the result and its estimate share every evaluation of the integrand.
-// nested_u_nodes: the u panels next to k0 (the same for every offset) with
-// G7-K15 (G5-K11 where k0 times the design offset is below 0.01);
+// Nodes of the inner integral for the air wavenumber k0, with nested pairs of
+// rules on the panels: weight is the Kronrod rule's, estimate_weight the
+// embedded Gauss rule's, so the result and its estimate share every
+// evaluation of the integrand.
+// nested_u_nodes: the u panels next to k0 (the same for every offset), refined
+// towards the pole of the TM air wave, u0 = pole_u0 (= -y0 Z^(k0): the zero of
+// u0 + y0 Z^, which for a resistive top layer lies close to the real axis and
+// makes the kernels change over a tiny range of k), with G7-K15 (G5-K11 where
+// k0 times the design offset is below 0.01);
 // nested_k_nodes: the k panels beyond, cut to four periods of J(k r) at
 // `offset` (nested_class of the receiver, so at most two at the receiver
 // below design_offset / 2), with G10-K21 (G8-K17).
@@ -67,8 +62,8 @@ std::vector<InnerNode> nested_u_nodes(double k0, cplx pole_u0);
 std::vector<InnerNode> nested_k_nodes(double k0, double offset);
 
 // offset_class(r), doubled where that is below 2 r (r > design_offset / 2):
-// nested_k_nodes at it cut the panels where inner_nodes at offset_class(r)
-// cut them, or finer.
+// panels of four periods at it are at most two periods long at
+// offset_class(r).
 double nested_class(double r);
 
 // nested_k_nodes by parts: the k range is cut into parts of at most
@@ -95,4 +90,4 @@ std::vector<InnerNode> nested_k_piece_nodes(double k0, KPiece piece);
 // receiver per two periods, the estimate of the coarse rule grows 10-50 times).
 double offset_class(double r);
 
-}  // namespace csamt::hankel
+}  // namespace csamt::transform
