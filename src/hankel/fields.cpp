@@ -66,7 +66,7 @@ void fill_row(double* d, const Kernels& f, double k, double scale) {
 // Filter t at offset r applied to the samples, the effective weights formed
 // from the lag tables as the sum runs (a pair of order 0 and 1 per grid
 // point, never stored).
-Sums filter_sums(const GridSamples& g, const FilterTable& t, double r, bool split) {
+Sums filter_sums(const GridSamples& g, const FilterPair& t, double r, bool split) {
   const LagView v = lag_view(t, r);
   const RowStore& rows = split ? g.outer : g.plain;
   double_pair acc[row / 2];
@@ -362,8 +362,8 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     if (i + 1 < layers.size()) thickness.push_back(layers[i].thickness);
   }
   const LayeredEarth earth(sigma, thickness, freq);
-  const FilterTable& fa = filter_a();
-  const FilterTable& fb = filter_b();
+  const FilterPair& fa = filter_a();
+  const FilterPair& fb = filter_b();
 
   // Grid range read by every receiver through either filter.
   std::vector<double> rs(receivers.size());
@@ -371,8 +371,8 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
   long lo = 0, hi = 0;
   for (std::size_t i = 0; i < receivers.size(); ++i) {
     rs[i] = std::hypot(receivers[i].x, receivers[i].y);
-    const long la = first_grid_index(fa, rs[i]), lb = first_grid_index(fb, rs[i]);
-    const long ha = la + weights_length(fa), hb = lb + weights_length(fb);
+    const long la = first_grid_index(fa.j0, rs[i]), lb = first_grid_index(fb.j0, rs[i]);
+    const long ha = la + weights_length(fa.j0), hb = lb + weights_length(fb.j0);
     lo = i == 0 ? std::min(la, lb) : std::min({lo, la, lb});
     hi = i == 0 ? std::max(ha, hb) : std::max({hi, ha, hb});
     any_split = any_split || earth.k0() * rs[i] > split_threshold;

@@ -322,8 +322,6 @@ bool usable(const transform::InnerNode& n, double k_min, double k0) {
   return n.k >= k_min && std::abs(n.u0) >= 1e-4 * k0;
 }
 
-transform::FilterTable table(const OrderFilter& f) { return {f.x0, f.n, f.w, f.w}; }
-
 // Receivers with k0 r above this split off the branch point; below, it lies
 // where the filters' weights are small.  Against the independent isotropic
 // solution (tools/polar/reference_check.cpp) moving this from 1e-5 to 1e-3
@@ -368,7 +366,7 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
   const double k0 = earth.k0().real();
 
   // All orders share x0 and length per filter, so one grid range serves them.
-  const transform::FilterTable ta = table(order_filter_a(0)), tb = table(order_filter_b(0));
+  const OrderFilter ta = order_filter_a(0), tb = order_filter_b(0);
   std::vector<double> rs(receivers.size());
   long lo = 0, hi = 0;
   bool any_split = false;
@@ -447,26 +445,26 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     const bool split = k0 * r > split_threshold;
     std::vector<cplx> sa(block), sb(block);
     for (int n = 0; n <= N; ++n) {
-      const transform::OffsetWeights wa = transform::offset_weights(table(order_filter_a(n)), r);
-      const transform::OffsetWeights wb = transform::offset_weights(table(order_filter_b(n)), r);
+      const transform::OffsetWeights wa = transform::offset_weights(order_filter_a(n), r);
+      const transform::OffsetWeights wb = transform::offset_weights(order_filter_b(n), r);
       for (int pass = 0; pass < 2; ++pass) {
         const transform::OffsetWeights& w = pass == 0 ? wa : wb;
         std::vector<cplx>& s = pass == 0 ? sa : sb;
         const std::size_t off = static_cast<std::size_t>(w.first - lo);
         std::size_t q0 = 0;
-        while (q0 < w.j0.size() && kg[off + q0] * r < b_min) ++q0;
+        while (q0 < w.w.size() && kg[off + q0] * r < b_min) ++q0;
         std::vector<FlushedWeight> wq;
-        wq.reserve(w.j0.size());
+        wq.reserve(w.w.size());
         // The outer factor only where this receiver's inner part is added: the
         // samples are shared, and a receiver without the split (k0 r <= 1e-3)
         // must not depend on whether another one in the same call has it.
-        for (std::size_t q = 0; q < w.j0.size(); ++q) wq.emplace_back(flushed(w.j0[q], split ? outer[off + q] : 1.0));
+        for (std::size_t q = 0; q < w.w.size(); ++q) wq.emplace_back(flushed(w.w[q], split ? outer[off + q] : 1.0));
         for (int c = 0; c < kernel_count; ++c) {
           const Family fam = family[static_cast<std::size_t>(c)];
           if ((n - first_order(fam)) % 2 != 0 || n < first_order(fam)) continue;
           const std::size_t ci = static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(n);
           cplx acc{};
-          for (std::size_t q = q0; q < w.j0.size(); ++q) {
+          for (std::size_t q = q0; q < w.w.size(); ++q) {
             const std::size_t j = off + q;
             acc += wq[q].times(hg[j * block + ci]);
           }

@@ -4,7 +4,7 @@
 //   int_0^inf K(k) J_n(k r) dk  ~  (1/r) sum_i w_i K(b_i / r),   b_i = exp(x0 + i delta),
 //
 // K(b_i / r) being the 12-point Lagrange interpolant in ln k of the values on
-// k_j = exp(j ln(10)/32) (hankel::offset_weights forms the effective weights).
+// k_j = exp(j ln(10)/32) (transform::offset_weights forms the effective weights).
 // Designed from the frequency response: the weights are samples of J_n(e^t) e^t
 // low-passed in t = ln b by a Gaussian-edged band (the Mellin transform of J_n
 // times the taper), divided by the grid interpolation's mean response.  Design,
@@ -14,13 +14,12 @@
 // estimate.
 #pragma once
 
+#include "transform/filter_tables.hpp"
+
 namespace csamt::polar {
 
-struct OrderFilter {
-  double x0;        // ln b_0
-  int n;            // number of weights
-  const double* w;  // weights
-};
+// All orders of one family share x0 and n.
+using OrderFilter = transform::DigitalFilter;
 
 int order_filter_max_order();
 OrderFilter order_filter_a(int order);

@@ -476,13 +476,13 @@ static const double b_j1[349] = {
     1.19680641915169070e-06,
 };
 
-const FilterTable& filter_a() {
-  static const FilterTable t{-16.11809565095832, 337, a_j0, a_j1};
+const FilterPair& filter_a() {
+  static const FilterPair t{{-16.11809565095832, 337, a_j0}, {-16.11809565095832, 337, a_j1}};
   return t;
 }
 
-const FilterTable& filter_b() {
-  static const FilterTable t{-16.082117758880287, 349, b_j0, b_j1};
+const FilterPair& filter_b() {
+  static const FilterPair t{{-16.082117758880287, 349, b_j0}, {-16.082117758880287, 349, b_j1}};
   return t;
 }
 

@@ -1,8 +1,8 @@
-// A J0/J1 filter applied at one offset to kernels sampled on the global grid
-// k_j = exp(j delta): the filter's abscissae b_i / r fall at grid positions
-// m + i + s (m integer, 0 <= s < 1) and the kernel there is the Lagrange
-// interpolant of the grid values, so the transform is a dot product of the grid
-// values with effective weights W_n = sum_q w_(n-q) L_q(s).
+// A digital filter applied at one offset to kernels sampled on the global
+// grid k_j = exp(j delta): the filter's abscissae b_i / r fall at grid
+// positions m + i + s (m integer, 0 <= s < 1) and the kernel there is the
+// Lagrange interpolant of the grid values, so the transform is a dot product
+// of the grid values with effective weights W_n = sum_q w_(n-q) L_q(s).
 #pragma once
 
 #include <cstddef>
@@ -13,21 +13,20 @@
 namespace csamt::transform {
 
 struct OffsetWeights {
-  long first;               // grid index of the first effective weight
-  double inv_r;             // 1/r
-  std::vector<double> j0;   // effective weights of order 0 (for K = k f)
-  std::vector<double> j1;   // effective weights of order 1
+  long first;              // grid index of the first effective weight
+  double inv_r;            // 1/r
+  std::vector<double> w;   // effective weights (for K = k f at order 0, K = f at order n >= 1)
 };
 
-// The effective weights of table t at offset r > 0.
-OffsetWeights offset_weights(const FilterTable& t, double r);
+// The effective weights of filter f at offset r > 0.
+OffsetWeights offset_weights(const DigitalFilter& f, double r);
 
-// The same weights written to j0[0 .. len) and j1[0 .. len), len =
-// weights_length(t), without allocating; returns the grid index of the first.
-long effective_weights(const FilterTable& t, double r, double* j0, double* j1);
+// The same weights written to w[0 .. len), len = weights_length(f), without
+// allocating; returns the grid index of the first.
+long effective_weights(const DigitalFilter& f, double r, double* w);
 
-// The same weights for filter_a() and filter_b() (std::invalid_argument for
-// other tables), interpolated (cubic Lagrange in s) between tables of them at
+// The weights of both orders of filter_a() and filter_b() (std::invalid_argument
+// for other pairs), interpolated (cubic Lagrange in s) between tables of them at
 // the fixed lags s = j / lag_steps, made once per process (4 ms): 4 instead of
 // 12 multiply-adds per weight.  The weights are polynomials of degree 11 in s;
 // the interpolation errs by below 4e-11 absolute (1e-10 of the largest weight;
@@ -47,13 +46,13 @@ struct LagView {
     return l[0] * rows[0][i] + l[1] * rows[1][i] + l[2] * rows[2][i] + l[3] * rows[3][i];
   }
 };
-LagView lag_view(const FilterTable& t, double r);
+LagView lag_view(const FilterPair& t, double r);
 
-// The interpolated weights written out like effective_weights'.
-long interpolated_weights(const FilterTable& t, double r, double* j0, double* j1);
+// The interpolated weights of orders 0 and 1 written out like effective_weights'.
+long interpolated_weights(const FilterPair& t, double r, double* j0, double* j1);
 
-// Grid index range [first, first + count) that offset_weights(t, r) reads.
-long first_grid_index(const FilterTable& t, double r);
-int weights_length(const FilterTable& t);
+// Grid index range [first, first + weights_length(f)) that offset_weights(f, r) reads.
+long first_grid_index(const DigitalFilter& f, double r);
+int weights_length(const DigitalFilter& f);
 
 }  // namespace csamt::transform

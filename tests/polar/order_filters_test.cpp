@@ -20,11 +20,11 @@ namespace pl = csamt::polar;
 // int_0^inf K(k) J_n(k r) dk by the filter f at offset r, K sampled on the grid.
 template <class Kernel>
 cplx transform(const pl::OrderFilter& f, double r, Kernel kernel) {
-  const csamt::transform::OffsetWeights w = csamt::transform::offset_weights({f.x0, f.n, f.w, f.w}, r);
+  const csamt::transform::OffsetWeights w = csamt::transform::offset_weights(f, r);
   cplx acc{};
-  for (std::size_t q = 0; q < w.j0.size(); ++q) {
+  for (std::size_t q = 0; q < w.w.size(); ++q) {
     const double k = std::exp(static_cast<double>(w.first + static_cast<long>(q)) * csamt::transform::grid_step);
-    acc += w.j0[q] * kernel(k);
+    acc += w.w[q] * kernel(k);
   }
   return acc * w.inv_r;
 }

@@ -161,8 +161,8 @@ TEST(GaussKronrod, NestsTheGaussRuleAndIntegratesToDegree3nPlus1) {
 // 5e-11 (the largest weight is 0.36), far below the filters' own errors.  An off-by-one lag or stencil
 // errs by 1e-5 and more.
 TEST(LagTables, InterpolatedWeightsMatchTheExactEffectiveWeights) {
-  for (const FilterTable* t : {&filter_a(), &filter_b()}) {
-    const std::size_t len = static_cast<std::size_t>(weights_length(*t));
+  for (const FilterPair* t : {&filter_a(), &filter_b()}) {
+    const std::size_t len = static_cast<std::size_t>(weights_length(t->j0));
     std::vector<double> e0(len), e1(len), i0(len), i1(len);
     double worst = 0.0;
     for (int m = 0; m < 400; ++m) {
@@ -170,8 +170,9 @@ TEST(LagTables, InterpolatedWeightsMatchTheExactEffectiveWeights) {
       // few decades, plus lags a hair from the tabulated ones and from 0 and 1.
       const double frac = m < 380 ? m / 380.0 * 1.000731 : (m - 380) / 19.0 * 1e-12 + (m % 2) * (1.0 - 2e-12);
       const double tau = 7.0 + (m % 7) + frac;
-      const double r = std::exp(t->x0 - tau * grid_step);
-      const long fe = effective_weights(*t, r, e0.data(), e1.data());
+      const double r = std::exp(t->j0.x0 - tau * grid_step);
+      const long fe = effective_weights(t->j0, r, e0.data());
+      ASSERT_EQ(effective_weights(t->j1, r, e1.data()), fe);
       const long fi = interpolated_weights(*t, r, i0.data(), i1.data());
       ASSERT_EQ(fe, fi) << "r = " << r;
       for (std::size_t n = 0; n < len; ++n)
@@ -179,15 +180,15 @@ TEST(LagTables, InterpolatedWeightsMatchTheExactEffectiveWeights) {
     }
     EXPECT_LT(worst, 5e-11);
   }
-  const FilterTable other = filter_a();  // same numbers, not one of the tabulated tables
+  const FilterPair other = filter_a();  // same numbers, not one of the tabulated pairs
   EXPECT_THROW(lag_view(other, 1.0), std::invalid_argument);
 }
 
 // int K J_n through a table and the grid interpolation.  order 0 pairs carry
 // their own factor k in K.
-cplx grid_transform(const FilterTable& t, int order, double r, cplx (*kernel)(double, cplx), cplx c) {
-  const OffsetWeights w = offset_weights(t, r);
-  const std::vector<double>& ws = order == 0 ? w.j0 : w.j1;
+cplx grid_transform(const FilterPair& t, int order, double r, cplx (*kernel)(double, cplx), cplx c) {
+  const OffsetWeights w = offset_weights(order == 0 ? t.j0 : t.j1, r);
+  const std::vector<double>& ws = w.w;
   cplx s(0.0, 0.0);
   for (std::size_t n = 0; n < ws.size(); ++n) {
     const double k = std::exp(static_cast<double>(w.first + static_cast<long>(n)) * grid_step);
@@ -209,7 +210,7 @@ cplx sommerfeld_j1(double k, cplx c) {
 
 TEST(FilterTables, ReproduceSommerfeldsPairAtOffsetsBetweenGridPoints) {
   const cplx c = std::polar(1.0, -0.25 * 3.141592653589793);
-  for (const FilterTable* t : {&filter_a(), &filter_b()}) {
+  for (const FilterPair* t : {&filter_a(), &filter_b()}) {
     for (double lr = -2.0; lr <= 1.5; lr += 0.0731) {  // an offset step incommensurate with the grid's
       const double r = std::pow(10.0, lr);
       const double big_r = std::sqrt(r * r + 0.25);

@@ -209,12 +209,12 @@ def emit(path, filters):
                 for i in range(0, w.size, 3):
                     f.write('    ' + ', '.join(f'{v:.17e}' for v in w[i:i + 3]) + ',\n')
                 f.write('};\n\n')
-        f.write('const FilterTable& filter_a() {\n')
+        f.write('const FilterPair& filter_a() {\n')
         x0, w0, w1 = filters['a']
-        f.write(f'  static const FilterTable t{{{x0!r}, {w0.size}, a_j0, a_j1}};\n  return t;\n}}\n\n')
-        f.write('const FilterTable& filter_b() {\n')
+        f.write(f'  static const FilterPair t{{{{{x0!r}, {w0.size}, a_j0}}, {{{x0!r}, {w1.size}, a_j1}}}};\n  return t;\n}}\n\n')
+        f.write('const FilterPair& filter_b() {\n')
         x0, w0, w1 = filters['b']
-        f.write(f'  static const FilterTable t{{{x0!r}, {w0.size}, b_j0, b_j1}};\n  return t;\n}}\n\n')
+        f.write(f'  static const FilterPair t{{{{{x0!r}, {w0.size}, b_j0}}, {{{x0!r}, {w1.size}, b_j1}}}};\n  return t;\n}}\n\n')
         f.write('}  // namespace csamt::transform\n')
 
 
