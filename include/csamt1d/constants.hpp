@@ -1,6 +1,8 @@
 // Physical and numerical constants of csamt1d, one name per quantity.
 #pragma once
 
+#include <cmath>
+
 namespace csamt1d {
 
 inline constexpr double pi = 3.141592653589793;
@@ -17,9 +19,11 @@ inline constexpr double eps0 = 8.854e-12;
 // turned-frame integration, px = cos45 (x + y), py = cos45 (y - x).
 inline constexpr double cos45 = 0.7071067811865476;
 
-// A receiver within this distance (m) of the source in both x and y is refused:
-// the filter grids scale with 1/|x| and 1/|y| and lose the near field there.
+// The receiver guard: a circle of radius guard_radius (m) around the source.
+// A receiver strictly inside it, sqrt(x^2 + y^2) < guard_radius, is refused:
+// the filters scale with 1/r and lose the near field there.
 inline constexpr double guard_radius = 0.01;
+inline bool within_guard(double x, double y) noexcept { return std::hypot(x, y) < guard_radius; }
 
 // The direct grid is scaled to 1/|x| and 1/|y|; an offset below
 // direct_min_offset (m), or offsets whose ratio exceeds direct_max_ratio, put

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "common/constants.hpp"
+
 namespace csamt {
 
 // cos and sin of an angle in degrees, exactly (0, +-1) at multiples of 90 so
@@ -19,7 +21,7 @@ inline void cos_sin_deg(double deg, double& c, double& s) {
   } else if (r == 270.0) {
     c = 0.0, s = -1.0;
   } else {
-    const double a = r * (3.141592653589793 / 180.0);
+    const double a = r * (pi / 180.0);
     c = std::cos(a);
     s = std::sin(a);
   }

@@ -12,5 +12,6 @@ using csamt1d::eps0;
 using csamt1d::guard_radius;
 using csamt1d::mu0;
 using csamt1d::pi;
+using csamt1d::within_guard;
 
 }  // namespace csamt

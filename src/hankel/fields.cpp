@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/constants.hpp"
 #include "hankel/hankel.hpp"
 #include "hankel/layered_earth.hpp"
 #include "transform/bessel.hpp"
@@ -16,8 +17,6 @@ namespace csamt::hankel {
 using namespace transform;
 
 namespace {
-
-constexpr double pi = 3.141592653589793;
 
 // The nine transforms of one receiver, still without the 1/(2 pi) and the
 // closed-form parts: s0[c] = int k f_c J0(k r) dk for gte, gtm, q1, q2, and
@@ -344,7 +343,7 @@ void validate(const std::vector<Layer>& layers, double freq, const std::vector<R
     const std::string n = std::to_string(i + 1);
     if (!std::isfinite(rc.x) || !std::isfinite(rc.y)) refuse("receiver " + n + " is not a finite position");
     const double r = std::hypot(rc.x, rc.y);
-    if (r < 1e-2) refuse("receiver " + n + " lies within 0.01 m of the source");
+    if (within_guard(rc.x, rc.y)) refuse("receiver " + n + " lies within 0.01 m of the source");
     if (r > 1e6) refuse("receiver " + n + " lies more than 1000 km from the source");
   }
 }

@@ -7,7 +7,7 @@ namespace csamt::hankel {
 
 LayeredEarth::LayeredEarth(std::vector<double> sigma, std::vector<double> thickness, double freq)
     : sigma_(std::move(sigma)), thickness_(std::move(thickness)) {
-  omega_ = 2.0 * 3.141592653589793 * freq;
+  omega_ = 2.0 * pi * freq;
   k0sq_ = omega_ * omega_ * mu0 * eps0;
   k0_ = std::sqrt(k0sq_);
   y0_ = cplx(0.0, -omega_ * eps0);
@@ -77,7 +77,7 @@ void LayeredEarth::image_transforms(double r, double& i0, double& i1) const {
     s0 += p * (2.0 * a * a - r2) * t;
     s1 += p * q * t;
   }
-  const double f = 2.0 / (sigma_.front() * 2.0 * 3.141592653589793);
+  const double f = 2.0 / (sigma_.front() * 2.0 * pi);
   i0 = f * s0;
   i1 = f * s1 * r;
 }

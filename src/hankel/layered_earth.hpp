@@ -34,11 +34,9 @@
 #include <vector>
 
 #include "common/complex.hpp"
+#include "common/constants.hpp"
 
 namespace csamt::hankel {
-
-inline constexpr double mu0 = 4.0e-7 * 3.141592653589793;  // H/m
-inline constexpr double eps0 = 8.854e-12;                  // F/m
 
 // The remainders: the Hankel transforms read J0 of k times each of the first
 // four and J1 of all five.

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "common/constants.hpp"
 #include "earth/surface_coefficients.hpp"
 #include "hankel/layered_earth.hpp"
 #include "transform/branch_split.hpp"
@@ -17,7 +18,6 @@ namespace csamt::polar {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 constexpr int kernel_count = 10;
 
 // The ten kernels in the order x_kex, x_key, x_khx, x_khy, x_khz, y_kex, ...,
@@ -352,7 +352,7 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     throw std::invalid_argument("polar::fields: orders must lie in 1.." + std::to_string(order_filter_max_order()));
   for (std::size_t i = 0; i < receivers.size(); ++i) {
     const double r = std::hypot(receivers[i].x, receivers[i].y);
-    if (!std::isfinite(r) || r < 1e-2 || r > 1e6)
+    if (!std::isfinite(r) || within_guard(receivers[i].x, receivers[i].y) || r > 1e6)
       throw std::invalid_argument("polar::fields: receiver " + std::to_string(i + 1) +
                                   " is not a finite point 0.01 m .. 1000 km from the source");
   }

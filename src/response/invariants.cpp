@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "common/constants.hpp"
+
 namespace csamt::response {
 namespace {
 
-constexpr double deg = 180.0 / 3.141592653589793;
+constexpr double deg = 180.0 / pi;
 
 // Angle in (-90, 90].
 double half_turn(double a) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "common/constants.hpp"
+
 namespace csamt::sources {
 namespace {
 
@@ -51,7 +53,7 @@ void validate(const Source& src) {
 double azimuth_deg(const Source& src) {
   return std::visit(Overload{[](const PointDipole& d) { return d.azimuth_deg; },
                              [](const GroundedWire& w) {
-                               return std::atan2(w.y1 - w.y0, w.x1 - w.x0) * (180.0 / 3.141592653589793);
+                               return std::atan2(w.y1 - w.y0, w.x1 - w.x0) * (180.0 / pi);
                              }},
                     src);
 }

@@ -2,14 +2,13 @@
 
 #include <cmath>
 
+#include "common/constants.hpp"
 #include "transform/bessel_tables.hpp"
 #include "transform/double_pair.hpp"
 
 namespace csamt::transform {
 
 namespace {
-
-constexpr double pi = 3.141592653589793;
 
 // The power series sum_k (-1)^k (x/2)^(2k+n) / (k! (k+n)!), n = 0, 1, to
 // k = 9 for x < 1: the first term left out is below 3e-17 of the leading one

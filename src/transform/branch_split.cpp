@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/constants.hpp"
 #include "transform/gauss_kronrod.hpp"
 
 namespace csamt::transform {
@@ -163,7 +164,7 @@ std::vector<InnerNode> nested_u_nodes(double k0, cplx pole_u0) {
 
 std::vector<KPiece> nested_k_pieces(double k0, double offset) {
   const Parts parts;
-  const double width = 4.0 * 2.0 * 3.141592653589793 / offset;  // four periods of J(k r) at the offset
+  const double width = 4.0 * 2.0 * pi / offset;  // four periods of J(k r) at the offset
   std::vector<KPiece> out;
   for (int p = 0; p < parts.count(); ++p) {
     double a = 0.0, b = 0.0;

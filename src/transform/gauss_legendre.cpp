@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/constants.hpp"
+
 namespace csamt::transform {
 
 GaussRule gauss_legendre(int n) {
@@ -11,7 +13,6 @@ GaussRule gauss_legendre(int n) {
     throw std::invalid_argument("Gauss-Legendre rule of " + std::to_string(n) + " points: 1 to " +
                                 std::to_string(max_gauss_points) + " are available");
   }
-  constexpr double pi = 3.141592653589793;
   const std::size_t un = static_cast<std::size_t>(n);
   GaussRule rule;
   rule.nodes.assign(un, 0.0);

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "api/tensor_errors.hpp"
+#include "csamt1d/constants.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(TensorErrors, BoundsEveryPerturbationWithinTheFieldBoundsAndIsNearlyAttaine
       {{{4e-6, -1e-6}, {1e-9, 2e-9}, {1e-10, -3e-10}, {7e-8, 1e-8}, {2e-9, 1e-9}},
        {{1e-9, 2e-9}, {-2e-6, 3e-7}, {-9e-8, -2e-8}, {-1e-10, 3e-10}, {1e-10, -2e-9}}}};
   std::mt19937 gen(7);
-  std::uniform_real_distribution<double> phase(0.0, 2.0 * 3.141592653589793);
+  std::uniform_real_distribution<double> phase(0.0, 2.0 * csamt1d::pi);
   for (const csamt1d::Fields& f : cases) {
     // Bounds of 1e-6 of each dipole's largest field of its kind.
     const auto bounds = [](const csamt1d::DipoleFields& d) {

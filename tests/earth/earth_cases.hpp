@@ -58,7 +58,7 @@ inline void set_pair(EarthSample& rec, double kx, double ky) { rec.pair = wavenu
 // Squared wavenumber of a layer, i omega mu0 sigma, formed independently of the propagator.
 inline cplx layer_ks(double freq, double sigma) {
   const double omega = 2.0 * pi * freq;
-  return cplx(0.0, omega * 4.0e-7 * pi * sigma);
+  return cplx(0.0, omega * mu0 * sigma);
 }
 
 // Outgoing vertical wavenumber of the air, formed independently of the propagator.

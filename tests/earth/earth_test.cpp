@@ -7,6 +7,7 @@
 
 #include "earth/earth.hpp"
 #include "earth_cases.hpp"
+#include "csamt1d/constants.hpp"
 
 namespace csamt {
 namespace {
@@ -16,15 +17,14 @@ TEST(Earth, AirQuantitiesAreTheClosedForms) {
   earth_test::set_model(s, {{0.01, 1.0, 500.0}, {0.1, 1.5, 300.0}, {0.002, 1.0, 0.0}});
   for (double f : {1e4, 1.0, 1e-4}) {
     const Earth e(s.model, f);
-    const double omega = 2.0 * 3.141592653589793 * f;
-    const double mu0 = 4.0e-7 * 3.141592653589793;
-    const double k0sq = omega * omega * mu0 * 8.854e-12;  // 4.3925e-08 at 10 kHz
+    const double omega = 2.0 * csamt1d::pi * f;
+    const double k0sq = omega * omega * csamt1d::mu0 * csamt1d::eps0;  // 4.3925e-08 at 10 kHz
     EXPECT_NEAR(e.k0_squared().real(), k0sq, 1e-15 * k0sq) << f;
     EXPECT_EQ(e.k0_squared().imag(), 0.0);
     EXPECT_NEAR(e.k0().real(), std::sqrt(k0sq), 1e-15 * std::sqrt(k0sq));
     EXPECT_EQ(e.k0().imag(), 0.0);
     // alpha0 = -i omega eps0.
-    EXPECT_NEAR(e.air_term().imag(), -omega * 8.854e-12, 1e-15 * omega * 8.854e-12);
+    EXPECT_NEAR(e.air_term().imag(), -omega * csamt1d::eps0, 1e-15 * omega * csamt1d::eps0);
     EXPECT_EQ(e.air_term().real(), 0.0);
     EXPECT_EQ(e.frequency(), f);
   }
@@ -42,7 +42,7 @@ TEST(Earth, CopiesTheLayersAndIgnoresTheBasementThickness) {
   EXPECT_EQ(e.layer(3).anisotropy, 0.8);
   EXPECT_EQ(e.layer(3).thickness, 0.0);
   // ks = i omega mu0 sigma.
-  const double omega_mu0 = 2.0 * 3.141592653589793 * 10.0 * 4.0e-7 * 3.141592653589793;
+  const double omega_mu0 = 2.0 * csamt1d::pi * 10.0 * csamt1d::mu0;
   for (int m = 1; m <= 3; ++m) {
     EXPECT_EQ(e.layer_wavenumber_squared(m).real(), 0.0);
     EXPECT_NEAR(e.layer_wavenumber_squared(m).imag(), omega_mu0 * e.layer(m).sigma, 1e-15 * omega_mu0) << m;

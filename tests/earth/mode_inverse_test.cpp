@@ -17,6 +17,7 @@
 #include "earth/mode_matrices.hpp"
 #include "earth_cases.hpp"
 #include "linalg/gauss_jordan_inverse.hpp"
+#include "csamt1d/constants.hpp"
 
 namespace csamt {
 namespace {
@@ -107,7 +108,7 @@ void load(EarthSample& rec, const ModelCase& c) {
 // their static to their inductive behaviour).
 std::vector<std::pair<double, double>> pairs_for(const Earth& earth) {
   std::vector<std::pair<double, double>> p;
-  const double angles[] = {0.0, 0.3, 0.25 * 3.141592653589793, 1.2, 0.5 * 3.141592653589793};
+  const double angles[] = {0.0, 0.3, 0.25 * csamt1d::pi, 1.2, 0.5 * csamt1d::pi};
   for (double lk = -8.0; lk <= 2.01; lk += 1.0)
     for (double a : angles) p.emplace_back(std::pow(10.0, lk) * std::cos(a), std::pow(10.0, lk) * std::sin(a));
   for (int m = 1; m <= earth.layer_count(); ++m) {

@@ -20,7 +20,7 @@ namespace {
 
 using cplx = std::complex<double>;
 namespace hk = csamt::hankel;
-constexpr double pi = 3.141592653589793;
+using csamt1d::pi;
 
 double max_e(const hk::DipoleFields& d) { return std::max(std::abs(d.ex), std::abs(d.ey)); }
 double max_h(const hk::DipoleFields& d) { return std::max({std::abs(d.hx), std::abs(d.hy), std::abs(d.hz)}); }
@@ -56,7 +56,7 @@ TEST(HalfSpace, MatchesTheQuasiStaticClosedForms) {
           // fields 20 km away by 1e-7; the quadrature reference, which has it,
           // agrees there to 1e-9).
           // Its leading term, omega eps0 / sigma, is allowed for.
-          const double air = 3.0 * 2.0 * pi * f * 8.854e-12 / sigma + 1e-12;
+          const double air = 3.0 * 2.0 * csamt1d::pi * f * csamt1d::eps0 / sigma + 1e-12;
           if (f <= 1e-2) {
             EXPECT_LE(errors[i], (i < 4 ? res.error_e : res.error_h) + air) << at << ", component " << i;
           }
@@ -73,7 +73,7 @@ TEST(HalfSpace, MatchesTheQuasiStaticClosedForms) {
 // delta = 500 km in 1 S/m, which the tolerance allows.
 TEST(DcLimit, BiotSavartOverAnyLayeringAndTheGroundedDipoleOverAHalfSpace) {
   const double f = 1e-6;
-  const double delta = std::sqrt(2.0 / (2.0 * pi * f * 4e-7 * pi * 1.0));
+  const double delta = std::sqrt(2.0 / (2.0 * csamt1d::pi * f * csamt1d::mu0 * 1.0));
   const std::vector<std::vector<hk::Layer>> earths{
       {{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}}, {{1e-4, 50.0}, {1.0, 0.0}}, {{0.05, 0.0}}};
   for (const auto& earth : earths)
@@ -213,7 +213,7 @@ TEST(Survey, SharedSamplesGiveTheSameNumbersAsOneReceiverAtATime) {
 TEST(Survey, TheBesselMomentsNextToTheBranchPointJoinTheNodeByNodeSums) {
   const std::vector<hk::Layer> earth{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
   const double f = 1e4;
-  const double k0 = 2.0 * pi * f * std::sqrt(4e-7 * pi * 8.854e-12);
+  const double k0 = 2.0 * csamt1d::pi * f * std::sqrt(csamt1d::mu0 * csamt1d::eps0);
   for (double rho : {0.4, 1.1, 3.6, 7.0}) {
     const double r = rho / (0.75 * k0);
     const hk::Result below = one(earth, f, 0.6 * r * (1.0 - 1e-12), 0.8 * r * (1.0 - 1e-12));

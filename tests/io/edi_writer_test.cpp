@@ -127,7 +127,7 @@ TEST(EdiFile, RoundTripThroughAnIndependentReader) {
   EXPECT_EQ(find(blocks, "ZROT").values, (std::vector<double>{30.0, 30.0, 30.0}));
 
   // Z back in ohm and exp(-i omega t): conj(Z_edi) * 1e3 mu0.
-  const double to_ohm = 1e3 * 4e-7 * 3.14159265358979;
+  const double to_ohm = 1e3 * csamt1d::mu0;
   const char* names[4] = {"ZXX", "ZXY", "ZYX", "ZYY"};
   for (int e = 0; e < 4; ++e) {
     const EdiBlock& re = find(blocks, std::string(names[e]) + "R");

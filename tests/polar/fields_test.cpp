@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "csamt1d/constants.hpp"
 #include "earth/earth.hpp"
 #include "hankel/hankel.hpp"
 #include "polar/order_filters.hpp"
@@ -196,8 +197,7 @@ TEST(HalfSpace, StaticAnisotropicPotentialAtLowFrequency) {
     const csamt::Earth earth(layer_model({{sigma, lamda, 0.0}}), 1e-4);
     const std::vector<pl::Receiver> rx{{1.0, 0.0}, {0.6, 0.8}, {30.0, 10.0}, {-20.0, 70.0}};
     const auto got = pl::fields(earth, rx, {16, 40});
-    const double pi = 3.141592653589793;
-    auto v = [&](double x, double y) { return 1.0 / (2.0 * pi * std::sqrt(sx * sy * sz) * std::sqrt(x * x / sx + y * y / sy)); };
+    auto v = [&](double x, double y) { return 1.0 / (2.0 * csamt1d::pi * std::sqrt(sx * sy * sz) * std::sqrt(x * x / sx + y * y / sy)); };
     for (std::size_t i = 0; i < rx.size(); ++i) {
       const double x = rx[i].x, y = rx[i].y, h = 1e-3 * std::hypot(x, y);
       const double vxx = (v(x + h, y) - 2.0 * v(x, y) + v(x - h, y)) / (h * h);

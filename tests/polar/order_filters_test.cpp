@@ -11,6 +11,7 @@
 
 #include "transform/grid_filter.hpp"
 #include "polar/order_filters.hpp"
+#include "csamt1d/constants.hpp"
 
 namespace {
 
@@ -39,7 +40,7 @@ cplx transform(const pl::OrderFilter& f, double r, Kernel kernel) {
 // matters only on that absolute scale).  Orders 18-25 are where filters
 // fitted by least squares to a wrong 1F1 closed form were off by up to 8e-3.
 TEST(OrderFilters, ExponentialPairsAtEveryOrderAndBothFilters) {
-  const cplx a = 0.8 * std::exp(cplx(0.0, 3.141592653589793 / 12.0));
+  const cplx a = 0.8 * std::exp(cplx(0.0, csamt1d::pi / 12.0));
   const std::vector<double> offsets{0.013, 0.31, 1.7, 4.4, 8.5, 13.9, 27.0, 61.0, 230.0};
   for (int n = 0; n <= pl::order_filter_max_order(); ++n) {
     for (const pl::OrderFilter& f : {pl::order_filter_a(n), pl::order_filter_b(n)}) {

@@ -172,7 +172,7 @@ TEST(SourceSurveyTool, TwoWiresWriteCsvEdiFilesAndThePicture) {
       const auto line_end = edi.find('\n', at);
       return std::strtod(edi.c_str() + line_end + 1, nullptr);
     };
-    const double to_edi = 1.0 / (1e3 * 4e-7 * 3.14159265358979);
+    const double to_edi = 1.0 / (1e3 * csamt1d::mu0);
     EXPECT_NEAR(value_after("ZXYR ROT=ZROT"), num(rows[k], "zxy_re") * to_edi,
                 1e-7 * std::fabs(num(rows[k], "zxy_re") * to_edi));
     EXPECT_NEAR(value_after("ZXYI ROT=ZROT"), -num(rows[k], "zxy_im") * to_edi,

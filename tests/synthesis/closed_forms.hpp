@@ -7,12 +7,11 @@
 #include <cmath>
 #include <complex>
 
+#include "csamt1d/constants.hpp"
+
 namespace closed_form {
 
 using cplx = std::complex<double>;
-
-inline constexpr double kPi = 3.141592653589793;
-inline constexpr double kMu0 = 4e-7 * kPi;
 
 struct Surface {
   cplx ex, ey, hz;
@@ -37,16 +36,16 @@ inline cplx hz_bracket(cplx z) {
 
 // x-directed dipole at the origin, receiver at (x, y).
 inline Surface x_dipole(double sigma, double freq, double x, double y) {
-  const double omega = 2.0 * kPi * freq;
-  const cplx k = std::sqrt(cplx(0.0, omega * kMu0 * sigma));  // Im k > 0
+  const double omega = 2.0 * csamt1d::pi * freq;
+  const cplx k = std::sqrt(cplx(0.0, omega * csamt1d::mu0 * sigma));  // Im k > 0
   const double rho = std::hypot(x, y);
   const double c = x / rho;
   const double s = y / rho;
   const cplx ikr = cplx(0.0, 1.0) * k * rho;
   Surface f;
-  f.ex = (3.0 * c * c - 2.0 + (1.0 - ikr) * std::exp(ikr)) / (2.0 * kPi * sigma * std::pow(rho, 3));
-  f.ey = 3.0 * s * c / (2.0 * kPi * sigma * std::pow(rho, 3));
-  f.hz = -s / (2.0 * kPi * k * k * std::pow(rho, 4)) * hz_bracket(ikr);
+  f.ex = (3.0 * c * c - 2.0 + (1.0 - ikr) * std::exp(ikr)) / (2.0 * csamt1d::pi * sigma * std::pow(rho, 3));
+  f.ey = 3.0 * s * c / (2.0 * csamt1d::pi * sigma * std::pow(rho, 3));
+  f.hz = -s / (2.0 * csamt1d::pi * k * k * std::pow(rho, 4)) * hz_bracket(ikr);
   return f;
 }
 

@@ -92,8 +92,8 @@ Apparent apparent(const FieldPair& f, double freq) {
   const cplx det = f.x.hx * f.y.hy - f.x.hy * f.y.hx;
   const cplx zxy = (f.x.hx * f.y.ex - f.y.hx * f.x.ex) / det;
   const cplx zyx = (f.x.ey * f.y.hy - f.x.hy * f.y.ey) / det;
-  const double omega_mu0 = 2.0 * closed_form::kPi * freq * closed_form::kMu0;
-  const double deg = 180.0 / closed_form::kPi;
+  const double omega_mu0 = 2.0 * csamt1d::pi * freq * csamt1d::mu0;
+  const double deg = 180.0 / csamt1d::pi;
   return {std::norm(zxy) / omega_mu0, std::norm(zyx) / omega_mu0, std::arg(zxy) * deg, std::arg(zyx) * deg};
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "synthesis/filters.hpp"
+#include "csamt1d/constants.hpp"
 
 namespace {
 
@@ -66,7 +67,7 @@ struct SumCase {
 // sqrt(2/pi) int exp(-k) cos(k r) dk = sqrt(2/pi) / (1 + r^2) and the sine
 // transform sqrt(2/pi) r / (1 + r^2).
 TEST(FilterTables, TransformsOfExpMinusK) {
-  const double s2p = std::sqrt(2.0 / 3.141592653589793);
+  const double s2p = std::sqrt(2.0 / csamt1d::pi);
   const SumCase cases[] = {
       {"con", 1.0, 0.3989426, s2p * 0.5},    {"cop", 1.0, 0.3989420, s2p * 0.5},
       {"con", 10.0, 7.898111e-3, s2p / 101}, {"cop", 10.0, 7.899916e-2, s2p * 10 / 101},

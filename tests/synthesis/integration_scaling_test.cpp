@@ -7,6 +7,7 @@
 #include "synthesis/fields.hpp"
 #include "synthesis/grid_sums.hpp"
 #include "synthesis/helpers.hpp"
+#include "csamt1d/constants.hpp"
 
 namespace {
 
@@ -15,7 +16,6 @@ using csamt::FieldPair;
 using csamt::Integration;
 using csamt::Kernels;
 
-constexpr double kPi = 3.141592653589793;
 
 // Gaussian test kernels: the even-even G = exp(-(kx^2 + ky^2)) in every even-even
 // slot, kx ky G in every odd-odd slot, i ky G (even-odd) in x_khz and i kx G
@@ -41,7 +41,7 @@ struct Exact {
 
 Exact exact(double x, double y) {
   const double e = std::exp(-(x * x + y * y) / 4.0);
-  return {e / (4.0 * kPi), -(x * y / (16.0 * kPi)) * e, -(y / (8.0 * kPi)) * e, -(x / (8.0 * kPi)) * e};
+  return {e / (4.0 * csamt1d::pi), -(x * y / (16.0 * csamt1d::pi)) * e, -(y / (8.0 * csamt1d::pi)) * e, -(x / (8.0 * csamt1d::pi)) * e};
 }
 
 FieldPair direct(double x, double y) {

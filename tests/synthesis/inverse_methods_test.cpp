@@ -27,6 +27,7 @@
 #include "earth/mode_matrices.hpp"
 #include "synthesis/grid_sums.hpp"
 #include "synthesis/kernels.hpp"
+#include "csamt1d/constants.hpp"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(KernelInverseMethods, ClosedFormAgreesWithEliminationOverTheTable) {
       {{0.01, 4.0, 0.0}},                                                           // anisotropic half-space
   };
   const double freqs[] = {1e-4, 1e-2, 1.0, 100.0, 1e4};
-  const double angles[] = {0.0, 0.3, 0.25 * 3.141592653589793, 1.2, 0.5 * 3.141592653589793};
+  const double angles[] = {0.0, 0.3, 0.25 * csamt1d::pi, 1.2, 0.5 * csamt1d::pi};
   constexpr double eps = std::numeric_limits<double>::epsilon();
   constexpr double tol = 1e-11;  // measured worst 4.3e-12 (y-dipole Ex at ky = 1e-8), typically 1e-13
   double worst = 0.0;

@@ -13,6 +13,7 @@
 #include "transform/gauss_kronrod.hpp"
 #include "transform/gauss_legendre.hpp"
 #include "transform/grid_filter.hpp"
+#include "csamt1d/constants.hpp"
 
 namespace {
 
@@ -209,7 +210,7 @@ cplx sommerfeld_j1(double k, cplx c) {
 }
 
 TEST(FilterTables, ReproduceSommerfeldsPairAtOffsetsBetweenGridPoints) {
-  const cplx c = std::polar(1.0, -0.25 * 3.141592653589793);
+  const cplx c = std::polar(1.0, -0.25 * csamt1d::pi);
   for (const FilterPair* t : {&filter_a(), &filter_b()}) {
     for (double lr = -2.0; lr <= 1.5; lr += 0.0731) {  // an offset step incommensurate with the grid's
       const double r = std::pow(10.0, lr);

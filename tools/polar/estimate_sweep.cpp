@@ -15,6 +15,7 @@
 #include <array>
 #include "earth/earth.hpp"
 #include "polar/polar.hpp"
+#include "csamt1d/constants.hpp"
 int main() {
   std::vector<std::pair<const char*, std::array<double,3>>> models{
     {"1/3 cover", {1.0/3, 1.0, 1.0}}, {"3 middle", {1.0, 3.0, 1.0}}, {"1/3 middle", {1.0, 1.0/3, 1.0}},
@@ -29,7 +30,7 @@ int main() {
       csamt::Earth e(lm, f);
       std::vector<csamt::polar::Receiver> rx;
       for (double r : {10.0, 100.0, 700.0, 1500.0, 5000.0, 12000.0})
-        for (int a = 0; a <= 12; ++a) rx.push_back({r * std::cos(a * 3.141592653589793 / 24), r * std::sin(a * 3.141592653589793 / 24)});
+        for (int a = 0; a <= 12; ++a) rx.push_back({r * std::cos(a * csamt1d::pi / 24), r * std::sin(a * csamt1d::pi / 24)});
       auto res = csamt::polar::fields(e, rx);
       double me = 0.0, mh = 0.0;
       std::size_t ie = 0;
