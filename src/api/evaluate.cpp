@@ -10,7 +10,6 @@
 #include <cfenv>
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -21,6 +20,7 @@
 #include "accurate/error_measures.hpp"
 #include "api/tensor_errors.hpp"
 #include "common/constants.hpp"
+#include "common/number_text.hpp"
 #include "csamt1d/csamt1d.hpp"
 #include "earth/earth.hpp"
 #include "hankel/hankel.hpp"
@@ -29,6 +29,9 @@
 #include "synthesis/fields.hpp"
 
 namespace csamt1d {
+
+using csamt::number_text;
+
 namespace {
 
 csamt::LayerModel to_records(const Model& model) {
@@ -44,13 +47,6 @@ csamt::LayerModel to_records(const Model& model) {
     if (i + 1 < layers.size()) lm.par(base + 3) = layers[i].thickness;
   }
   return lm;
-}
-
-// Shortest text that reads back to v.
-std::string number_text(double v) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
 }
 
 DipoleFields to_api(const csamt::DipoleFields& d) { return {d.ex, d.ey, d.hx, d.hy, d.hz}; }

@@ -1,9 +1,9 @@
 // The validated layered model of the library API and its reading from a model
 // file in the parame.in format.
-#include <charconv>
 #include <cmath>
 #include <utility>
 
+#include "common/number_text.hpp"
 #include "common/terminal_text.hpp"
 #include "csamt1d/csamt1d.hpp"
 #include "io/model_input.hpp"
@@ -11,12 +11,7 @@
 namespace csamt1d {
 namespace {
 
-// Shortest text that reads back to v.
-std::string number_text(double v) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
+using csamt::number_text;
 
 void require_positive(double v, const char* what, int layer) {
   if (!(std::isfinite(v) && v > 0.0)) {

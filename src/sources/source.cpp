@@ -1,19 +1,13 @@
 #include "sources/source.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
 #include "common/constants.hpp"
+#include "common/number_text.hpp"
 
 namespace csamt::sources {
 namespace {
-
-std::string num(double v) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
 
 template <class... F>
 struct Overload : F... {
@@ -40,8 +34,9 @@ void validate(const Source& src) {
                  }
                  const double len = std::hypot(w.x1 - w.x0, w.y1 - w.y0);
                  if (!std::isfinite(len) || !(len > 0.0)) {
-                   throw std::invalid_argument("grounded wire from (" + num(w.x0) + ", " + num(w.y0) + ") to (" +
-                                               num(w.x1) + ", " + num(w.y1) + ") m: the electrodes must be apart");
+                   throw std::invalid_argument("grounded wire from (" + number_text(w.x0) + ", " + number_text(w.y0) +
+                                               ") to (" + number_text(w.x1) + ", " + number_text(w.y1) +
+                                               ") m: the electrodes must be apart");
                  }
                  if (!std::isfinite(w.current) || w.current == 0.0) {
                    throw std::invalid_argument("grounded wire: the current must be finite and not 0 A");
@@ -66,12 +61,14 @@ double moment(const Source& src) {
 
 std::string describe(const Source& src) {
   return std::visit(Overload{[](const PointDipole& d) {
-                               return "point dipole at (" + num(d.x) + ", " + num(d.y) + ") m, azimuth " +
-                                      num(d.azimuth_deg) + " deg, " + num(d.moment) + " A m";
+                               return "point dipole at (" + number_text(d.x) + ", " + number_text(d.y) +
+                                      ") m, azimuth " + number_text(d.azimuth_deg) + " deg, " + number_text(d.moment) +
+                                      " A m";
                              },
                              [](const GroundedWire& w) {
-                               return "grounded wire (" + num(w.x0) + ", " + num(w.y0) + ") m to (" + num(w.x1) + ", " +
-                                      num(w.y1) + ") m, " + num(w.current) + " A";
+                               return "grounded wire (" + number_text(w.x0) + ", " + number_text(w.y0) + ") m to (" +
+                                      number_text(w.x1) + ", " + number_text(w.y1) + ") m, " + number_text(w.current) +
+                                      " A";
                              }},
                     src);
 }

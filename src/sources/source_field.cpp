@@ -1,21 +1,15 @@
 #include "sources/source_field.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <complex>
 #include <stdexcept>
 
+#include "common/number_text.hpp"
 #include "transform/gauss_legendre.hpp"
 
 namespace csamt::sources {
 namespace {
-
-std::string num(double v) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
 
 struct WireFrame {
   double ax, ay;  // first electrode
@@ -75,8 +69,8 @@ std::vector<WirePanel> wire_panels(const GroundedWire& w, double rx, double ry, 
   validate(w);
   const WireFrame f = frame(w, rx, ry);
   if (distance_to_wire(w, rx, ry) < q.min_distance) {
-    throw csamt1d::ReceiverError("receiver at (" + num(rx) + ", " + num(ry) + ") m lies within " + num(q.min_distance) +
-                                 " m of the " + describe(w));
+    throw csamt1d::ReceiverError("receiver at (" + number_text(rx) + ", " + number_text(ry) + ") m lies within " +
+                                 number_text(q.min_distance) + " m of the " + describe(w));
   }
   std::vector<WirePanel> done;
   // Work list of panels; the foot of the perpendicular splits the wire first

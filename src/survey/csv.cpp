@@ -1,17 +1,10 @@
 #include "survey/csv.hpp"
 
-#include <charconv>
 #include <ostream>
 
 #include "survey/survey.hpp"
 
 namespace csamt::survey {
-
-std::string format_real(double v) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
 
 std::string csv_header() {
   std::string h = "x,y,freq";
@@ -40,7 +33,7 @@ void write_csv(std::ostream& out, const SurveyResult& result) {
   std::string row;
   auto put = [&row](double v) {
     row += ',';
-    row += format_real(v);
+    row += number_text(v);
   };
   auto put_c = [&put](const csamt1d::cplx& z) {
     put(z.real());
@@ -52,7 +45,7 @@ void write_csv(std::ostream& out, const SurveyResult& result) {
   constexpr std::size_t estimate_cells = 10 + 6;
   for (std::size_t i = 0; i < result.responses.size(); ++i) {
     const auto& r = result.responses[i];
-    row = format_real(r.x);
+    row = number_text(r.x);
     put(r.y);
     put(r.freq);
     if (!result.ok(i)) {

@@ -6,12 +6,11 @@
 #include <iosfwd>
 #include <string>
 
+#include "common/number_text.hpp"
+
 namespace csamt::survey {
 
 struct SurveyResult;
-
-// Shortest decimal text that reads back to exactly v ("1000", "1e-05", "-0.125").
-std::string format_real(double v);
 
 // The header row, without the line end.
 std::string csv_header();

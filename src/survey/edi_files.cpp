@@ -31,8 +31,8 @@ io::EdiStation edi_station(const SourceSurveyResult& res, std::size_t r, const c
   for (std::size_t l = 0; l < model.size(); ++l) {
     const auto& L = model.layers()[l];
     std::string line =
-        "  layer " + std::to_string(l + 1) + ": sigma " + format_real(L.sigma) + " S/m, lamda " + format_real(L.anisotropy);
-    line += l + 1 < model.size() ? ", thickness " + format_real(L.thickness) + " m" : " (basement)";
+        "  layer " + std::to_string(l + 1) + ": sigma " + number_text(L.sigma) + " S/m, lamda " + number_text(L.anisotropy);
+    line += l + 1 < model.size() ? ", thickness " + number_text(L.thickness) + " m" : " (basement)";
     st.info.push_back(line);
   }
   for (std::size_t k = 0; k < res.sources.size(); ++k) {
@@ -59,7 +59,7 @@ io::EdiStation edi_station(const SourceSurveyResult& res, std::size_t r, const c
     st.records.push_back(rec);
   }
   st.info.push_back("Dipole-field evaluations at this receiver: " + std::to_string(evaluations) +
-                    "; largest predicted wire-quadrature error " + format_real(quad));
+                    "; largest predicted wire-quadrature error " + number_text(quad));
   return st;
 }
 

@@ -48,12 +48,12 @@ double source_field_error(const SourceRow& row) {
 void check_source_receivers(const std::vector<Receiver>& receivers, const std::vector<sources::Source>& srcs) {
   for (std::size_t r = 0; r < receivers.size(); ++r) {
     for (std::size_t k = 0; k < srcs.size(); ++k) {
-      const std::string who = "receiver " + std::to_string(r + 1) + " at (" + format_real(receivers[r].x) + ", " +
-                              format_real(receivers[r].y) + ") m";
+      const std::string who = "receiver " + std::to_string(r + 1) + " at (" + number_text(receivers[r].x) + ", " +
+                              number_text(receivers[r].y) + ") m";
       const std::string src = "source " + std::to_string(k + 1) + " (" + sources::describe(srcs[k]) + ")";
       if (const auto* w = std::get_if<sources::GroundedWire>(&srcs[k])) {
         if (sources::distance_to_wire(*w, receivers[r].x, receivers[r].y) < wire_min_distance) {
-          throw csamt1d::ReceiverError(who + " lies within " + format_real(wire_min_distance) + " m of " + src);
+          throw csamt1d::ReceiverError(who + " lies within " + number_text(wire_min_distance) + " m of " + src);
         }
       } else {
         const auto& d = std::get<sources::PointDipole>(srcs[k]);
@@ -208,7 +208,7 @@ void write_source_csv(std::ostream& out, const SourceSurveyResult& res, const Co
   std::string row;
   auto put = [&row](double v) {
     row += ',';
-    row += format_real(v);
+    row += number_text(v);
   };
   auto put_c = [&put](const csamt1d::cplx& z) {
     put(z.real());
@@ -220,7 +220,7 @@ void write_source_csv(std::ostream& out, const SourceSurveyResult& res, const Co
     const SourceRow& r = res.rows[i];
     const Receiver& rcv = res.receivers[i / nf];
     const double f = res.freqs[i % nf];
-    row = format_real(rcv.x);
+    row = number_text(rcv.x);
     put(rcv.y);
     put(f);
     if (!res.ok(i)) {

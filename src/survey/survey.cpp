@@ -17,8 +17,8 @@
 namespace csamt::survey {
 
 std::string where_text(std::size_t receiver_number, const Receiver& rcv, double freq) {
-  return "receiver " + std::to_string(receiver_number) + " at (" + format_real(rcv.x) + ", " +
-         format_real(rcv.y) + ") m, " + format_real(freq) + " Hz";
+  return "receiver " + std::to_string(receiver_number) + " at (" + number_text(rcv.x) + ", " +
+         number_text(rcv.y) + ") m, " + number_text(freq) + " Hz";
 }
 
 namespace {
@@ -141,9 +141,9 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
     } else {
       const std::size_t r0 = tk.receivers.front(), r1 = tk.receivers.back();
       const std::string where = "receivers " + std::to_string(r0 + 1) + " to " + std::to_string(r1 + 1) + " at (" +
-                                format_real(receivers[r0].x) + ", " + format_real(receivers[r0].y) + ") .. (" +
-                                format_real(receivers[r1].x) + ", " + format_real(receivers[r1].y) + ") m, " +
-                                format_real(freqs[j]) + " Hz";
+                                number_text(receivers[r0].x) + ", " + number_text(receivers[r0].y) + ") .. (" +
+                                number_text(receivers[r1].x) + ", " + number_text(receivers[r1].y) + ") m, " +
+                                number_text(freqs[j]) + " Hz";
       fatal::set_where(where.c_str());
       std::vector<csamt1d::Point> points;
       for (std::size_t r : tk.receivers) points.push_back({receivers[r].x, receivers[r].y});

@@ -97,8 +97,6 @@ TEST(SurveyCsv, OneRowPerReceiverAndFrequencyAtFullPrecision) {
     same(60, resp.tensor_errors.b);
   }
   EXPECT_EQ(csamt_test::split(lines[2], ',')[2], "0.30000000000000004");
-  EXPECT_EQ(csamt::survey::format_real(1e-4), "1e-04");
-  EXPECT_EQ(csamt::survey::format_real(-2.5e-300), "-2.5e-300");
 }
 
 struct PlotShape {
