@@ -10,6 +10,7 @@
 #include "transform/bessel.hpp"
 #include "transform/branch_split.hpp"
 #include "transform/double_pair.hpp"
+#include "transform/error_measures.hpp"
 #include "transform/grid_filter.hpp"
 
 namespace csamt::hankel {
@@ -313,18 +314,6 @@ Pair assemble(const Sums& s, const LayeredEarth& earth, double r, double c, doub
   return p;
 }
 
-double max_e(const DipoleFields& d) { return std::max(std::abs(d.ex), std::abs(d.ey)); }
-double max_h(const DipoleFields& d) { return std::max({std::abs(d.hx), std::abs(d.hy), std::abs(d.hz)}); }
-
-double scaled_difference_e(const DipoleFields& a, const DipoleFields& b) {
-  const double d = std::max(std::abs(a.ex - b.ex), std::abs(a.ey - b.ey));
-  return d / max_e(a);
-}
-double scaled_difference_h(const DipoleFields& a, const DipoleFields& b) {
-  const double d = std::max({std::abs(a.hx - b.hx), std::abs(a.hy - b.hy), std::abs(a.hz - b.hz)});
-  return d / max_h(a);
-}
-
 [[noreturn]] void refuse(const std::string& what) { throw std::invalid_argument("hankel::fields: " + what); }
 
 bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
@@ -463,8 +452,8 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     res.y_dipole = a.y;
     // Twice the difference: the two evaluations are independent and of like
     // accuracy, so their difference alone can fall short of a's error.
-    res.error_e = 2.0 * std::max(scaled_difference_e(a.x, b.x), scaled_difference_e(a.y, b.y));
-    res.error_h = 2.0 * std::max(scaled_difference_h(a.x, b.x), scaled_difference_h(a.y, b.y));
+    res.error_e = 2.0 * scaled_difference_e_both(a, b);
+    res.error_h = 2.0 * scaled_difference_h_both(a, b);
   }
   return out;
 }

@@ -12,6 +12,7 @@
 
 #include "earth/layer_model.hpp"
 #include "synthesis/fields.hpp"
+#include "transform/error_measures.hpp"
 
 namespace polar_tools {
 
@@ -21,17 +22,23 @@ inline Ten ten(const csamt::FieldPair& p) {
   return {p.x.ex, p.x.ey, p.x.hx, p.x.hy, p.x.hz, p.y.ex, p.y.ey, p.y.hx, p.y.hy, p.y.hz};
 }
 
-// kind 0: E (components 0, 1 of each dipole); kind 1: H (2, 3, 4).
+// One dipole of a Ten (d = 0: the x-directed, 1: the y-directed).
+struct Dipole {
+  std::complex<double> ex, ey, hx, hy, hz;
+};
+inline Dipole dipole(const Ten& t, int d) {
+  const std::size_t o = 5 * static_cast<std::size_t>(d);
+  return {t[o], t[o + 1], t[o + 2], t[o + 3], t[o + 4]};
+}
+
+// The scaled difference of a from b (transform/error_measures.hpp, over the
+// largest field of b), the larger of the two dipoles; kind 0: E, 1: H.
 inline double scaled(const Ten& a, const Ten& b, int kind) {
   double worst = 0.0;
   for (int d = 0; d < 2; ++d) {
-    const int lo = 5 * d + (kind == 0 ? 0 : 2), hi = 5 * d + (kind == 0 ? 2 : 5);
-    double s = 0.0, e = 0.0;
-    for (int c = lo; c < hi; ++c) {
-      s = std::max(s, std::abs(b[static_cast<std::size_t>(c)]));
-      e = std::max(e, std::abs(a[static_cast<std::size_t>(c)] - b[static_cast<std::size_t>(c)]));
-    }
-    worst = std::max(worst, e / s);
+    const Dipole da = dipole(a, d), db = dipole(b, d);
+    worst = std::max(worst, kind == 0 ? csamt::transform::scaled_difference_e(db, da)
+                                      : csamt::transform::scaled_difference_h(db, da));
   }
   return worst;
 }
