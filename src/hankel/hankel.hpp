@@ -14,15 +14,17 @@
 // other receivers of the call.  The parts of the kernels that do not decay are
 // transformed in closed form.  Near the air's branch point (when k0 r > 1e-3)
 // the kernels are split by an erf window in ln(k/k0): the outer part goes to
-// the filter, the inner part (k0/81 .. 81 k0) to Gauss-Legendre panels in
+// the filter, the inner part (k0/81 .. 81 k0) to Gauss-Kronrod panels in
 // kr = k0 (1 -+ u^2), graded towards u = 0 where the air wave of the TM part
-// varies on the scale sqrt(omega eps0 / sigma).
+// varies on the scale sqrt(omega eps0 / sigma), and in k beyond
+// (transform/branch_split.hpp).
 //
-// Error estimate.  Every result is computed twice: with filter a and the finer
-// inner rule (the numbers returned), and with the independent filter b and a
-// coarser inner rule.  error_e is twice the largest difference of an electric
-// component over the largest |E| of the same dipole, the larger of the two
-// dipoles; error_h the same for H.
+// Error estimate.  Every result is computed twice: with filter a and the
+// Kronrod rules of the inner panels (the numbers returned), and with the
+// independent filter b and the Gauss rules embedded in them (on the same
+// samples).  error_e is twice the largest difference of an electric component
+// over the largest |E| of the same dipole, the larger of the two dipoles
+// (transform/error_measures.hpp); error_h the same for H.
 #pragma once
 
 #include <vector>

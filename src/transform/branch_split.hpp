@@ -81,13 +81,10 @@ std::vector<InnerNode> nested_k_piece_nodes(double k0, KPiece piece);
 // The offset class of a receiver at distance r: design_offset / 2^m, the
 // smallest at or above 2 r (at least design_offset / 2^10, about 20 m; at most
 // design_offset).  Receivers of one class share their inner nodes, and a
-// receiver's class, so its numbers, depends on its own distance alone.  With
-// panels of two periods at the class offset, a receiver sees at most one
-// period of J(k r) per panel: against the quadrature reference the errors at
-// 1-10 kHz are those of the fixed 20 km panels to two digits and the estimates
-// within 20 % of theirs, for 17 % fewer instructions on a 10 kHz profile of 50
-// receivers from 0.5 to 5 km (callgrind; at the class offset itself, one
-// receiver per two periods, the estimate of the coarse rule grows 10-50 times).
+// receiver's class, so its numbers, depends on its own distance alone.  A
+// panel of two periods of J(k r) at the class offset holds at most one period
+// at the receiver (nested_class doubles the class, and the nested panels hold
+// four periods at it).
 double offset_class(double r);
 
 }  // namespace csamt::transform
