@@ -112,17 +112,13 @@ LagTable make_lag_table(const FilterPair& t) {
 
 }  // namespace
 
-long effective_weights(const DigitalFilter& f, double r, double* out) {
-  const Position p = position(f, r);
-  weights_at_lag(f, p.s, out);
-  return p.m + q_first;
-}
-
 OffsetWeights offset_weights(const DigitalFilter& f, double r) {
+  const Position p = position(f, r);
   OffsetWeights w;
+  w.first = p.m + q_first;
   w.inv_r = 1.0 / r;
   w.w.resize(static_cast<std::size_t>(weights_length(f)));
-  w.first = effective_weights(f, r, w.w.data());
+  weights_at_lag(f, p.s, w.w.data());
   return w;
 }
 
@@ -147,15 +143,6 @@ LagView lag_view(const FilterPair& t, double r) {
   const std::size_t stride = 2 * lt->len;
   for (int q = 0; q < 4; ++q) v.rows[q] = lt->w.data() + static_cast<std::size_t>(j + q) * stride;  // lag j - 1 + q
   return v;
-}
-
-long interpolated_weights(const FilterPair& t, double r, double* out0, double* out1) {
-  const LagView v = lag_view(t, r);
-  for (std::size_t n = 0; n < v.len; ++n) {
-    out0[n] = v.weight(n, 0);
-    out1[n] = v.weight(n, 1);
-  }
-  return v.first;
 }
 
 }  // namespace csamt::transform

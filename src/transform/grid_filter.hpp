@@ -21,17 +21,14 @@ struct OffsetWeights {
 // The effective weights of filter f at offset r > 0.
 OffsetWeights offset_weights(const DigitalFilter& f, double r);
 
-// The same weights written to w[0 .. len), len = weights_length(f), without
-// allocating; returns the grid index of the first.
-long effective_weights(const DigitalFilter& f, double r, double* w);
-
 // The weights of both orders of filter_a() and filter_b() (std::invalid_argument
 // for other pairs), interpolated (cubic Lagrange in s) between tables of them at
-// the fixed lags s = j / lag_steps, made once per process (4 ms): 4 instead of
-// 12 multiply-adds per weight.  The weights are polynomials of degree 11 in s;
+// the fixed lags s = j / lag_steps, made once per process: 4 instead of 12
+// multiply-adds per weight.  The weights are polynomials of degree 11 in s;
 // the interpolation errs by below 4e-11 absolute (1e-10 of the largest weight;
-// the filters themselves err by 2e-8 to 2.4e-7 of the fields, and the
-// accuracy table of tools/hankel_filter prints the same errors to two digits).
+// the filters themselves err by 2e-8 to 2.4e-7 on their validation pairs,
+// tools/hankel_filter/README.md, and the Hankel path's accuracy table prints
+// the same errors to two digits with either weights).
 inline constexpr int lag_steps = 256;
 
 // An offset's view of the tables: W_n of order o (0 or 1) is
@@ -47,9 +44,6 @@ struct LagView {
   }
 };
 LagView lag_view(const FilterPair& t, double r);
-
-// The interpolated weights of orders 0 and 1 written out like effective_weights'.
-long interpolated_weights(const FilterPair& t, double r, double* j0, double* j1);
 
 // Grid index range [first, first + weights_length(f)) that offset_weights(f, r) reads.
 long first_grid_index(const DigitalFilter& f, double r);

@@ -164,7 +164,6 @@ TEST(GaussKronrod, NestsTheGaussRuleAndIntegratesToDegree3nPlus1) {
 TEST(LagTables, InterpolatedWeightsMatchTheExactEffectiveWeights) {
   for (const FilterPair* t : {&filter_a(), &filter_b()}) {
     const std::size_t len = static_cast<std::size_t>(weights_length(t->j0));
-    std::vector<double> e0(len), e1(len), i0(len), i1(len);
     double worst = 0.0;
     for (int m = 0; m < 400; ++m) {
       // s = (x0 - ln r)/delta - floor: r stepped through one grid step and a
@@ -172,12 +171,13 @@ TEST(LagTables, InterpolatedWeightsMatchTheExactEffectiveWeights) {
       const double frac = m < 380 ? m / 380.0 * 1.000731 : (m - 380) / 19.0 * 1e-12 + (m % 2) * (1.0 - 2e-12);
       const double tau = 7.0 + (m % 7) + frac;
       const double r = std::exp(t->j0.x0 - tau * grid_step);
-      const long fe = effective_weights(t->j0, r, e0.data());
-      ASSERT_EQ(effective_weights(t->j1, r, e1.data()), fe);
-      const long fi = interpolated_weights(*t, r, i0.data(), i1.data());
-      ASSERT_EQ(fe, fi) << "r = " << r;
+      const OffsetWeights e0 = offset_weights(t->j0, r), e1 = offset_weights(t->j1, r);
+      ASSERT_EQ(e1.first, e0.first);
+      const LagView v = lag_view(*t, r);
+      ASSERT_EQ(v.first, e0.first) << "r = " << r;
+      ASSERT_EQ(v.len, len);
       for (std::size_t n = 0; n < len; ++n)
-        worst = std::max({worst, std::fabs(e0[n] - i0[n]), std::fabs(e1[n] - i1[n])});
+        worst = std::max({worst, std::fabs(e0.w[n] - v.weight(n, 0)), std::fabs(e1.w[n] - v.weight(n, 1))});
     }
     EXPECT_LT(worst, 5e-11);
   }
