@@ -19,8 +19,9 @@
 
 namespace csamt::response {
 
-// With fields accurate to a few parts in 1e4, s = 1e-3 already amplifies that
-// to tens of percent: below it the tensor is noise.
+// At s = 1e-3 the fields' relative error grows a thousandfold in Z: the Hankel
+// and polar paths' 1e-6 (1e-5 above 1 kHz) to 1e-3 (1e-2), the grid's few
+// parts in 1e4 to tens of percent.  Below it the tensor is noise.
 inline constexpr double min_source_sine = 1e-3;
 
 class SingularSourcesError : public std::invalid_argument {

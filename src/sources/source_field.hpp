@@ -36,8 +36,8 @@
 namespace csamt::sources {
 
 struct WireQuadrature {
-  double rel_tol = 1e-5;       // requested relative accuracy of the wire integral (a tenth of
-                               // the grid integration's few parts in 1e4)
+  double rel_tol = 1e-5;       // requested relative accuracy of the wire integral; the dipole
+                               // fields' own error comes on top (SourceField::cancellation)
   double panel_min_rho = 3.0;  // bisect panels whose Bernstein parameter is below this
   int min_points = 2;          // per panel
   double min_distance = 0.01;  // m: a receiver closer to a wire than this is refused

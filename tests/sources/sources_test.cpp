@@ -162,23 +162,24 @@ TEST(PointDipole, AzimuthAndMomentCombineTheUnitDipoles) {
 
 // A layout moved as a whole gives the same fields; turned as a whole about
 // the origin over an isotropic earth, the fields turn with it, and so does the
-// tensor: Z' = Q Z Q^T with Q the turn.
+// tensor: Z' = Q Z Q^T with Q the turn.  Both the analytic half-space and the
+// library's fields of an isotropic earth (the Hankel path, whose azimuthal
+// factors are exact) depend on the receiver's azimuth only through closed
+// forms, so both turn to rounding (measured 1e-15 of the tensor's scale): a
+// fault in the wire rule or in the turn of either shows far above 1e-9.
 TEST(SourceLayout, HorizontalInvarianceAndRotationOfTheWholeLayout) {
   const GroundedWire w1{-400.0, -50.0, 400.0, 50.0, 1.0};
   const GroundedWire w2{100.0, -450.0, -100.0, 350.0, 2.0};
   const double rx = 3500.0, ry = 2000.0;
-  struct Earth {
-    UnitDipoleFields unit;
-    double tol;  // the grid integration is not exactly isotropic: a few parts in 1e4
-  };
-  for (const Earth& e : {Earth{analytic(0.01, 10.0), 1e-9}, Earth{earth(10.0), 3e-3}}) {
-    const DipoleFields f1 = source_field(w1, rx, ry, e.unit).f;
-    const DipoleFields f2 = source_field(w2, rx, ry, e.unit).f;
+  const double tol = 1e-9;
+  for (const UnitDipoleFields& unit : {analytic(0.01, 10.0), earth(10.0)}) {
+    const DipoleFields f1 = source_field(w1, rx, ry, unit).f;
+    const DipoleFields f2 = source_field(w2, rx, ry, unit).f;
     const csamt1d::Tensor z = csamt::response::tensor_from_sources(f1, f2).tensor;
 
     const double sx = 12345.0, sy = -6789.0;
     const DipoleFields moved =
-        source_field(GroundedWire{w1.x0 + sx, w1.y0 + sy, w1.x1 + sx, w1.y1 + sy, 1.0}, rx + sx, ry + sy, e.unit).f;
+        source_field(GroundedWire{w1.x0 + sx, w1.y0 + sy, w1.x1 + sx, w1.y1 + sy, 1.0}, rx + sx, ry + sy, unit).f;
     EXPECT_LT(rel_diff(moved, f1), 1e-9);
 
     const double th = 30.0, c = std::cos(th * csamt1d::pi / 180.0), s = std::sin(th * csamt1d::pi / 180.0);
@@ -190,19 +191,19 @@ TEST(SourceLayout, HorizontalInvarianceAndRotationOfTheWholeLayout) {
     GroundedWire t1 = w1, t2 = w2;
     double qx = rx, qy = ry;
     turn(t1.x0, t1.y0), turn(t1.x1, t1.y1), turn(t2.x0, t2.y0), turn(t2.x1, t2.y1), turn(qx, qy);
-    const DipoleFields g1 = source_field(t1, qx, qy, e.unit).f;
-    const DipoleFields g2 = source_field(t2, qx, qy, e.unit).f;
+    const DipoleFields g1 = source_field(t1, qx, qy, unit).f;
+    const DipoleFields g2 = source_field(t2, qx, qy, unit).f;
     // The turned fields, read in axes turned with the layout, are the original ones.
     const csamt1d::Tensor zt = csamt::response::rotate(csamt::response::tensor_from_sources(g1, g2).tensor, th);
     const double scale = std::abs(z.zxy) + std::abs(z.zyx);
     for (auto [a, b] : {std::pair{zt.zxx, z.zxx}, {zt.zxy, z.zxy}, {zt.zyx, z.zyx}, {zt.zyy, z.zyy}}) {
-      EXPECT_LT(std::abs(a - b), e.tol * scale);
+      EXPECT_LT(std::abs(a - b), tol * scale);
     }
     const double tscale = std::abs(z.a) + std::abs(z.b);
-    EXPECT_LT(std::abs(zt.a - z.a), e.tol * tscale);
-    EXPECT_LT(std::abs(zt.b - z.b), e.tol * tscale);
+    EXPECT_LT(std::abs(zt.a - z.a), tol * tscale);
+    EXPECT_LT(std::abs(zt.b - z.b), tol * tscale);
     // And Hz, a scalar, is unchanged.
-    EXPECT_LT(std::abs(g1.hz - f1.hz), e.tol * std::abs(f1.hz));
+    EXPECT_LT(std::abs(g1.hz - f1.hz), tol * std::abs(f1.hz));
   }
 }
 
@@ -221,7 +222,10 @@ TEST(Reciprocity, ElectricFieldOfDipolesAndOfAWireOverALayeredEarth) {
     const double cb = std::cos(b.azimuth_deg * csamt1d::pi / 180.0), sb = std::sin(b.azimuth_deg * csamt1d::pi / 180.0);
     const double ca = std::cos(a.azimuth_deg * csamt1d::pi / 180.0), sa = std::sin(a.azimuth_deg * csamt1d::pi / 180.0);
     const cplx e_ab = cb * ab.ex + sb * ab.ey, e_ba = ca * ba.ex + sa * ba.ey;
-    EXPECT_LT(std::abs(e_ab - e_ba), 1e-3 * std::abs(e_ab));
+    // The isotropic earth's electric Green's tensor is symmetric (the x dipole's Ey is the y
+    // dipole's Ex) and even in the offset, and the Hankel path forms it so: this holds to
+    // rounding (measured 2e-16).
+    EXPECT_LT(std::abs(e_ab - e_ba), 1e-12 * std::abs(e_ab));
   }
   {
     const GroundedWire w{-500.0, 0.0, 500.0, 0.0, 1.0};
@@ -236,7 +240,8 @@ TEST(Reciprocity, ElectricFieldOfDipolesAndOfAWireOverALayeredEarth) {
       const DipoleFields g = source_field(b, 500.0 * r.nodes[k], 0.0, unit).f;
       line += 500.0 * r.weights[k] * g.ex;  // along the wire, +x
     }
-    EXPECT_LT(std::abs(direct - line), 1e-3 * std::abs(direct));
+    // Within the wire rule's requested accuracy (measured 2e-7).
+    EXPECT_LT(std::abs(direct - line), WireQuadrature{}.rel_tol * std::abs(direct));
   }
 }
 
