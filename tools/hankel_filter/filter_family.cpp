@@ -23,7 +23,9 @@
 //   the largest scaled error of E and H of each family (transform/error_measures.hpp),
 //   |polar - hankel| (the two families' difference, free of the reference's own error),
 //   the filter part of each family's estimate: 2 |L(S_b - S_a)| scaled.
-// Cost: weights per order and per receiver, printed from the tables.
+// Cost: weights per order and per receiver, printed from the tables.  The
+// path's whole estimate with either family (filter part and inner rules):
+// filter_family_estimates.py.
 //
 // Build and run from the repository root after building the library:
 //   g++ -std=c++20 -O2 -ffp-contract=off -Isrc -Iinclude -Itests/hankel tools/hankel_filter/filter_family.cpp
