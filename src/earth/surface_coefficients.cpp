@@ -240,7 +240,7 @@ namespace {
 template <EarthSolve Solve>
 SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages) {
   SurfaceCoefficients out;
-  const int basement_index = earth.layer_count() > 1 ? basement_layer(earth, k, Solve) : 0;
+  const int basement_index = basement_layer(earth, k, Solve);
 
   // Air.
   const cplx u0 = air_vertical_wavenumber(k.kr2, earth.k0_squared());
