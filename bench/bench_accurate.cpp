@@ -7,18 +7,16 @@
 // evaluations per integration.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "accurate/core_adapter.hpp"
 #include "earth/earth.hpp"
 #include "synthesis/fields.hpp"
 
 namespace {
 
-csamt::LayerModel model(bool anisotropic) {
-  csamt::LayerModel m;
-  m.mcap = 3;
-  const double v[] = {0.01, 1.0, 500.0, 0.1, anisotropic ? 1.5 : 1.0, 300.0, 0.002, 1.0};
-  for (int i = 0; i < 8; ++i) m.par(i + 1) = v[i];
-  return m;
+std::vector<csamt::Layer> model(bool anisotropic) {
+  return {{0.01, 1.0, 500.0}, {0.1, anisotropic ? 1.5 : 1.0, 300.0}, {0.002, 1.0, 0.0}};
 }
 
 constexpr double receivers[3][2] = {{1000.0, 1000.0}, {1000.0, 300.0}, {1000.0, 0.0}};

@@ -22,10 +22,7 @@
 namespace {
 
 csamt::Earth example(int code) {
-  csamt::LayerModel lm;
-  lm.mcap = 3;
-  const double v[] = {0.01, 1.0, 500.0, 0.1, 1.5, 300.0, 0.002, 1.0, 0.0};
-  for (int i = 0; i < 9; ++i) lm.par(i + 1) = v[i];
+  const csamt::Layer lm[] = {{0.01, 1.0, 500.0}, {0.1, 1.5, 300.0}, {0.002, 1.0, 0.0}};
   return csamt::Earth(lm, code == 0 ? 1.0 : 1e4);
 }
 

@@ -12,30 +12,23 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <vector>
 #include <sstream>
 #include <string>
 
 #include "accurate/core_adapter.hpp"
 #include "accurate/error_measures.hpp"
 #include "earth/earth.hpp"
-#include "earth/layer_model.hpp"
 #include "synthesis/fields.hpp"
 
 namespace {
 
 using csamt::accurate::Spectrum;
 
-const std::map<std::string, csamt::LayerModel> models() {
+const std::map<std::string, std::vector<csamt::Layer>> models() {
   auto make = [](std::initializer_list<std::array<double, 3>> ls) {
-    csamt::LayerModel m;
-    m.mcap = static_cast<std::int32_t>(ls.size());
-    int n = 0;
-    for (const auto& l : ls) {
-      m.par(3 * n + 1) = l[0];
-      m.par(3 * n + 2) = l[1];
-      m.par(3 * n + 3) = l[2];
-      ++n;
-    }
+    std::vector<csamt::Layer> m;
+    for (const auto& l : ls) m.push_back({l[0], l[1], l[2]});
     return m;
   };
   return {{"three_layer", make({{0.01, 1, 500}, {0.1, 1, 300}, {0.002, 1, 0}})},
@@ -44,7 +37,7 @@ const std::map<std::string, csamt::LayerModel> models() {
 }
 
 Spectrum grid_fields(const csamt::Earth& earth, double x, double y) {
-  const csamt::FieldPair g = csamt::integrate(earth, x, y);
+  const csamt::Fields g = csamt::integrate(earth, x, y);
   return {g.x.ex, g.x.ey, g.x.hx, g.x.hy, g.x.hz, g.y.ex, g.y.ey, g.y.hx, g.y.hy, g.y.hz};
 }
 
@@ -77,7 +70,7 @@ int main(int argc, char** argv) {
     const auto r = csamt::accurate::integrate_layered(earth, x, y);
     const auto m = csamt::accurate::measure(r, ref);
     double grid_e = NAN, grid_z = NAN;
-    if (csamt::choose_integration(x, y) == csamt::Integration::direct || (x != y && x != -y)) {
+    if (csamt::choose_frame(x, y) == csamt::GridFrame::direct || (x != y && x != -y)) {
       const auto gm = csamt::accurate::measure(grid_fields(earth, x, y), ref);
       grid_e = gm.e_err;
       grid_z = gm.z_err;

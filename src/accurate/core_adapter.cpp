@@ -7,7 +7,7 @@
 namespace csamt::accurate {
 
 Spectrum CoreSampler::operator()(double kx, double ky) const {
-  const Kernels k = spectral_kernels(earth, kx, ky, messages, ModeInverse::closed_form);
+  const Kernels k = spectral_kernels(earth, kx, ky, messages);
   return {k.x_kex, k.x_key, k.x_khx, k.x_khy, k.x_khz, k.y_kex, k.y_key, k.y_khx, k.y_khy, k.y_khz};
 }
 
@@ -16,7 +16,7 @@ EarthFacts earth_facts(const Earth& earth) {
   e.freq = earth.frequency();
   e.k0 = earth.k0().real();
   e.alpha0 = earth.air_term();
-  const EarthLayer& top = earth.layer(1);
+  const Layer& top = earth.layer(0);
   e.sigma_x = top.sigma;
   e.sigma_z = top.sigma;
   e.sigma_y = top.sigma / (top.anisotropy * top.anisotropy);

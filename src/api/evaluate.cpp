@@ -34,24 +34,6 @@ using csamt::number_text;
 
 namespace {
 
-csamt::LayerModel to_records(const Model& model) {
-  csamt::LayerModel lm;
-  const auto& layers = model.layers();
-  lm.mcap = static_cast<std::int32_t>(layers.size());
-  for (std::size_t i = 0; i < layers.size(); ++i) {
-    const int base = 3 * static_cast<int>(i);
-    lm.par(base + 1) = layers[i].sigma;
-    lm.par(base + 2) = layers[i].anisotropy;
-    // The basement's thickness position is never written, as the model reader
-    // leaves it.
-    if (i + 1 < layers.size()) lm.par(base + 3) = layers[i].thickness;
-  }
-  return lm;
-}
-
-DipoleFields to_api(const csamt::DipoleFields& d) { return {d.ex, d.ey, d.hx, d.hy, d.hz}; }
-csamt::DipoleFields to_core(const DipoleFields& d) { return {d.ex, d.ey, d.hx, d.hy, d.hz}; }
-
 bool finite(cplx z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
 bool finite(const DipoleFields& d) {
@@ -122,9 +104,8 @@ auto watched(double x, double y, double freq, Compute&& compute, IsFinite&& is_f
 }
 
 Fields unchecked_fields(const Model& model, double x, double y, double freq, std::ostream* messages) {
-  const csamt::Earth earth(to_records(model), freq);
-  const csamt::FieldPair out = csamt::integrate(earth, x, y, messages);
-  return {to_api(out.x), to_api(out.y)};
+  const csamt::Earth earth(model.layers(), freq);
+  return csamt::integrate(earth, x, y, messages);
 }
 
 Fields from_spectrum(const csamt::accurate::Spectrum& s) {
@@ -139,7 +120,7 @@ struct EstimatedFields {
 };
 
 EstimatedFields unchecked_accurate(const Model& model, double x, double y, double freq, std::ostream* messages) {
-  const csamt::Earth earth(to_records(model), freq);
+  const csamt::Earth earth(model.layers(), freq);
   const csamt::accurate::PlaneResult r = csamt::accurate::integrate_layered(earth, x, y, messages);
   const auto& e = r.error;
   const auto te = csamt::accurate::tensor_estimate(r);
@@ -178,7 +159,7 @@ EstimatedFields from_hankel(const csamt::hankel::Result& h) {
 }
 
 EstimatedFields from_polar(const csamt::polar::Result& p) {
-  return from_scaled({to_api(p.fields.x), to_api(p.fields.y)}, p.error_e, p.error_h);
+  return from_scaled(p.fields, p.error_e, p.error_h);
 }
 
 // The polar path takes receivers up to 1000 km from the source.
@@ -192,7 +173,7 @@ void require_polar(double x, double y, double freq) {
 
 EstimatedFields unchecked_polar(const Model& model, double x, double y, double freq) {
   require_polar(x, y, freq);
-  const csamt::Earth earth(to_records(model), freq);
+  const csamt::Earth earth(model.layers(), freq);
   return from_polar(csamt::polar::fields(earth, {{x, y}})[0]);
 }
 
@@ -224,8 +205,7 @@ Fields chosen_fields(const Model& model, double x, double y, double freq, std::o
 }
 
 Tensor unchecked_tensor(const Fields& f) {
-  const csamt::FieldPair pair{to_core(f.x), to_core(f.y)};
-  const csamt::TensorResults z = csamt::impedance_tensor(pair);
+  const csamt::TensorResults z = csamt::impedance_tensor(f);
   return {z[0], z[1], z[2], z[3], z[4], z[5]};
 }
 
@@ -498,7 +478,7 @@ std::vector<Response> evaluate(const Model& model, const std::vector<Point>& rec
   shared(on_polar, Integration::polar, [&](const std::vector<Point>& points) {
     std::vector<csamt::polar::Receiver> rcv;
     for (const Point& p : points) rcv.push_back({p.x, p.y});
-    const csamt::Earth earth(to_records(model), freq);
+    const csamt::Earth earth(model.layers(), freq);
     const auto h = csamt::polar::fields(earth, rcv);
     std::vector<EstimatedFields> es;
     for (const auto& one : h) es.push_back(from_polar(one));

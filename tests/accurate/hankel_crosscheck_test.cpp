@@ -80,10 +80,8 @@ TEST(HankelCrossCheck, AccurateIntegrationWithinTheEstimatesOfBoth) {
       {"resistive_cover", {{0.0001, 1, 200}, {1, 1, 0}}, 0.01, 60, 25},
   };
   for (const Case& c : cases) {
-    csamt::LayerModel m;
-    m.mcap = static_cast<std::int32_t>(c.layers.size());
-    for (std::size_t i = 0; i < c.layers.size(); ++i)
-      for (int v = 0; v < 3; ++v) m.par(static_cast<int>(3 * i) + v + 1) = c.layers[i][static_cast<std::size_t>(v)];
+    std::vector<csamt::Layer> m;
+    for (const auto& l : c.layers) m.push_back({l[0], l[1], l[2]});
     const csamt::Earth earth(m, c.f);
     const acc::PlaneResult r = acc::integrate_layered(earth, c.x, c.y);
     const auto h = csamt::hankel::fields(hankel_models().at(c.model), c.f, {{c.x, c.y}})[0];

@@ -17,7 +17,6 @@
 #include "accurate/core_adapter.hpp"
 #include "accurate/error_measures.hpp"
 #include "earth/earth.hpp"
-#include "earth/layer_model.hpp"
 #include "synthesis/closed_forms.hpp"
 
 namespace {
@@ -26,16 +25,9 @@ namespace acc = csamt::accurate;
 using acc::cplx;
 using acc::Spectrum;
 
-csamt::LayerModel layers(std::initializer_list<std::array<double, 3>> ls) {
-  csamt::LayerModel m;
-  m.mcap = static_cast<std::int32_t>(ls.size());
-  int n = 0;
-  for (const auto& l : ls) {
-    m.par(3 * n + 1) = l[0];
-    m.par(3 * n + 2) = l[1];
-    if (n + 1 < m.mcap) m.par(3 * n + 3) = l[2];
-    ++n;
-  }
+std::vector<csamt::Layer> layers(std::initializer_list<std::array<double, 3>> ls) {
+  std::vector<csamt::Layer> m;
+  for (const auto& l : ls) m.push_back({l[0], l[1], l[2]});
   return m;
 }
 
@@ -50,7 +42,7 @@ class Traps {
   ~Traps() { fedisableexcept(FE_ALL_EXCEPT); }
 };
 
-acc::PlaneResult accurate(const csamt::LayerModel& m, double f, double x, double y) {
+acc::PlaneResult accurate(const std::vector<csamt::Layer>& m, double f, double x, double y) {
   const Traps traps;
   const csamt::Earth earth(m, f);
   return acc::integrate_layered(earth, x, y);
@@ -83,8 +75,8 @@ const std::vector<Reference>& references() {
   return refs;
 }
 
-const std::map<std::string, csamt::LayerModel>& reference_models() {
-  static const std::map<std::string, csamt::LayerModel> m = {
+const std::map<std::string, std::vector<csamt::Layer>>& reference_models() {
+  static const std::map<std::string, std::vector<csamt::Layer>> m = {
       {"three_layer", layers({{0.01, 1, 500}, {0.1, 1, 300}, {0.002, 1, 0}})},
       {"resistive_cover", layers({{0.0001, 1, 200}, {1, 1, 0}})},
       {"half_space", layers({{0.01, 1, 0}})}};
@@ -203,7 +195,7 @@ TEST(AccurateIntegration, MirrorSymmetryAtEqualOffsets) {
 // estimates together cover every difference.
 TEST(AccurateIntegration, AnisotropicEarthsAgreeInBothFrames) {
   struct Earthy {
-    csamt::LayerModel model;
+    std::vector<csamt::Layer> model;
     double tolerance;
     bool covered;
   };
@@ -242,17 +234,11 @@ TEST(AccurateIntegration, AnisotropicEarthsAgreeInBothFrames) {
 // armed: an overflow, underflow, division by zero or invalid operation ends
 // the test program) and give finite fields and estimates.
 TEST(AccurateIntegration, NoFloatingPointExceptionAtTheEdgesOfValidModels) {
-  csamt::LayerModel many;
-  many.mcap = 33;
-  for (int i = 0; i < 32; ++i) {
-    many.par(3 * i + 1) = i % 2 ? 0.1 : 0.001;
-    many.par(3 * i + 2) = i % 3 ? 1.0 : 2.0;
-    many.par(3 * i + 3) = 50.0;
-  }
-  many.par(97) = 0.01;
-  many.par(98) = 1.0;
+  std::vector<csamt::Layer> many;
+  for (int i = 0; i < 32; ++i) many.push_back({i % 2 ? 0.1 : 0.001, i % 3 ? 1.0 : 2.0, 50.0});
+  many.push_back({0.01, 1.0, 0.0});
   struct Edge {
-    csamt::LayerModel model;
+    std::vector<csamt::Layer> model;
     double f, x, y;
   };
   const std::vector<Edge> edges = {

@@ -28,22 +28,9 @@ csamt1d::Model three_layers(double top_lamda, double middle_lamda) {
   return csamt1d::Model({{0.01, top_lamda, 500.0}, {0.1, middle_lamda, 300.0}, {0.002, 1.0, 0.0}});
 }
 
-csamt::LayerModel records(const csamt1d::Model& m) {
-  csamt::LayerModel lm;
-  lm.mcap = static_cast<int>(m.size());
-  for (std::size_t i = 0; i < m.size(); ++i) {
-    const auto& l = m.layers()[i];
-    lm.par(static_cast<int>(3 * i) + 1) = l.sigma;
-    lm.par(static_cast<int>(3 * i) + 2) = l.anisotropy;
-    if (i + 1 < m.size()) lm.par(static_cast<int>(3 * i) + 3) = l.thickness;
-  }
-  return lm;
-}
+const std::vector<csamt1d::Layer>& records(const csamt1d::Model& m) { return m.layers(); }
 
 std::array<cplx, 10> ten(const csamt1d::Fields& f) {
-  return {f.x.ex, f.x.ey, f.x.hx, f.x.hy, f.x.hz, f.y.ex, f.y.ey, f.y.hx, f.y.hy, f.y.hz};
-}
-std::array<cplx, 10> ten(const csamt::FieldPair& f) {
   return {f.x.ex, f.x.ey, f.x.hx, f.x.hy, f.x.hz, f.y.ex, f.y.ey, f.y.hx, f.y.hy, f.y.hz};
 }
 std::array<double, 10> ten(const csamt1d::FieldErrors& e) {

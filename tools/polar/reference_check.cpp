@@ -54,13 +54,8 @@ int main(int argc, char** argv) {
       v = {re, im};
     }
     const auto& layers = models.at(name);
-    csamt::LayerModel lm;
-    lm.mcap = static_cast<int>(layers.size());
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-      lm.par(static_cast<int>(3 * i + 1)) = layers[i][0];
-      lm.par(static_cast<int>(3 * i + 2)) = 1.0;
-      if (i + 1 < layers.size()) lm.par(static_cast<int>(3 * i + 3)) = layers[i][1];
-    }
+    std::vector<csamt::Layer> lm;
+    for (const auto& l : layers) lm.push_back({l[0], 1.0, l[1]});
     const csamt::Earth earth(lm, f);
     const auto got = csamt::polar::fields(earth, {{x, y}}, opt);
     char rr[48];
