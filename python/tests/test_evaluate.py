@@ -22,11 +22,14 @@ def test_shapes_axes_and_dtypes(example_model):
                 "z_errors": (3, 2, 2, 2), "tipper_errors": (3, 2, 2)}
     assert r.integration == "auto"  # the default, as in the survey tool
     # The example model is anisotropic (lamda 1.5 below an isotropic cover): the
-    # polar path everywhere; a cover with lamda beyond 4 goes to the accurate
-    # integration, an isotropic earth to the Hankel path.
+    # polar path everywhere, as on a cover at lamda 5 and under the alias
+    # "accurate"; an isotropic earth goes to the Hankel path.
     assert (r.integration_used == "polar").all()
     cover = csamt1d.Model(resistivity=[100, 10, 500], anisotropy=[5, 1, 1], thickness=[500, 300])
-    assert (csamt1d.evaluate(cover, receivers[:1], freqs[1:]).integration_used == "accurate").all()
+    assert (csamt1d.evaluate(cover, receivers[:1], freqs[1:]).integration_used == "polar").all()
+    alias = csamt1d.evaluate(example_model, receivers, freqs, threads=2, integration="accurate")
+    assert alias.integration == "accurate" and (alias.integration_used == "polar").all()
+    assert alias.z.tobytes() == r.z.tobytes() and alias.z_errors.tobytes() == r.z_errors.tobytes()
     iso = csamt1d.Model(resistivity=[100, 10, 500], thickness=[500, 300])
     assert (csamt1d.evaluate(iso, receivers[:1], freqs[1:]).integration_used == "hankel").all()
     for name, shape in expected.items():
@@ -66,7 +69,7 @@ def test_shapes_axes_and_dtypes(example_model):
     np.testing.assert_allclose(r.phase, np.degrees(np.angle(r.z)), rtol=0, atol=1e-12)
 
 
-@pytest.mark.parametrize("integration, rtol", [("accurate", 3e-4), ("grid", 2e-3)])
+@pytest.mark.parametrize("integration, rtol", [("auto", 3e-4), ("polar", 3e-4), ("grid", 2e-3)])
 def test_fields_of_the_x_dipole_match_the_half_space_closed_forms(integration, rtol):
     # Quasi-static surface fields of an x-directed dipole on a uniform
     # half-space: Ex, Ey and Hz in closed form (air as an insulator).
