@@ -126,8 +126,10 @@ def test_results_are_identical_for_any_thread_count(example_model, integration, 
     runs = [csamt1d.evaluate(model, receivers, freqs, threads=n, integration=integration)
             for n in (1, 2, 5, 64)]
     assert [run.threads for run in runs] == [1, 2, 5, 12]  # never more workers than evaluations
-    # auto on the anisotropic example (lamda 1.5 below an isotropic cover): polar.
-    expected_used = {integration} if integration != "auto" else ({"hankel"} if isotropic else {"polar"})
+    # auto and its alias accurate on the anisotropic example (lamda 1.5 below an
+    # isotropic cover): polar.
+    automatic = integration in ("auto", "accurate")
+    expected_used = {integration} if not automatic else ({"hankel"} if isotropic else {"polar"})
     assert set(runs[0].integration_used.ravel()) == expected_used
     names = ["fields", "z", "tipper", "rho_a", "phase"]
     if integration != "grid":
@@ -232,13 +234,14 @@ def test_many_models_in_one_call_give_each_models_own_result():
 
 def test_many_models_name_the_model_that_failed():
     good = csamt1d.Model(resistivity=[100])
-    bad = csamt1d.Model(conductivity=[0.01], anisotropy=[1e73])  # underflows below 1 Hz
+    bad = csamt1d.Model(conductivity=[0.01], anisotropy=[1e73])  # underflows on the grid below 1 Hz
     with pytest.raises(csamt1d.NumericalError) as raised:
-        csamt1d.evaluate_models([good, bad, good], [[1000, 1000]], [10, 0.1], threads=3)
+        csamt1d.evaluate_models([good, bad, good], [[1000, 1000]], [10, 0.1], threads=3, integration="grid")
     assert raised.value.model == 1 and raised.value.frequency == 1
     assert str(raised.value).startswith("models[1], receivers[0]")
     with pytest.warns(csamt1d.FailureWarning, match="1 of 6 evaluations failed"):
-        results = csamt1d.evaluate_models([good, bad, good], [[1000, 1000]], [10, 0.1], on_failure="mask")
+        results = csamt1d.evaluate_models([good, bad, good], [[1000, 1000]], [10, 0.1], on_failure="mask",
+                                          integration="grid")
     assert [r.failed.sum() for r in results] == [0, 1, 0]
     assert results[1].failed[0, 1] and np.isnan(results[1].z[0, 1]).all() and np.isfinite(results[1].z[0, 0]).all()
     assert results[1].failures[0].model == 1
