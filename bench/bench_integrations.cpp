@@ -7,17 +7,17 @@
 //   BM_Survey/<integration>/<model>/<workload>/<threads>
 //              run_survey with 1 worker (one core) or one per core; counter
 //              s_per_eval = wall time per evaluation (receiver x frequency);
-//              integration 0 grid, 1 accurate, 2 hankel, 3 polar, 4 automatic
+//              integration 0 grid, 1 hankel, 2 polar, 3 automatic
 //              (what the survey tool and the API take by default)
 //   BM_HankelShare/<f>    the Hankel path's shared samples: 1 and 50 receivers of the
 //              profile in one call at 1 Hz (f 0) and 10 kHz (f 1); counter
 //              profile_over_one = cost of the 50 over the cost of 1, timed alternately
 //   BM_Ratios  one core, every integration timed in the same iteration on the same
-//              work: grid_over_hankel, accurate_over_hankel, grid_over_accurate
-//              (iso sweep, iso profile), and on the anisotropic model
-//              grid_over_accurate, grid_over_polar, grid_over_auto (sweep, profile),
-//              and on a lamda 4 cover (polar with 48 directions, orders 96)
-//              grid_over_auto (strong_*)
+//              work: grid_over_hankel (iso sweep, iso profile), and on the
+//              anisotropic model grid_over_polar, grid_over_auto (sweep, profile),
+//              on a lamda 4 cover grid_over_auto (strong_*), and the automatic
+//              choice on a lamda 6 cover over its cost on the example
+//              (lamda6_auto_over_example_auto, sweep and profile)
 // Run: build/bench_integrations (a few minutes).
 #include <benchmark/benchmark.h>
 
@@ -51,10 +51,10 @@ struct Work {
 };
 Work work(int code) { return code == 0 ? Work{{{1000.0, 1000.0}}, sweep_freqs} : Work{profile(50), {1.0}}; }
 
-const Integration integrations[] = {Integration::grid, Integration::accurate, Integration::hankel,
-                                    Integration::polar, Integration::automatic};
+const Integration integrations[] = {Integration::grid, Integration::hankel, Integration::polar,
+                                    Integration::automatic};
 
-// range(0): 0 grid, 1 accurate, 2 hankel, 3 polar, 4 automatic; range(1): 0 iso, 1 aniso;
+// range(0): 0 grid, 1 hankel, 2 polar, 3 automatic; range(1): 0 iso, 1 aniso;
 // range(2): 0 sweep, 1 profile; range(3): threads (0: one per core).
 void BM_Survey(benchmark::State& state) {
   const Integration in = integrations[state.range(0)];
@@ -66,23 +66,23 @@ void BM_Survey(benchmark::State& state) {
   state.counters["s_per_eval"] =
       benchmark::Counter(evals, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-// grid and accurate: a few iterations (0.4-1 s each); hankel: as many as needed.
+// grid: a few iterations (0.4-1 s each); hankel: as many as needed.
 BENCHMARK(BM_Survey)
     ->ArgNames({"integration", "aniso", "profile", "threads"})
-    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {1, 0}})
+    ->ArgsProduct({{0}, {0, 1}, {0, 1}, {1, 0}})
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Survey)
     ->ArgNames({"integration", "aniso", "profile", "threads"})
-    ->ArgsProduct({{2}, {0}, {0, 1}, {1, 0}})
+    ->ArgsProduct({{1}, {0}, {0, 1}, {1, 0}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 // polar and automatic on the anisotropic model (automatic on the isotropic one
 // is the Hankel path above).
 BENCHMARK(BM_Survey)
     ->ArgNames({"integration", "aniso", "profile", "threads"})
-    ->ArgsProduct({{3, 4}, {1}, {0, 1}, {1, 0}})
+    ->ArgsProduct({{2, 3}, {1}, {0, 1}, {1, 0}})
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -129,44 +129,39 @@ void BM_Ratios(benchmark::State& state) {
   auto run = [](const csamt1d::Model& m, const Work& w, Integration in) {
     benchmark::DoNotOptimize(sv::run_survey(m, w.receivers, w.freqs, 1, {}, false, in));
   };
-  double g_s = 0, a_s = 0, h_s = 0, g_p = 0, a_p = 0, h_p = 0, g_an = 0, a_an = 0, p_an = 0, u_an = 0;
-  double g_anp = 0, a_anp = 0, p_anp = 0, u_anp = 0;
-  double g_st = 0, u_st = 0, g_stp = 0, u_stp = 0;
+  double g_s = 0, h_s = 0, g_p = 0, h_p = 0, g_an = 0, p_an = 0, u_an = 0;
+  double g_anp = 0, p_anp = 0, u_anp = 0;
+  double g_st = 0, u_st = 0, g_stp = 0, u_stp = 0, u_l6 = 0, u_l6p = 0;
   const csamt1d::Model strong({{0.01, 4.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
+  const csamt1d::Model lamda6({{0.01, 6.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
   for (auto _ : state) {
     g_s += timed(1, [&] { run(iso, sweep, Integration::grid); });
-    a_s += timed(1, [&] { run(iso, sweep, Integration::accurate); });
     h_s += timed(9, [&] { run(iso, sweep, Integration::hankel); });
     g_p += timed(1, [&] { run(iso, prof, Integration::grid); });
-    a_p += timed(1, [&] { run(iso, prof, Integration::accurate); });
     h_p += timed(9, [&] { run(iso, prof, Integration::hankel); });
     g_an += timed(1, [&] { run(aniso, sweep, Integration::grid); });
-    a_an += timed(1, [&] { run(aniso, sweep, Integration::accurate); });
     p_an += timed(1, [&] { run(aniso, sweep, Integration::polar); });
     u_an += timed(1, [&] { run(aniso, sweep, Integration::automatic); });
     g_anp += timed(1, [&] { run(aniso, prof, Integration::grid); });
-    a_anp += timed(1, [&] { run(aniso, prof, Integration::accurate); });
     p_anp += timed(1, [&] { run(aniso, prof, Integration::polar); });
     u_anp += timed(1, [&] { run(aniso, prof, Integration::automatic); });
     g_st += timed(1, [&] { run(strong, sweep, Integration::grid); });
     u_st += timed(1, [&] { run(strong, sweep, Integration::automatic); });
     g_stp += timed(1, [&] { run(strong, prof, Integration::grid); });
     u_stp += timed(1, [&] { run(strong, prof, Integration::automatic); });
+    u_l6 += timed(1, [&] { run(lamda6, sweep, Integration::automatic); });
+    u_l6p += timed(1, [&] { run(lamda6, prof, Integration::automatic); });
   }
   state.counters["sweep_grid_over_hankel"] = g_s / h_s;
-  state.counters["sweep_accurate_over_hankel"] = a_s / h_s;
-  state.counters["sweep_grid_over_accurate"] = g_s / a_s;
   state.counters["profile_grid_over_hankel"] = g_p / h_p;
-  state.counters["profile_accurate_over_hankel"] = a_p / h_p;
-  state.counters["profile_grid_over_accurate"] = g_p / a_p;
-  state.counters["aniso_grid_over_accurate"] = g_an / a_an;
   state.counters["aniso_grid_over_polar"] = g_an / p_an;
   state.counters["aniso_grid_over_auto"] = g_an / u_an;
-  state.counters["aniso_profile_grid_over_accurate"] = g_anp / a_anp;
   state.counters["aniso_profile_grid_over_polar"] = g_anp / p_anp;
   state.counters["aniso_profile_grid_over_auto"] = g_anp / u_anp;
   state.counters["strong_grid_over_auto"] = g_st / u_st;
   state.counters["strong_profile_grid_over_auto"] = g_stp / u_stp;
+  state.counters["lamda6_auto_over_example_auto"] = u_l6 / u_an;
+  state.counters["lamda6_profile_auto_over_example_auto"] = u_l6p / u_anp;
 }
 BENCHMARK(BM_Ratios)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -29,12 +29,10 @@ void BM_gauss_jordan_inverse(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<cplx> a = test_matrix(n, 7);
   std::vector<cplx> ainv(a.size());
-  cplx d;
   for (auto _ : state) {
     benchmark::DoNotOptimize(a.data());
-    csamt::gauss_jordan_inverse(a.data(), ainv.data(), n, d);
+    csamt::gauss_jordan_inverse(a.data(), ainv.data(), n);
     benchmark::DoNotOptimize(ainv.data());
-    benchmark::DoNotOptimize(d);
   }
 }
 BENCHMARK(BM_gauss_jordan_inverse)->Arg(4)->Arg(6);

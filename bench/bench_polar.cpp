@@ -2,7 +2,6 @@
 // the library's grid integration on the example model (100 ohm m, 500 m over
 // 10 ohm m with lamda 1.5, 300 m over a 500 ohm m basement).
 //   BM_Grid/f                 one csamt::integrate evaluation at (1000, 500) m
-//   BM_Accurate/f             one csamt::accurate::integrate_layered evaluation there
 //   BM_Polar/f/M/N            one receiver at (1000, 500) m, M directions per quadrant, orders to N
 //                             (32/64 and 48/96 are what polar::options_for takes)
 //   BM_PolarProfile/f/M/N     50 receivers from (1000, 500) to (1000, 5000) m in one call
@@ -14,7 +13,6 @@
 #include <chrono>
 #include <vector>
 
-#include "accurate/core_adapter.hpp"
 #include "earth/earth.hpp"
 #include "polar/polar.hpp"
 #include "synthesis/fields.hpp"
@@ -22,10 +20,7 @@
 namespace {
 
 csamt::Earth example(int code) {
-  csamt::LayerModel lm;
-  lm.mcap = 3;
-  const double v[] = {0.01, 1.0, 500.0, 0.1, 1.5, 300.0, 0.002, 1.0, 0.0};
-  for (int i = 0; i < 9; ++i) lm.par(i + 1) = v[i];
+  const csamt::Layer lm[] = {{0.01, 1.0, 500.0}, {0.1, 1.5, 300.0}, {0.002, 1.0, 0.0}};
   return csamt::Earth(lm, code == 0 ? 1.0 : 1e4);
 }
 
@@ -35,13 +30,6 @@ void BM_Grid(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations());
 }
 BENCHMARK(BM_Grid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-void BM_Accurate(benchmark::State& st) {
-  const csamt::Earth e = example(static_cast<int>(st.range(0)));
-  for (auto _ : st) benchmark::DoNotOptimize(csamt::accurate::integrate_layered(e, 1000.0, 500.0));
-  st.SetItemsProcessed(st.iterations());
-}
-BENCHMARK(BM_Accurate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Polar(benchmark::State& st) {
   const csamt::Earth e = example(static_cast<int>(st.range(0)));

@@ -1,96 +1,105 @@
-// Accuracy of the accurate and of the grid integration against reference
-// fields (tests/accurate/fixtures/isotropic_reference.txt, written by
-// tools/reference_isotropic.py): per model, receiver and frequency the scaled
-// errors of the fields (E over the largest |E| of its dipole, H over the
-// largest |H|), of Z (over max |Z|) and of the tipper (over max(|A|, |B|)),
-// with the accurate integration's own error estimates beside them.
+// The automatic choice, the polar path and the grid against the independent
+// isotropic reference fields (tests/fixtures/isotropic_reference.txt, written
+// by tools/make_isotropic_fixture.sh from tools/reference_isotropic.py): per
+// model, receiver and frequency the scaled errors of E and H (over the largest
+// |E| or |H| of a dipole of the reference, the larger of the two dipoles) and
+// the estimates of the path (the largest bound of a component over the same
+// scale), then the worst per band (up to 1 kHz, above).  The grid has no
+// estimate.
 //
-// Usage: accuracy_table [FIXTURE]
+// Usage: build/accuracy_table [FIXTURE] > tools/accuracy_table.out
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 
-#include "accurate/core_adapter.hpp"
-#include "accurate/error_measures.hpp"
-#include "earth/earth.hpp"
-#include "earth/layer_model.hpp"
-#include "synthesis/fields.hpp"
+#include "api/isotropic_reference.hpp"
+#include "csamt1d/csamt1d.hpp"
+#include "tools/polar/field_compare.hpp"
 
 namespace {
 
-using csamt::accurate::Spectrum;
+using polar_tools::Ten;
 
-const std::map<std::string, csamt::LayerModel> models() {
-  auto make = [](std::initializer_list<std::array<double, 3>> ls) {
-    csamt::LayerModel m;
-    m.mcap = static_cast<std::int32_t>(ls.size());
-    int n = 0;
-    for (const auto& l : ls) {
-      m.par(3 * n + 1) = l[0];
-      m.par(3 * n + 2) = l[1];
-      m.par(3 * n + 3) = l[2];
-      ++n;
+Ten ten(const csamt1d::Fields& f) {
+  return {f.x.ex, f.x.ey, f.x.hx, f.x.hy, f.x.hz, f.y.ex, f.y.ey, f.y.hx, f.y.hy, f.y.hz};
+}
+
+// The largest estimate of kind 0 (E) or 1 (H) over the reference's scale of
+// its dipole.
+double scaled_estimate(const csamt1d::FieldErrors& e, const Ten& ref, int kind) {
+  const std::array<double, 10> b = {e.x.ex, e.x.ey, e.x.hx, e.x.hy, e.x.hz, e.y.ex, e.y.ey, e.y.hx, e.y.hy, e.y.hz};
+  double worst = 0.0;
+  for (std::size_t d = 0; d < 10; d += 5) {
+    const std::size_t lo = d + (kind == 0 ? 0 : 2), hi = d + (kind == 0 ? 2 : 5);
+    double s = 0.0, m = 0.0;
+    for (std::size_t c = lo; c < hi; ++c) {
+      s = std::max(s, std::abs(ref[c]));
+      m = std::max(m, b[c]);
     }
-    return m;
-  };
-  return {{"three_layer", make({{0.01, 1, 500}, {0.1, 1, 300}, {0.002, 1, 0}})},
-          {"resistive_cover", make({{0.0001, 1, 200}, {1, 1, 0}})},
-          {"half_space", make({{0.01, 1, 0}})}};
+    worst = std::max(worst, m / s);
+  }
+  return worst;
 }
 
-Spectrum grid_fields(const csamt::Earth& earth, double x, double y) {
-  const csamt::FieldPair g = csamt::integrate(earth, x, y);
-  return {g.x.ex, g.x.ey, g.x.hx, g.x.hy, g.x.hz, g.y.ex, g.y.ey, g.y.hx, g.y.hy, g.y.hz};
-}
+struct Worst {
+  double auto_e = 0, auto_e_est = 0, auto_h = 0, auto_h_est = 0, polar_e = 0, polar_e_est = 0, grid_e = 0;
+  int rows = 0, bounded = 0;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string path = argc > 1 ? argv[1] : CSAMT_SOURCE_DIR "/tests/accurate/fixtures/isotropic_reference.txt";
+  const std::string path = argc > 1 ? argv[1] : CSAMT_SOURCE_DIR "/tests/fixtures/isotropic_reference.txt";
   std::ifstream in(path);
   if (!in) {
     std::fprintf(stderr, "accuracy_table: cannot open %s\n", path.c_str());
     return 1;
   }
-  const auto ms = models();
-  std::printf("%-16s %8s %8s %8s | %-8s %-8s %-8s %-8s | %-8s %-8s %-8s %-8s | %-8s %-8s\n", "model", "x", "y",
-              "freq", "E err", "E est", "H err", "H est", "Z err", "Z est", "AB err", "AB est", "grid E", "grid Z");
+  std::printf("%-16s %8s %8s %8s | %-6s %-8s %-8s %-8s %-8s | %-8s %-8s | %-8s\n", "model", "x", "y", "freq", "auto",
+              "E err", "E est", "H err", "H est", "polar E", "est", "grid E");
+  Worst low, high;
   std::string line;
-  csamt::accurate::Measures worst_low{}, worst_high{};
   while (std::getline(in, line)) {
     std::istringstream ls(line);
     std::string name;
     double x, y, f;
     ls >> name >> x >> y >> f;
-    Spectrum ref{};
+    Ten ref{};
     for (auto& v : ref) {
       double re, im;
       ls >> re >> im;
       v = {re, im};
     }
-    const csamt::Earth earth(ms.at(name), f);
-    const auto r = csamt::accurate::integrate_layered(earth, x, y);
-    const auto m = csamt::accurate::measure(r, ref);
-    double grid_e = NAN, grid_z = NAN;
-    if (csamt::choose_integration(x, y) == csamt::Integration::direct || (x != y && x != -y)) {
-      const auto gm = csamt::accurate::measure(grid_fields(earth, x, y), ref);
-      grid_e = gm.e_err;
-      grid_z = gm.z_err;
-    }
-    std::printf("%-16s %8g %8g %8g | %.1e  %.1e  %.1e  %.1e  | %.1e  %.1e  %.1e  %.1e  | %.1e  %.1e\n", name.c_str(),
-                x, y, f, m.e_err, m.e_est, m.h_err, m.h_est, m.z_err, m.z_est, m.ab_err, m.ab_est, grid_e, grid_z);
-    auto& w = f <= 1000.0 ? worst_low : worst_high;
-    w = csamt::accurate::worst(w, m);
+    const csamt1d::Model m = csamt1d_test::reference_model(name);
+    const csamt1d::Response a = csamt1d::evaluate(m, x, y, f);
+    const csamt1d::Response p = csamt1d::evaluate(m, x, y, f, nullptr, csamt1d::Integration::polar);
+    const csamt1d::Response g = csamt1d::evaluate(m, x, y, f, nullptr, csamt1d::Integration::grid);
+    const double ae = polar_tools::scaled(ten(a.fields), ref, 0), ah = polar_tools::scaled(ten(a.fields), ref, 1);
+    const double aee = scaled_estimate(a.field_errors, ref, 0), ahe = scaled_estimate(a.field_errors, ref, 1);
+    const double pe = polar_tools::scaled(ten(p.fields), ref, 0), pee = scaled_estimate(p.field_errors, ref, 0);
+    const double ge = polar_tools::scaled(ten(g.fields), ref, 0);
+    std::printf("%-16s %8g %8g %8g | %-6s %.1e  %.1e  %.1e  %.1e  | %.1e  %.1e  | %.1e\n", name.c_str(), x, y, f,
+                csamt1d::integration_name(a.integration), ae, aee, ah, ahe, pe, pee, ge);
+    Worst& w = f <= 1000.0 ? low : high;
+    w.auto_e = std::max(w.auto_e, ae);
+    w.auto_e_est = std::max(w.auto_e_est, aee);
+    w.auto_h = std::max(w.auto_h, ah);
+    w.auto_h_est = std::max(w.auto_h_est, ahe);
+    w.polar_e = std::max(w.polar_e, pe);
+    w.polar_e_est = std::max(w.polar_e_est, pee);
+    w.grid_e = std::max(w.grid_e, ge);
+    w.rows += 1;
+    // The reference is converged to 1e-10: an error below that is bounded.
+    w.bounded += (ae <= aee || ae < 1e-10) && (ah <= ahe || ah < 1e-10) && (pe <= pee || pe < 1e-10);
   }
-  for (const auto* w : {&worst_low, &worst_high}) {
-    std::printf("worst %s: E %.1e (est %.1e)  H %.1e (est %.1e)  Z %.1e (est %.1e)  AB %.1e (est %.1e)\n",
-                w == &worst_low ? "<= 1 kHz" : " > 1 kHz", w->e_err, w->e_est, w->h_err, w->h_est, w->z_err,
-                w->z_est, w->ab_err, w->ab_est);
+  for (const Worst* w : {&low, &high}) {
+    std::printf("worst %s: auto E %.1e (est %.1e) H %.1e (est %.1e); polar E %.1e (est %.1e); grid E %.1e; "
+                "%d of %d rows within the estimates\n",
+                w == &low ? "<= 1 kHz" : " > 1 kHz", w->auto_e, w->auto_e_est, w->auto_h, w->auto_h_est, w->polar_e,
+                w->polar_e_est, w->grid_e, w->bounded, w->rows);
   }
   return 0;
 }

@@ -1,10 +1,10 @@
 #!/bin/sh
-# Writes tests/accurate/fixtures/isotropic_reference.txt: reference fields of
-# tools/reference_isotropic.py for the accurate integration's tests and
-# tools/accuracy_table.  Line format: model-name x y freq, then the ten fields
+# Writes tests/fixtures/isotropic_reference.txt: reference fields of
+# tools/reference_isotropic.py for the API's tests (tests/api), tools/accuracy_table.cpp
+# and tools/polar/reference_check.  Line format: model-name x y freq, then the ten fields
 # (re im) in the order x_ex x_ey x_hx x_hy x_hz y_ex ... y_hz.
 cd "$(dirname "$0")/.." || exit 1
-out=tests/accurate/fixtures/isotropic_reference.txt
+out=tests/fixtures/isotropic_reference.txt
 tmp=$(mktemp -d)
 run() {
   name=$1; model=$2

@@ -84,11 +84,14 @@ class ReceiverError : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// A point that the wavenumber integration in the frame asked for cannot take:
-// the direct sums need both offsets non-zero, the frame turned by 45 degrees
-// needs |x| != |y|.  The functions of this header choose the frame from the
-// point and never ask for one that refuses it; the error reaches a caller
-// that chooses the integration itself.
+// A case the integration asked for cannot take: an explicit hankel on an earth,
+// frequency or receiver outside hankel_applies; the polar path beyond its
+// range (a receiver farther than 1e6 m from the source, or an earth whose
+// anisotropy its rule for directions and orders cannot make converge: the
+// message names the layer); the grid's internal frames (the direct sums need
+// both offsets non-zero, the frame turned by 45 degrees needs |x| != |y|; the
+// functions of this header choose the frame from the point and never ask for
+// one that refuses it).  Never a silent fallback to another integration.
 class IntegrationError : public std::invalid_argument {
  public:
   using std::invalid_argument::invalid_argument;
@@ -143,33 +146,31 @@ struct Sounding {
 enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
 
 // How the wavenumber integral is evaluated.
-//   automatic (the default): the fastest integration that meets the accuracy
-//     targets for the model, receiver and frequency: hankel when every layer is
-//     isotropic (anisotropy == 1) and the model, frequency and receiver lie in
-//     its range (see hankel_applies); polar on an anisotropic earth whose
-//     layers all lie within lamda 1/4 .. 4, where it was measured the more
-//     accurate (see polar_preferred); accurate otherwise.  It never picks grid.
-//   accurate: least-squares cosine/sine filters in the frame the receiver's
-//     azimuth favours, the top layer's static half-space field in closed form,
-//     the air's branch point in polar wavenumbers, and an error estimate from a
-//     second, interleaved rule (see README "Accuracy of the integrations").
+//   automatic (the default): hankel when hankel_applies (every layer isotropic,
+//     the model, frequency and receiver in its range), polar otherwise: every
+//     anisotropic earth, and isotropic ones outside the Hankel path's range.
+//     Where the polar path refuses the case (its own range, see polar), the
+//     evaluation throws IntegrationError; it never falls back to another
+//     integration and never picks grid.
+//   accurate: an alias of automatic (the same resolution, the same numbers);
+//     Response::integration names the path taken, never accurate.
 //   hankel: isotropic earths only: Hankel transforms of order 0 and 1 of the
 //     TE and TM responses by J0/J1 filters on a wavenumber grid shared by all
 //     receivers of a frequency, the branch point by Gauss-Legendre panels, an
-//     error estimate from a second, independent filter.  Same accuracy targets
-//     as accurate.
-//   polar: any diagonal anisotropy: angular harmonics of the kernels from 32
-//     directions per quadrant, orders 0..64 (48 directions, orders 0..96 when a
-//     layer lies beyond lamda 1/3 .. 3), each a Hankel transform of order n
-//     by order-n filters on a wavenumber grid shared by all receivers of a
-//     frequency, the branch point by nested Gauss-Kronrod panels; an estimate
-//     from a second filter, the embedded Gauss rule and truncated orders.
-//     Within 1e-6 of the largest field of a dipole below k0 rho ~ 0.5 for
-//     layers within lamda [1/4, 4] and conductivity contrasts up to 1e4,
-//     which its estimate shows.  Receivers up to 1000 km from the source.
+//     error estimate from a second, independent filter.  Its range and
+//     measured accuracy: README "Accuracy of the integrations".
+//   polar: any diagonal anisotropy: angular harmonics of the kernels at the
+//     directions and orders the earth needs (csamt::polar::options_for), each
+//     a Hankel transform of order n by order-n filters on a wavenumber grid
+//     shared by all receivers of a frequency, the branch point by nested
+//     Gauss-Kronrod panels; an estimate from a second filter, the embedded
+//     Gauss rule and truncated orders.  Receivers up to 1e6 m from the source;
+//     an earth beyond the anisotropy its rule takes is refused
+//     (IntegrationError naming the layer).  Measured range and accuracy:
+//     README "Accuracy of the integrations".
 //   grid: the fixed 116 x 116 filter grid of csamt1d, bit for bit its numbers;
 //     no error estimate (the estimates are NaN).
-// Response::integration names the one used, never automatic.
+// Response::integration names the one used: hankel, polar or grid.
 enum class Integration { automatic, accurate, hankel, grid, polar };
 
 // "automatic", "accurate", "hankel", "grid", "polar".
@@ -180,24 +181,12 @@ const char* integration_name(Integration integration) noexcept;
 // in [1e-3, 1e6] m, freq in [1e-6, 1e6] Hz, 1e-2 m <= sqrt(x^2 + y^2) <= 1e6 m.
 bool hankel_applies(const Model& model, double x, double y, double freq) noexcept;
 
-// Whether automatic takes the polar path: the earth is not isotropic (else
-// hankel), every layer's anisotropy lies in [1/polar_max_anisotropy,
-// polar_max_anisotropy], and rho = sqrt(x^2 + y^2) <= 1e6 m, at any
-// frequency.  There the polar path was measured within 4.2e-7 of its own
-// refined run (128 directions, orders 112) on covers and middle layers at
-// lamda 1/4 .. 4, with its estimate at its floor of 1e-6 .. 9e-6 below
-// k0 rho = 0.01, and within 5e-7 of independent isotropic solutions below
-// k0 rho = 0.3; the accurate integration errs there by 1e-5 .. 2e-2 with the
-// air's branch point and by up to 0.1 near the source on strongly anisotropic
-// covers (README, "Accuracy of the integrations"; tools/polar/path_choice.out,
-// strong_anisotropy.out, deep_layers.out).
-inline constexpr double polar_max_anisotropy = 4.0;
-bool polar_preferred(const Model& model, double x, double y, double freq) noexcept;
-
 // The integration `requested` resolves to at this receiver and frequency:
-// automatic becomes hankel, polar or accurate as above; the others are returned as
-// they are (an explicit hankel the model does not allow is refused by the
-// evaluation, with an IntegrationError).
+// automatic (and its alias accurate) becomes hankel where hankel_applies,
+// polar otherwise; hankel, polar and grid are returned as they are.  The
+// resolution does not test the chosen path's range: an explicit hankel the
+// model does not allow, or a polar path beyond its range, is refused by the
+// evaluation with an IntegrationError.
 Integration resolve_integration(const Model& model, double x, double y, double freq,
                                 Integration requested) noexcept;
 
@@ -219,7 +208,7 @@ struct Response {
   Fields fields{};
   Tensor tensor{};
   std::array<Sounding, 4> sounding{};  // indexed by Element
-  Integration integration = Integration::accurate;  // the one used
+  Integration integration = Integration::automatic;  // the one used: hankel, polar or grid
   FieldErrors field_errors{};    // estimated error of each field
   TensorErrors tensor_errors{};  // estimated error of each tensor and tipper element
 };
@@ -272,7 +261,8 @@ struct Point {
 // samples per radial wavenumber and direction), and each receiver's numbers are bit for bit those of evaluate() at
 // that receiver alone.  messages, when not null, is resized to the receivers
 // and receives each evaluation's solver message lines.  The first receiver
-// refused (ReceiverError) or failing (NumericalError) throws, naming it.
+// refused (ReceiverError, IntegrationError) or failing (NumericalError)
+// throws, naming it.
 std::vector<Response> evaluate(const Model& model, const std::vector<Point>& receivers, double freq,
                                std::vector<std::string>* messages = nullptr,
                                Integration integration = Integration::automatic);

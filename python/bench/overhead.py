@@ -10,7 +10,7 @@ which counts every thread of the interpreter's process).
 
     python3 python/bench/overhead.py [--survey build/csamt1d-survey] [--receivers 20]
                                      [--per-decade 5] [--threads 1,4,15] [--repeat 3]
-                                     [--integration accurate|grid]
+                                     [--integration auto|hankel|polar|grid]
 """
 
 import argparse
@@ -55,7 +55,7 @@ def main():
     p.add_argument("--per-decade", type=int, default=5)
     p.add_argument("--threads", default=f"1,4,{csamt1d.default_threads()}")
     p.add_argument("--repeat", type=int, default=3, help="runs of each; the fastest counts")
-    p.add_argument("--integration", default="accurate", choices=csamt1d.INTEGRATIONS)
+    p.add_argument("--integration", default="auto", choices=csamt1d.INTEGRATIONS)
     a = p.parse_args()
 
     model = csamt1d.Model.from_file(ROOT / "examples" / "parame.in")

@@ -20,8 +20,8 @@ the exp(+i omega t) convention take complex conjugates.
 Plots (matplotlib, imported only when used): ``csamt1d.plots``.
 """
 
-from ._errors import (Error, FailureWarning, FrequencyError, ModelError, ModelFileError, NumericalError,
-                      ReceiverError, SingularMatrixError, SolverWarning)
+from ._errors import (Error, FailureWarning, FrequencyError, IntegrationError, ModelError, ModelFileError,
+                      NumericalError, ReceiverError, SingularMatrixError, SolverWarning)
 from ._model import MAX_LAYERS, Model
 from ._evaluate import (COMPONENTS, ELEMENTS, INTEGRATIONS, SOURCES, Result, default_threads, evaluate,
                         evaluate_models)
@@ -33,9 +33,9 @@ MU0: float = _core.mu0
 __version__ = "1.0"
 
 __all__ = [
-    "COMPONENTS", "ELEMENTS", "Error", "FailureWarning", "FrequencyError", "INTEGRATIONS", "MAX_LAYERS", "MU0",
-    "Model", "ModelError", "ModelFileError", "NumericalError", "ReceiverError", "Result", "SOURCES", "SingularMatrixError",
-    "SolverWarning", "default_threads", "evaluate", "evaluate_models",
+    "COMPONENTS", "ELEMENTS", "Error", "FailureWarning", "FrequencyError", "INTEGRATIONS", "IntegrationError",
+    "MAX_LAYERS", "MU0", "Model", "ModelError", "ModelFileError", "NumericalError", "ReceiverError", "Result",
+    "SOURCES", "SingularMatrixError", "SolverWarning", "default_threads", "evaluate", "evaluate_models",
 ]
 
 

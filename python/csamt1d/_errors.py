@@ -8,6 +8,7 @@ interpreter, and no evaluation hands back a NaN in place of an error.
     ├── ModelError             a model that is not an earth (ValueError)
     │   └── ModelFileError     a model file that cannot be read as a model
     ├── ReceiverError          a receiver the integration cannot take (ValueError)
+    ├── IntegrationError       a receiver or earth beyond the range of the integration used (ValueError)
     ├── FrequencyError         a frequency that is not finite and > 0 (ValueError)
     └── NumericalError         an evaluation that failed numerically (ArithmeticError)
         └── SingularMatrixError  a numerically singular matrix in the linear solvers
@@ -62,6 +63,15 @@ class _EvaluationError(Error):
 class ReceiverError(_EvaluationError, ValueError):
     """A receiver the integration cannot take: a coordinate that is not
     finite, or within 0.01 m of the source in both x and y."""
+
+
+class IntegrationError(_EvaluationError, ValueError):
+    """A case beyond the range of the integration used: "hankel" asked for
+    on an earth, frequency or receiver it does not take (anisotropic layers,
+    say), or the polar path (taken by "auto" on every anisotropic earth)
+    beyond its range: a receiver farther than 1e6 m from the source, or a
+    layer whose anisotropy it cannot make converge (the message names it).
+    No other integration is taken in its place."""
 
 
 class FrequencyError(_EvaluationError, ValueError):

@@ -11,7 +11,7 @@ from typing import Callable
 import numpy as np
 
 from . import _core
-from ._errors import (Error, FailureWarning, FrequencyError, NumericalError, ReceiverError,
+from ._errors import (Error, FailureWarning, FrequencyError, IntegrationError, NumericalError, ReceiverError,
                       SingularMatrixError, SolverWarning)
 from ._model import Model
 
@@ -52,16 +52,15 @@ class Result:
     ``tipper_errors`` (nr, nf, 2) float      estimated absolute error of A and B
     ==============  =======================  ==================================================
 
-    ``integration`` is the integration asked for ("auto", "accurate",
-    "hankel", "polar" or "grid"); ``integration_used`` (nr, nf) holds, per
-    evaluation, the one that ran ("hankel": one-dimensional Hankel transforms,
-    taken by "auto" when every layer is isotropic; "polar": angular harmonics
-    and order-n Hankel transforms, taken by "auto" on anisotropic earths with
-    every layer's anisotropy within 1/4..4; "accurate":
-    the accurate 2-D
-    integration; "grid": csamt1d's fixed 116 x 116 filter grid, its numbers bit
-    for bit, no estimates, so the three error arrays are None; "" where the
-    evaluation failed).  A relative error e = z_errors / |z| of an
+    ``integration`` is the integration asked for ("auto", "hankel", "polar",
+    "grid", or "accurate", another name for "auto"); ``integration_used``
+    (nr, nf) holds, per evaluation, the path that ran, named by its method
+    ("hankel": one-dimensional Hankel transforms of the TE and TM responses,
+    taken by "auto" when every layer is isotropic and the case lies in its
+    range; "polar": angular harmonics and order-n Hankel transforms, taken by
+    "auto" otherwise, on every anisotropic earth; "grid": csamt1d's fixed
+    116 x 116 filter grid, its numbers bit for bit, no estimates, so the three
+    error arrays are None; "" where the evaluation failed).  A relative error e = z_errors / |z| of an
     element gives about 2 e in its apparent resistivity and e radians in its
     phase.
 
@@ -185,8 +184,9 @@ class _StderrProgress:
         sys.stderr.flush()
 
 
-INTEGRATIONS = ("auto", "accurate", "hankel", "polar", "grid")
-"""Names of the wavenumber integrations ``evaluate`` offers."""
+INTEGRATIONS = ("auto", "hankel", "polar", "grid", "accurate")
+"""Names of the wavenumber integrations ``evaluate`` offers ("accurate" is
+another name for "auto")."""
 
 
 def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *,
@@ -205,17 +205,17 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
     threads:      number of worker threads (default: one per core this
                   process may use).  The results are bit for bit the same for
                   any number; the interpreter lock is released while they run.
-    integration:  "auto" (the default, as in the survey tool: the fastest
-                  path that meets the accuracy target, the Hankel path on
-                  isotropic earths, the polar path on anisotropic ones with
-                  every layer's anisotropy within 1/4..4, and the accurate 2-D
-                  integration otherwise, with
-                  error estimates;
-                  ``Result.integration_used`` says which), "accurate",
-                  "hankel" (isotropic earths only; refused otherwise), "polar"
-                  (angular harmonics, any anisotropy, more directions and
-                  orders beyond 1/3..3) or "grid" (csamt1d's fixed filter grid, its numbers
-                  bit for bit, no error estimates).
+    integration:  "auto" (the default, as in the survey tool: the Hankel
+                  path where every layer is isotropic and the case lies in
+                  its range, the polar path otherwise, both with error
+                  estimates; ``Result.integration_used`` says which; a case
+                  beyond the polar path's range raises ``IntegrationError``,
+                  no other path is taken), "hankel" (isotropic earths only;
+                  refused otherwise), "polar" (angular harmonics, any
+                  anisotropy, directions and orders chosen from the earth),
+                  "grid" (csamt1d's fixed filter grid, its numbers bit for
+                  bit, no error estimates), or "accurate" (another name for
+                  "auto").
     on_failure:   "raise" (the default): the first evaluation that fails
                   numerically stops the call with its exception; "mask": the
                   other evaluations go on, the failed ones are NaN in every
@@ -234,7 +234,8 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
     Raises ``ReceiverError`` (a receiver not finite or within 0.01 m of the
     source in both x and y) or ``FrequencyError`` (not finite and > 0) before
     anything is computed; ``NumericalError`` or ``SingularMatrixError`` when
-    an evaluation fails numerically (the one with the lowest receiver, then
+    an evaluation fails numerically, ``IntegrationError`` when it lies beyond
+    the range of the integration used (the one with the lowest receiver, then
     frequency, index is reported, the same for any number of threads).
     Ctrl-C stops the evaluations and raises ``KeyboardInterrupt``.  Each
     evaluation takes some tens of milliseconds on one core.
@@ -381,6 +382,8 @@ def _failure(failure, rcv, freqs, name_model: bool = False) -> Exception:
         return SingularMatrixError(text, **where)
     if kind == "refused":
         return ReceiverError(text, **where)
+    if kind == "beyond_range":
+        return IntegrationError(text, **where)
     if kind == "memory":
         return MemoryError(text)
     return Error(text)

@@ -160,6 +160,8 @@ void Batch::evaluate_one(std::size_t i) {
     fail(i, FailureKind::numerical, e.what());
   } catch (const std::bad_alloc&) {
     fail(i, FailureKind::memory, "out of memory");
+  } catch (const IntegrationError& e) {
+    fail(i, FailureKind::beyond_range, e.what());
   } catch (const std::invalid_argument& e) {
     fail(i, FailureKind::refused, e.what());
   } catch (const std::exception& e) {

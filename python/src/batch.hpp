@@ -70,6 +70,7 @@ enum class FailureKind {
   numerical,  // csamt1d::NumericalError: a floating-point exception flag, a result that is not finite
   singular,   // csamt1d::SingularMatrixError: a numerically singular matrix in the linear solvers
   refused,    // an argument the evaluation refused (std::invalid_argument)
+  beyond_range,  // csamt1d::IntegrationError: a receiver or earth beyond the range of the integration used
   memory,     // memory ran out
   other,      // any other exception
 };

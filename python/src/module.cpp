@@ -66,6 +66,8 @@ const char* kind_name(FailureKind k) {
       return "singular";
     case FailureKind::refused:
       return "refused";
+    case FailureKind::beyond_range:
+      return "beyond_range";
     case FailureKind::memory:
       return "memory";
     case FailureKind::other:
@@ -77,7 +79,8 @@ const char* kind_name(FailureKind k) {
 using InArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
 // The integrations a caller may name, by the library's own names ("automatic"
-// also as "auto", the survey tool's spelling).
+// also as "auto", the survey tool's spelling; "accurate" is the library's
+// alias of automatic).
 constexpr csamt1d::Integration integrations[] = {csamt1d::Integration::automatic, csamt1d::Integration::accurate,
                                                  csamt1d::Integration::hankel, csamt1d::Integration::grid,
                                                  csamt1d::Integration::polar};
@@ -87,7 +90,7 @@ csamt1d::Integration integration_named(const std::string& name) {
   for (const csamt1d::Integration i : integrations) {
     if (name == csamt1d::integration_name(i)) return i;
   }
-  throw py::value_error("integration must be 'auto', 'accurate', 'hankel', 'polar' or 'grid', not '" + name + "'");
+  throw py::value_error("integration must be 'auto', 'hankel', 'polar', 'grid' or 'accurate', not '" + name + "'");
 }
 
 // Evaluates every model at every receiver and frequency with the integration

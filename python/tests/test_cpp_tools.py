@@ -94,7 +94,7 @@ def test_masked_failures_are_the_survey_tools_failed_rows(survey_exe, tmp_path):
     # The survey tool goes on after failed evaluations and names them in its
     # status column; evaluate(..., on_failure="mask") fails the same ones and
     # gives the others' numbers bit for bit.  An anisotropy of 1e73 underflows
-    # at the lower frequencies only.
+    # on the grid at the lower frequencies only.
     model = csamt1d.Model(conductivity=[0.01], anisotropy=[1e73])
     receivers = [(1000.0, 1000.0), (500.0, 200.0)]
     freqs = [1e4, 1e3, 100.0, 10.0, 1.0, 0.1]
@@ -102,7 +102,7 @@ def test_masked_failures_are_the_survey_tools_failed_rows(survey_exe, tmp_path):
     model.to_file(model_file)
     table = tmp_path / "survey.csv"
     args = [str(survey_exe), "--model", str(model_file), "--csv", str(table), "--threads", "2",
-            "--freqs", ",".join(map(repr, freqs))]
+            "--integration", "grid", "--freqs", ",".join(map(repr, freqs))]
     for x, y in receivers:
         args += ["--at", f"{x!r},{y!r}"]
     run = subprocess.run(args, capture_output=True, text=True, timeout=300)
@@ -112,17 +112,17 @@ def test_masked_failures_are_the_survey_tools_failed_rows(survey_exe, tmp_path):
     assert tool_failed.any() and not tool_failed.all()
 
     with pytest.warns(csamt1d.FailureWarning, match=f"{tool_failed.sum()} of 12 evaluations failed"):
-        result = csamt1d.evaluate(model, receivers, freqs, threads=3, on_failure="mask")
+        result = csamt1d.evaluate(model, receivers, freqs, threads=3, on_failure="mask", integration="grid")
     np.testing.assert_array_equal(result.failed.ravel(), tool_failed)
     got = python_rows(result)
-    assert np.array_equal(got[~tool_failed, 3:], expected[~tool_failed, 3:])
+    assert np.array_equal(got[~tool_failed, 3:], expected[~tool_failed, 3:], equal_nan=True)  # the grid: nan estimates
     assert np.isnan(got[tool_failed, 3:]).all() and np.isnan(expected[tool_failed, 3:]).all()
     assert [(e.receiver, e.frequency) for e in result.failures] == [divmod(i, 6) for i in np.flatnonzero(tool_failed)]
     assert all(isinstance(e, csamt1d.NumericalError) for e in result.failures)
 
     # Stopping instead: the first of them, whatever the number of threads.
     with pytest.raises(csamt1d.NumericalError) as err:
-        csamt1d.evaluate(model, receivers, freqs, threads=5)
+        csamt1d.evaluate(model, receivers, freqs, threads=5, integration="grid")
     assert (err.value.receiver, err.value.frequency) == (result.failures[0].receiver, result.failures[0].frequency)
 
 

@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 
 import csamt1d
-from csamt1d import FrequencyError, NumericalError, ReceiverError, SingularMatrixError
+from csamt1d import FrequencyError, IntegrationError, NumericalError, ReceiverError, SingularMatrixError
 
 
 @pytest.mark.parametrize("receivers, index, words", [
@@ -31,6 +31,29 @@ def test_refused_receivers_raise_receiver_error_with_their_index(example_model, 
 def test_a_receiver_just_outside_the_guard_is_evaluated(example_model):
     r = csamt1d.evaluate(example_model, [(0.0100001, 0.0)], [1.0])
     assert np.isfinite(r.z).all()
+
+
+@pytest.mark.parametrize("integration", ["auto", "accurate", "polar"])
+def test_a_receiver_beyond_the_polar_range_raises_integration_error(example_model, integration):
+    # The polar path takes receivers up to 1e6 m from the source; automatic
+    # takes no other path in its place.
+    receivers = [(1000.0, 1000.0), (2e6, 0.0)]
+    with pytest.raises(IntegrationError, match="1e6 m") as err:
+        csamt1d.evaluate(example_model, receivers, [1.0], integration=integration)
+    assert isinstance(err.value, ValueError)
+    assert (err.value.receiver, err.value.frequency) == (1, 0)
+    assert str(err.value).startswith("receivers[1]")
+    # Masked, the other receiver keeps its numbers and the refused one is NaN.
+    with pytest.warns(csamt1d.FailureWarning, match="1 of 2 evaluations failed"):
+        r = csamt1d.evaluate(example_model, receivers, [1.0], integration=integration, on_failure="mask")
+    assert r.failed.tolist() == [[False], [True]]
+    assert np.isfinite(r.z[0]).all() and np.isnan(r.z[1]).all()
+    assert [type(e) for e in r.failures] == [IntegrationError]
+
+
+def test_hankel_on_an_anisotropic_earth_raises_integration_error(example_model):
+    with pytest.raises(IntegrationError, match="isotropic"):
+        csamt1d.evaluate(example_model, [(1000.0, 1000.0)], [1.0], integration="hankel")
 
 
 @pytest.mark.parametrize("freq", [0.0, -1.0, np.nan, np.inf])

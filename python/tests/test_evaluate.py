@@ -22,11 +22,14 @@ def test_shapes_axes_and_dtypes(example_model):
                 "z_errors": (3, 2, 2, 2), "tipper_errors": (3, 2, 2)}
     assert r.integration == "auto"  # the default, as in the survey tool
     # The example model is anisotropic (lamda 1.5 below an isotropic cover): the
-    # polar path everywhere; a cover with lamda beyond 4 goes to the accurate
-    # integration, an isotropic earth to the Hankel path.
+    # polar path everywhere, as on a cover at lamda 5 and under the alias
+    # "accurate"; an isotropic earth goes to the Hankel path.
     assert (r.integration_used == "polar").all()
     cover = csamt1d.Model(resistivity=[100, 10, 500], anisotropy=[5, 1, 1], thickness=[500, 300])
-    assert (csamt1d.evaluate(cover, receivers[:1], freqs[1:]).integration_used == "accurate").all()
+    assert (csamt1d.evaluate(cover, receivers[:1], freqs[1:]).integration_used == "polar").all()
+    alias = csamt1d.evaluate(example_model, receivers, freqs, threads=2, integration="accurate")
+    assert alias.integration == "accurate" and (alias.integration_used == "polar").all()
+    assert alias.z.tobytes() == r.z.tobytes() and alias.z_errors.tobytes() == r.z_errors.tobytes()
     iso = csamt1d.Model(resistivity=[100, 10, 500], thickness=[500, 300])
     assert (csamt1d.evaluate(iso, receivers[:1], freqs[1:]).integration_used == "hankel").all()
     for name, shape in expected.items():
@@ -66,7 +69,7 @@ def test_shapes_axes_and_dtypes(example_model):
     np.testing.assert_allclose(r.phase, np.degrees(np.angle(r.z)), rtol=0, atol=1e-12)
 
 
-@pytest.mark.parametrize("integration, rtol", [("accurate", 3e-4), ("grid", 2e-3)])
+@pytest.mark.parametrize("integration, rtol", [("auto", 3e-4), ("polar", 3e-4), ("grid", 2e-3)])
 def test_fields_of_the_x_dipole_match_the_half_space_closed_forms(integration, rtol):
     # Quasi-static surface fields of an x-directed dipole on a uniform
     # half-space: Ex, Ey and Hz in closed form (air as an insulator).
@@ -123,8 +126,10 @@ def test_results_are_identical_for_any_thread_count(example_model, integration, 
     runs = [csamt1d.evaluate(model, receivers, freqs, threads=n, integration=integration)
             for n in (1, 2, 5, 64)]
     assert [run.threads for run in runs] == [1, 2, 5, 12]  # never more workers than evaluations
-    # auto on the anisotropic example (lamda 1.5 below an isotropic cover): polar.
-    expected_used = {integration} if integration != "auto" else ({"hankel"} if isotropic else {"polar"})
+    # auto and its alias accurate on the anisotropic example (lamda 1.5 below an
+    # isotropic cover): polar.
+    automatic = integration in ("auto", "accurate")
+    expected_used = {integration} if not automatic else ({"hankel"} if isotropic else {"polar"})
     assert set(runs[0].integration_used.ravel()) == expected_used
     names = ["fields", "z", "tipper", "rho_a", "phase"]
     if integration != "grid":
@@ -229,13 +234,14 @@ def test_many_models_in_one_call_give_each_models_own_result():
 
 def test_many_models_name_the_model_that_failed():
     good = csamt1d.Model(resistivity=[100])
-    bad = csamt1d.Model(conductivity=[0.01], anisotropy=[1e73])  # underflows below 1 Hz
+    bad = csamt1d.Model(conductivity=[0.01], anisotropy=[1e73])  # underflows on the grid below 1 Hz
     with pytest.raises(csamt1d.NumericalError) as raised:
-        csamt1d.evaluate_models([good, bad, good], [[1000, 1000]], [10, 0.1], threads=3)
+        csamt1d.evaluate_models([good, bad, good], [[1000, 1000]], [10, 0.1], threads=3, integration="grid")
     assert raised.value.model == 1 and raised.value.frequency == 1
     assert str(raised.value).startswith("models[1], receivers[0]")
     with pytest.warns(csamt1d.FailureWarning, match="1 of 6 evaluations failed"):
-        results = csamt1d.evaluate_models([good, bad, good], [[1000, 1000]], [10, 0.1], on_failure="mask")
+        results = csamt1d.evaluate_models([good, bad, good], [[1000, 1000]], [10, 0.1], on_failure="mask",
+                                          integration="grid")
     assert [r.failed.sum() for r in results] == [0, 1, 0]
     assert results[1].failed[0, 1] and np.isnan(results[1].z[0, 1]).all() and np.isfinite(results[1].z[0, 0]).all()
     assert results[1].failures[0].model == 1

@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "accurate/core_adapter.hpp"
-#include "accurate/error_measures.hpp"
 #include "api/tensor_errors.hpp"
 #include "common/constants.hpp"
 #include "common/number_text.hpp"
@@ -33,24 +31,6 @@ namespace csamt1d {
 using csamt::number_text;
 
 namespace {
-
-csamt::LayerModel to_records(const Model& model) {
-  csamt::LayerModel lm;
-  const auto& layers = model.layers();
-  lm.mcap = static_cast<std::int32_t>(layers.size());
-  for (std::size_t i = 0; i < layers.size(); ++i) {
-    const int base = 3 * static_cast<int>(i);
-    lm.par(base + 1) = layers[i].sigma;
-    lm.par(base + 2) = layers[i].anisotropy;
-    // The basement's thickness position is never written, as the model reader
-    // leaves it.
-    if (i + 1 < layers.size()) lm.par(base + 3) = layers[i].thickness;
-  }
-  return lm;
-}
-
-DipoleFields to_api(const csamt::DipoleFields& d) { return {d.ex, d.ey, d.hx, d.hy, d.hz}; }
-csamt::DipoleFields to_core(const DipoleFields& d) { return {d.ex, d.ey, d.hx, d.hy, d.hz}; }
 
 bool finite(cplx z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
@@ -122,13 +102,8 @@ auto watched(double x, double y, double freq, Compute&& compute, IsFinite&& is_f
 }
 
 Fields unchecked_fields(const Model& model, double x, double y, double freq, std::ostream* messages) {
-  const csamt::Earth earth(to_records(model), freq);
-  const csamt::FieldPair out = csamt::integrate(earth, x, y, messages);
-  return {to_api(out.x), to_api(out.y)};
-}
-
-Fields from_spectrum(const csamt::accurate::Spectrum& s) {
-  return {{s[0], s[1], s[2], s[3], s[4]}, {s[5], s[6], s[7], s[8], s[9]}};
+  const csamt::Earth earth(model.layers(), freq);
+  return csamt::integrate(earth, x, y, messages);
 }
 
 // Fields and their estimates by one of the estimating integrations.
@@ -137,16 +112,6 @@ struct EstimatedFields {
   FieldErrors field_errors;
   TensorErrors tensor_errors;
 };
-
-EstimatedFields unchecked_accurate(const Model& model, double x, double y, double freq, std::ostream* messages) {
-  const csamt::Earth earth(to_records(model), freq);
-  const csamt::accurate::PlaneResult r = csamt::accurate::integrate_layered(earth, x, y, messages);
-  const auto& e = r.error;
-  const auto te = csamt::accurate::tensor_estimate(r);
-  return {from_spectrum(r.fields),
-          {{e[0], e[1], e[2], e[3], e[4]}, {e[5], e[6], e[7], e[8], e[9]}},
-          {te[0], te[1], te[2], te[3], te[4], te[5]}};
-}
 
 std::vector<csamt::hankel::Layer> hankel_layers(const Model& model) {
   std::vector<csamt::hankel::Layer> out;
@@ -178,7 +143,7 @@ EstimatedFields from_hankel(const csamt::hankel::Result& h) {
 }
 
 EstimatedFields from_polar(const csamt::polar::Result& p) {
-  return from_scaled({to_api(p.fields.x), to_api(p.fields.y)}, p.error_e, p.error_h);
+  return from_scaled(p.fields, p.error_e, p.error_h);
 }
 
 // The polar path takes receivers up to 1000 km from the source.
@@ -190,10 +155,23 @@ void require_polar(double x, double y, double freq) {
                                                "1e6 m");
 }
 
+// The directions and orders of the polar path for this earth, by the polar
+// path's own rule (csamt::polar::options_for).  An earth beyond what that rule
+// can make converge is refused there with a std::invalid_argument naming the
+// layer; it becomes an IntegrationError naming the receiver and frequency as
+// well.  The one place that calls the rule.
+csamt::polar::Options polar_options(const csamt::Earth& earth, double x, double y, double freq) {
+  try {
+    return csamt::polar::options_for(earth);
+  } catch (const std::invalid_argument& e) {
+    throw IntegrationError(at_text(x, y, freq) + ": " + e.what());
+  }
+}
+
 EstimatedFields unchecked_polar(const Model& model, double x, double y, double freq) {
   require_polar(x, y, freq);
-  const csamt::Earth earth(to_records(model), freq);
-  return from_polar(csamt::polar::fields(earth, {{x, y}})[0]);
+  const csamt::Earth earth(model.layers(), freq);
+  return from_polar(csamt::polar::fields(earth, {{x, y}}, polar_options(earth, x, y, freq))[0]);
 }
 
 void require_hankel(const Model& model, double x, double y, double freq) {
@@ -216,16 +194,13 @@ Fields chosen_fields(const Model& model, double x, double y, double freq, std::o
       return unchecked_fields(model, x, y, freq, messages);
     case Integration::hankel:
       return unchecked_hankel(model, x, y, freq).fields;
-    case Integration::polar:
-      return unchecked_polar(model, x, y, freq).fields;
     default:
-      return unchecked_accurate(model, x, y, freq, messages).fields;
+      return unchecked_polar(model, x, y, freq).fields;
   }
 }
 
 Tensor unchecked_tensor(const Fields& f) {
-  const csamt::FieldPair pair{to_core(f.x), to_core(f.y)};
-  const csamt::TensorResults z = csamt::impedance_tensor(pair);
+  const csamt::TensorResults z = csamt::impedance_tensor(f);
   return {z[0], z[1], z[2], z[3], z[4], z[5]};
 }
 
@@ -342,23 +317,10 @@ bool hankel_applies(const Model& model, double x, double y, double freq) noexcep
   return within(freq, 1e-6, 1e6) && within(std::hypot(x, y), 1e-2, 1e6);
 }
 
-bool polar_preferred(const Model& model, double x, double y, double freq) noexcept {
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(freq) || !(freq > 0.0)) return false;
-  const auto& layers = model.layers();
-  if (layers.empty()) return false;
-  bool isotropic = true;
-  for (const Layer& l : layers) {
-    if (!(l.anisotropy <= polar_max_anisotropy && l.anisotropy * polar_max_anisotropy >= 1.0)) return false;
-    isotropic = isotropic && l.anisotropy == 1.0;
-  }
-  return !isotropic && std::hypot(x, y) <= polar_max_distance;
-}
-
 Integration resolve_integration(const Model& model, double x, double y, double freq,
                                 Integration requested) noexcept {
-  if (requested != Integration::automatic) return requested;
-  if (hankel_applies(model, x, y, freq)) return Integration::hankel;
-  return polar_preferred(model, x, y, freq) ? Integration::polar : Integration::accurate;
+  if (requested != Integration::automatic && requested != Integration::accurate) return requested;
+  return hankel_applies(model, x, y, freq) ? Integration::hankel : Integration::polar;
 }
 
 namespace {
@@ -393,9 +355,8 @@ Response unchecked_response(const Model& model, double x, double y, double freq,
     r.field_errors = {{nan, nan, nan, nan, nan}, {nan, nan, nan, nan, nan}};
     r.tensor_errors = {nan, nan, nan, nan, nan, nan};
   } else {
-    const EstimatedFields a = r.integration == Integration::hankel  ? unchecked_hankel(model, x, y, freq)
-                              : r.integration == Integration::polar ? unchecked_polar(model, x, y, freq)
-                                                                    : unchecked_accurate(model, x, y, freq, messages);
+    const EstimatedFields a = r.integration == Integration::hankel ? unchecked_hankel(model, x, y, freq)
+                                                                   : unchecked_polar(model, x, y, freq);
     r.fields = a.fields;
     r.field_errors = a.field_errors;
     r.tensor_errors = a.tensor_errors;
@@ -434,6 +395,12 @@ std::vector<Response> evaluate(const Model& model, const std::vector<Point>& rec
     }
     if (used == Integration::polar) {
       require_polar(p.x, p.y, freq);
+      if (on_polar.empty()) {
+        // The polar path's refusal of the earth, at the first receiver that
+        // takes it (the flags it may raise are the shared call's to report).
+        const FlagWatch watch;
+        polar_options(csamt::Earth(model.layers(), freq), p.x, p.y, freq);
+      }
       on_polar.push_back(i);
       continue;
     }
@@ -498,8 +465,8 @@ std::vector<Response> evaluate(const Model& model, const std::vector<Point>& rec
   shared(on_polar, Integration::polar, [&](const std::vector<Point>& points) {
     std::vector<csamt::polar::Receiver> rcv;
     for (const Point& p : points) rcv.push_back({p.x, p.y});
-    const csamt::Earth earth(to_records(model), freq);
-    const auto h = csamt::polar::fields(earth, rcv);
+    const csamt::Earth earth(model.layers(), freq);
+    const auto h = csamt::polar::fields(earth, rcv, polar_options(earth, points.front().x, points.front().y, freq));
     std::vector<EstimatedFields> es;
     for (const auto& one : h) es.push_back(from_polar(one));
     return es;

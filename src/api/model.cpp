@@ -21,16 +21,7 @@ void require_positive(double v, const char* what, int layer) {
   }
 }
 
-Model from_records(const csamt::LayerModel& lm) {
-  std::vector<Layer> layers;
-  if (lm.mcap >= 1 && lm.mcap <= max_layers) {
-    layers.reserve(static_cast<std::size_t>(lm.mcap));
-    for (int i = 1; i <= lm.mcap; ++i) {
-      layers.push_back({lm.sigmat(i), lm.lamda(i), i < lm.mcap ? lm.thickness(i) : 0.0});
-    }
-  }
-  return Model(std::move(layers));
-}
+Model from_records(const csamt::LayerModel& lm) { return Model(csamt::layers_of(lm)); }
 
 }  // namespace
 

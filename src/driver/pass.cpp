@@ -17,7 +17,7 @@ bool too_close_to_source(double x, double y) {
   return std::fabs(x) <= guard_radius && std::fabs(y) <= guard_radius;
 }
 
-LayerModel model_input_phase(double x, double y, double freq, const PassIo& io) {
+std::vector<Layer> model_input_phase(double x, double y, double freq, const PassIo& io) {
   LayerModel model;
   try {
     model = read_model_file(io.model_path);
@@ -35,12 +35,11 @@ LayerModel model_input_phase(double x, double y, double freq, const PassIo& io) 
     io.screen << fmt::free_record("x=", x, "  y=", y) << '\n';
     fatal::stop(exit_guard);
   }
-  return model;
+  return layers_of(model);
 }
 
-FieldPair fields(double x, double y, double freq, const PassIo& io) {
-  const LayerModel model = model_input_phase(x, y, freq, io);
-  const Earth earth(model, freq);
+Fields fields(double x, double y, double freq, const PassIo& io) {
+  const Earth earth(model_input_phase(x, y, freq, io), freq);
   return integrate(earth, x, y, &io.screen);
 }
 
@@ -48,8 +47,9 @@ TensorResults tensor(double x, double y, double freq, const PassIo& io) {
   const double xc = x;
   const double yc = y;
   const double fc = freq;
-  const FieldPair f = fields(xc, yc, fc, io);
-  const TensorResults zab = impedance_tensor(f);
+  const Fields f = fields(xc, yc, fc, io);
+  // Qualified: the public csamt1d::impedance_tensor takes the same Fields.
+  const TensorResults zab = csamt::impedance_tensor(f);
   io.result << field_blocks(f, zab);
   return zab;
 }

@@ -6,7 +6,9 @@
 #include <iosfwd>
 #include <string>
 
-#include "earth/layer_model.hpp"
+#include <vector>
+
+#include "earth/earth.hpp"
 #include "response/tensor.hpp"
 #include "synthesis/fields.hpp"
 
@@ -28,12 +30,13 @@ bool too_close_to_source(double x, double y);
 // writes the coordinates block to result.out, and applies the guard; returns
 // the model read.  A model file that cannot be read ends the run with its
 // message on standard error (exit_model_input); a refused point ends it with
-// the two guard records on the screen (exit_guard).
-LayerModel model_input_phase(double x, double y, double freq, const PassIo& io);
+// the two guard records on the screen (exit_guard).  The layers are those of
+// the file, top first, the basement last.
+std::vector<Layer> model_input_phase(double x, double y, double freq, const PassIo& io);
 
 // The program's fields: the model input phase, then the integration over the
 // earth at freq; the solver's message lines go to the screen.
-FieldPair fields(double x, double y, double freq, const PassIo& io);
+Fields fields(double x, double y, double freq, const PassIo& io);
 
 // The fields at private copies of x, y and freq, the six results, and the three
 // blocks in result.out once all six are formed.

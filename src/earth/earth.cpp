@@ -7,16 +7,16 @@
 
 namespace csamt {
 
-Earth::Earth(const LayerModel& model, double freq) : count_(model.mcap), freq_(freq) {
-  if (count_ < 1 || count_ > max_layers) {
-    throw std::invalid_argument("Earth: layer count " + std::to_string(count_) + " outside 1..33");
+Earth::Earth(std::span<const Layer> layers, double freq) : count_(static_cast<int>(layers.size())), freq_(freq) {
+  if (layers.empty() || layers.size() > static_cast<std::size_t>(max_layers)) {
+    throw std::invalid_argument("Earth: layer count " + std::to_string(layers.size()) + " outside 1.." +
+                                std::to_string(max_layers));
   }
-  for (int m = 1; m <= count_; ++m) {
-    EarthLayer& l = layers_[static_cast<std::size_t>(m - 1)];
-    l.sigma = model.sigmat(m);
-    l.anisotropy = model.lamda(m);
-    l.thickness = m < count_ ? model.thickness(m) : 0.0;
-    l.ks = cplx(0.0, 8.0) * pi * pi * 1.0e-7 * freq * l.sigma;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    Layer& l = layers_[i];
+    l = layers[i];
+    if (i + 1 == layers.size()) l.thickness = 0.0;
+    ks_[i] = cplx(0.0, 8.0) * pi * pi * 1.0e-7 * freq * l.sigma;
   }
   const double k0sq = pi * pi * pi * 1.6e-6 * eps0 * freq * freq;
   k0sq_ = cplx(k0sq, 0.0);

@@ -42,13 +42,6 @@
 
 namespace csamt {
 
-// How the mode matrices are inverted in the surface coefficients.
-//   elimination: the pivoted Gauss-Jordan inverse, then a matrix product; the
-//                filter-grid integration keeps it, so that its numbers stay
-//                the same to the bit.
-//   closed_form: the block forms above applied to the columns directly.
-enum class ModeInverse { elimination, closed_form };
-
 // The smallest modulus the closed form accepts for its pivots u0 (air), u/ks
 // and v (layer): the absolute tolerance of the elimination's pivots, so that a
 // matrix the elimination calls numerically singular (e.g. a layer of absurd

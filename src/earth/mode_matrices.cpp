@@ -35,7 +35,39 @@ cplx air_vertical_wavenumber(double kr2, cplx k0_squared) {
   return std::sqrt(arg);
 }
 
-ModeMatrices mode_matrices(const Earth& earth, const WavenumberPair& bk, int m, bool with_factors) {
+ModeMatrices air_mode_matrices(const Earth& earth, const WavenumberPair& bk) {
+  ModeMatrices out;
+  CMat<4>& t = out.y_modes;
+  CMat<6>& x_t = out.x_modes;
+  const cplx ikx(0.0, bk.kx);
+  const cplx iky(0.0, bk.ky);
+  // Air: kappa^2 = k0^2.
+  const cplx k0_squared = earth.k0_squared();
+  const cplx u0 = air_vertical_wavenumber(bk.kr2, k0_squared);
+  cplx ccc = division::reciprocal(k0_squared);
+  const cplx cccx = ikx * ccc;
+  const cplx cccy = iky * ccc;
+  ccc = u0 * ccc;
+  out.air = true;
+  out.gamma_u = u0;
+  out.gamma_v = u0;
+  out.kappa2 = k0_squared;
+
+  t(1, 1) = 1.0;   t(1, 2) = 0.0;  t(1, 3) = 1.0;  t(1, 4) = 0.0;
+  t(2, 1) = 0.0;   t(2, 2) = 1.0;  t(2, 3) = 0.0;  t(2, 4) = 1.0;
+  t(3, 1) = -u0;   t(3, 2) = 0.0;  t(3, 3) = u0;   t(3, 4) = 0.0;
+  t(4, 1) = cccy;  t(4, 2) = 0.0;  t(4, 3) = cccy; t(4, 4) = ccc;
+
+  x_t(1, 1) = 1.0;  x_t(1, 2) = 0.0; x_t(1, 3) = 0.0; x_t(1, 4) = 1.0;  x_t(1, 5) = 0.0;  x_t(1, 6) = 0.0;
+  x_t(2, 1) = 0.0;  x_t(2, 2) = 1.0; x_t(2, 3) = 0.0; x_t(2, 4) = 0.0;  x_t(2, 5) = 1.0;  x_t(2, 6) = 0.0;
+  x_t(3, 1) = 0.0;  x_t(3, 2) = 0.0; x_t(3, 3) = 1.0; x_t(3, 4) = 0.0;  x_t(3, 5) = 0.0;  x_t(3, 6) = 1.0;
+  x_t(4, 1) = -u0;  x_t(4, 2) = 0.0; x_t(4, 3) = 0.0; x_t(4, 4) = u0;   x_t(4, 5) = 0.0;  x_t(4, 6) = 0.0;
+  x_t(5, 1) = 0.0;  x_t(5, 2) = 0.0; x_t(5, 3) = 0.0; x_t(5, 4) = 0.0;  x_t(5, 5) = u0;   x_t(5, 6) = 0.0;
+  x_t(6, 1) = cccx; x_t(6, 2) = 0.0; x_t(6, 3) = 0.0; x_t(6, 4) = cccx; x_t(6, 5) = cccy; x_t(6, 6) = ccc;
+  return out;
+}
+
+ModeMatrices layer_mode_matrices(const Earth& earth, const WavenumberPair& bk, int i, bool with_factors) {
   ModeMatrices out;
   CMat<4>& t = out.y_modes;
   CVec<4>& cinv = out.y_factors;
@@ -44,39 +76,12 @@ ModeMatrices mode_matrices(const Earth& earth, const WavenumberPair& bk, int m, 
   const cplx ikx(0.0, bk.kx);
   const cplx iky(0.0, bk.ky);
 
-  if (m == 0) {
-    // Air: kappa^2 = k0^2.
-    const cplx k0_squared = earth.k0_squared();
-    const cplx u0 = air_vertical_wavenumber(bk.kr2, k0_squared);
-    cplx ccc = division::reciprocal(k0_squared);
-    const cplx cccx = ikx * ccc;
-    const cplx cccy = iky * ccc;
-    ccc = u0 * ccc;
-    out.air = true;
-    out.gamma_u = u0;
-    out.gamma_v = u0;
-    out.kappa2 = k0_squared;
-
-    t(1, 1) = 1.0;   t(1, 2) = 0.0;  t(1, 3) = 1.0;  t(1, 4) = 0.0;
-    t(2, 1) = 0.0;   t(2, 2) = 1.0;  t(2, 3) = 0.0;  t(2, 4) = 1.0;
-    t(3, 1) = -u0;   t(3, 2) = 0.0;  t(3, 3) = u0;   t(3, 4) = 0.0;
-    t(4, 1) = cccy;  t(4, 2) = 0.0;  t(4, 3) = cccy; t(4, 4) = ccc;
-
-    x_t(1, 1) = 1.0;  x_t(1, 2) = 0.0; x_t(1, 3) = 0.0; x_t(1, 4) = 1.0;  x_t(1, 5) = 0.0;  x_t(1, 6) = 0.0;
-    x_t(2, 1) = 0.0;  x_t(2, 2) = 1.0; x_t(2, 3) = 0.0; x_t(2, 4) = 0.0;  x_t(2, 5) = 1.0;  x_t(2, 6) = 0.0;
-    x_t(3, 1) = 0.0;  x_t(3, 2) = 0.0; x_t(3, 3) = 1.0; x_t(3, 4) = 0.0;  x_t(3, 5) = 0.0;  x_t(3, 6) = 1.0;
-    x_t(4, 1) = -u0;  x_t(4, 2) = 0.0; x_t(4, 3) = 0.0; x_t(4, 4) = u0;   x_t(4, 5) = 0.0;  x_t(4, 6) = 0.0;
-    x_t(5, 1) = 0.0;  x_t(5, 2) = 0.0; x_t(5, 3) = 0.0; x_t(5, 4) = 0.0;  x_t(5, 5) = u0;   x_t(5, 6) = 0.0;
-    x_t(6, 1) = cccx; x_t(6, 2) = 0.0; x_t(6, 3) = 0.0; x_t(6, 4) = cccx; x_t(6, 5) = cccy; x_t(6, 6) = ccc;
-    return out;
-  }
-
-  // Layer m: conductivity sigmat along x and z, sigmat/lamda^2 along y.
-  const EarthLayer& layer = earth.layer(m);
+  // Conductivity sigma along x and z, sigma/lamda^2 along y.
+  const Layer& layer = earth.layer(i);
   const double clam = layer.anisotropy;
   const double h = layer.thickness;
 
-  const cplx ks = earth.layer_wavenumber_squared(m);
+  const cplx ks = earth.layer_wavenumber_squared(i);
   const cplx u = std::sqrt(cplx(bk.kr2 - ks.real(), 0.0 - ks.imag()));
   const cplx ky2ks(bk.ky2 - ks.real(), 0.0 - ks.imag());
   const cplx v = std::sqrt(bk.kx2 + ky2ks / (clam * clam));

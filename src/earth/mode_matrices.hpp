@@ -27,7 +27,7 @@ struct ModeMatrices {
   CMat<6> x_modes;
   CVec<6> x_factors;
   // The constants the matrices are built from, for the closed-form inverses:
-  // the air (m = 0) or a layer; the vertical wavenumbers (u0 twice for the
+  // the air or a layer; the vertical wavenumbers (u0 twice for the
   // air; u and v of a layer), the squared wavenumber (k0^2 or ks) and, for a
   // layer, 1/(ky^2 - ks).
   bool air = false;
@@ -37,8 +37,11 @@ struct ModeMatrices {
   cplx inv_ky2ks{};
 };
 
-// Mode matrices of medium m (0: air, 1..layer_count: layer m) at pair k; for
-// m >= 1 and with_factors the layer factors too (left zero otherwise).
-ModeMatrices mode_matrices(const Earth& earth, const WavenumberPair& k, int m, bool with_factors);
+// Mode matrices of the air at pair k (no factors: the air is never crossed).
+ModeMatrices air_mode_matrices(const Earth& earth, const WavenumberPair& k);
+
+// Mode matrices of layer i (0 <= i < layer_count) at pair k; with_factors: the
+// layer factors too (left zero otherwise).
+ModeMatrices layer_mode_matrices(const Earth& earth, const WavenumberPair& k, int i, bool with_factors);
 
 }  // namespace csamt

@@ -94,16 +94,16 @@ CMat<N, H> product_with_columns(const CMat<N>& a, const CMat<N, H>& w) {
 // One layer up: W := t [I ; R] with R as above, from the amplitudes m = t^-1 W
 // of the layer's modes at its bottom; R from the H x H solve M_top^T X^T = M_bot^T.
 // The solves for R's rows, x^T M_top = (row of M_bot): by lu_factor/lu_solve
-// (elimination: the earlier numbers to the bit), or by the fixed-order solve of
-// all rows at once (closed form), which falls back to lu_factor where that one
+// (legacy grid: the grid's numbers to the bit), or by the fixed-order solve of
+// all rows at once (standard), which falls back to lu_factor where that one
 // would report a zero row or pivot.
-template <ModeInverse Method, int H>
+template <EarthSolve Solve, int H>
 CMat<H> reflection_rows(const CMat<2 * H, H>& m, std::ostream* messages) {
   CMat<H> mtop_t;  // M_top transposed
   for (int i = 1; i <= H; ++i)
     for (int j = 1; j <= H; ++j) mtop_t(i, j) = m(j, i);
   CMat<H> xs;  // column `row` holds the solution x for that row of M_bot
-  if constexpr (Method == ModeInverse::closed_form) {
+  if constexpr (Solve == EarthSolve::standard) {
     CMat<H> mbot_t;
     for (int i = 1; i <= H; ++i)
       for (int j = 1; j <= H; ++j) mbot_t(i, j) = m(H + j, i);
@@ -119,11 +119,11 @@ CMat<H> reflection_rows(const CMat<2 * H, H>& m, std::ostream* messages) {
   return xs;
 }
 
-template <ModeInverse Method, int N>
+template <EarthSolve Solve, int N>
 void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N, N / 2>& m, const CVec<N>& cinv,
            std::ostream* messages) {
   constexpr int H = N / 2;
-  const CMat<H> xs = reflection_rows<Method, H>(m, messages);
+  const CMat<H> xs = reflection_rows<Solve, H>(m, messages);
 
   // Binary exponents of the sizes that decide whether an entry of R can still
   // be seen in W' = t [I ; R]: the attenuation factors and the largest
@@ -174,19 +174,19 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N, N / 2>& m, const C
   }
 }
 
-// t^-1 of the mode matrices of one medium, by either method, applied to the
-// columns of W.  Elimination: the Gauss-Jordan inverses, formed at
-// construction, then the products; closed form: ModeSolver.
-template <ModeInverse Method>
+// t^-1 of the mode matrices of one medium, applied to the columns of W.
+// Legacy grid: the Gauss-Jordan inverses, formed at construction, then the
+// products; standard: the closed forms of ModeSolver.
+template <EarthSolve Solve>
 class Inverse;
 
 template <>
-class Inverse<ModeInverse::elimination> {
+class Inverse<EarthSolve::legacy_grid> {
  public:
   Inverse(const ModeMatrices& mm, const WavenumberPair&)
       : y_(gauss_jordan_inverse(mm.y_modes)), x_(gauss_jordan_inverse(mm.x_modes)) {}
   static Inverse air(const Earth& earth, const WavenumberPair& k, cplx) {
-    return Inverse(mode_matrices(earth, k, 0, false), k);
+    return Inverse(air_mode_matrices(earth, k), k);
   }
   CMat<4, 2> y_amplitudes(const CMat<4, 2>& w) const { return product_with_columns(y_, w); }
   CMat<6, 3> x_amplitudes(const CMat<6, 3>& w) const { return product_with_columns(x_, w); }
@@ -197,7 +197,7 @@ class Inverse<ModeInverse::elimination> {
 };
 
 template <>
-class Inverse<ModeInverse::closed_form> {
+class Inverse<EarthSolve::standard> {
  public:
   Inverse(const ModeMatrices& mm, const WavenumberPair& k) : s_(mm, k) {}
   explicit Inverse(const ModeSolver& s) : s_(s) {}
@@ -211,43 +211,43 @@ class Inverse<ModeInverse::closed_form> {
   ModeSolver s_;
 };
 
-// The layer that serves as the basement at pair k: the first whose bottom
-// lies where the modes have decayed by e^-12 on the way down (see LayerDepth).
-// The last layer's thickness is never read.
-int basement_layer(const Earth& earth, const WavenumberPair& k, LayerDepth depth) {
+}  // namespace
+
+int basement_layer(const Earth& earth, const WavenumberPair& k, EarthSolve solve) {
   const int layers = earth.layer_count();
-  if (depth == LayerDepth::wavenumber) {
+  if (solve == EarthSolve::legacy_grid) {
     double zbottm = 0.0;
-    for (int i = 1; i <= layers - 1; ++i) {
+    for (int i = 0; i < layers - 1; ++i) {
       zbottm = zbottm + earth.layer(i).thickness;
       if (k.kr * zbottm > 12.0) return i;
     }
-    return layers;
+    return layers - 1;
   }
   double decay = 0.0;
-  for (int i = 1; i <= layers - 1; ++i) {
-    const EarthLayer& l = earth.layer(i);
+  for (int i = 0; i < layers - 1; ++i) {
+    const Layer& l = earth.layer(i);
     // Slowest vertical rate of the layer's modes in any direction: kr, or the
     // galvanic mode's kr / lamda along ky where lamda > 1.
     const double rate = l.anisotropy > 1.0 ? k.kr / l.anisotropy : k.kr;
     decay += rate * l.thickness;
     if (decay > 12.0) return i;
   }
-  return layers;
+  return layers - 1;
 }
 
-template <ModeInverse Method>
-SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, LayerDepth depth,
-                                 std::ostream* messages) {
+namespace {
+
+template <EarthSolve Solve>
+SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages) {
   SurfaceCoefficients out;
-  const int mlayer = earth.layer_count() > 1 ? basement_layer(earth, k, depth) : earth.layer_count();
+  const int basement_index = basement_layer(earth, k, Solve);
 
   // Air.
   const cplx u0 = air_vertical_wavenumber(k.kr2, earth.k0_squared());
-  const Inverse<Method> air_inverse = Inverse<Method>::air(earth, k, u0);
+  const Inverse<Solve> air_inverse = Inverse<Solve>::air(earth, k, u0);
 
   // Basement: its decaying modes at its top.
-  const ModeMatrices basement = mode_matrices(earth, k, mlayer, false);
+  const ModeMatrices basement = layer_mode_matrices(earth, k, basement_index, false);
   const CMat<4>& t = basement.y_modes;
   const CMat<6>& x_t = basement.x_modes;
   CMat<4, 2> w;
@@ -257,12 +257,12 @@ SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, La
   for (int j = 1; j <= 3; ++j)
     for (int i = 1; i <= 6; ++i) x_w(i, j) = x_t(i, j);
 
-  // Layers mlayer-1 .. 1, from the bottom up.
-  for (int m = mlayer - 1; m >= 1; --m) {
-    const ModeMatrices layer = mode_matrices(earth, k, m, true);
-    const Inverse<Method> inverse(layer, k);
-    climb<Method>(w, layer.y_modes, inverse.y_amplitudes(w), layer.y_factors, messages);
-    climb<Method>(x_w, layer.x_modes, inverse.x_amplitudes(x_w), layer.x_factors, messages);
+  // The layers above the basement, from the bottom up.
+  for (int i = basement_index - 1; i >= 0; --i) {
+    const ModeMatrices layer = layer_mode_matrices(earth, k, i, true);
+    const Inverse<Solve> inverse(layer, k);
+    climb<Solve>(w, layer.y_modes, inverse.y_amplitudes(w), layer.y_factors, messages);
+    climb<Solve>(x_w, layer.x_modes, inverse.x_amplitudes(x_w), layer.x_factors, messages);
   }
 
   // Air-mode amplitudes of the basement's modes at the surface.
@@ -296,10 +296,10 @@ SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, La
   // On an earth out of the range of the arithmetic (a half-space with sigma_y
   // ~ 1e-146 S/m at 0.1 mHz) the multipliers of this elimination underflow in
   // the division, and that is how such an earth is reported as out of range:
-  // the closed-form path's solve forms them by the same division.
+  // the standard solve forms them by the same division.
   CVec<3> am;
   bool solved = false;
-  if constexpr (Method == ModeInverse::closed_form) {
+  if constexpr (Solve == EarthSolve::standard) {
     CMat<3, 1> rhs;
     CMat<3, 1> sol;
     for (int i = 1; i <= 3; ++i) rhs(i, 1) = ap0x(i);
@@ -327,9 +327,9 @@ SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, La
 }  // namespace
 
 SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages,
-                                         ModeInverse inverse, LayerDepth depth) {
-  if (inverse == ModeInverse::elimination) return coefficients<ModeInverse::elimination>(earth, k, depth, messages);
-  return coefficients<ModeInverse::closed_form>(earth, k, depth, messages);
+                                         EarthSolve solve) {
+  if (solve == EarthSolve::legacy_grid) return coefficients<EarthSolve::legacy_grid>(earth, k, messages);
+  return coefficients<EarthSolve::standard>(earth, k, messages);
 }
 
 }  // namespace csamt

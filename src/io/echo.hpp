@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "earth/layer_model.hpp"
+#include "io/layer_model.hpp"
 
 namespace csamt {
 

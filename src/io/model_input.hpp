@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "earth/layer_model.hpp"
+#include "io/layer_model.hpp"
 
 namespace csamt {
 

@@ -16,7 +16,7 @@ void dipole_lines(std::string& s, const DipoleFields& d) {
 
 }  // namespace
 
-std::string field_blocks(const FieldPair& f, const TensorResults& zab) {
+std::string field_blocks(const Fields& f, const TensorResults& zab) {
   std::string s;
   s += "\n\n fields by a x-directed dipole\n\n";
   dipole_lines(s, f.x);

@@ -10,6 +10,6 @@
 
 namespace csamt {
 
-std::string field_blocks(const FieldPair& f, const TensorResults& zab);
+std::string field_blocks(const Fields& f, const TensorResults& zab);
 
 }  // namespace csamt

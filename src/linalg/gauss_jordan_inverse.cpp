@@ -1,4 +1,4 @@
-// Gauss-Jordan inverse and determinant of a small complex matrix, worked on a
+// Gauss-Jordan inverse of a small complex matrix, worked on a
 // copy with column pivoting along the current row.  The steps of each pass
 // follow a fixed order, which fixes the rounding of the result.
 //
@@ -43,14 +43,13 @@ void check_order(int n) {
                                      std::to_string(row + 1) + " (numerically singular matrix)");
 }
 
-// The elimination for order N (N = 0: the order n given at run time).  With
-// want_det false the determinant is neither formed nor stored.
+// The elimination for order N (N = 0: the order n given at run time).
 using pair::Pair;
 using pair::times;
 using pair::turned;
 
-template <int N, bool want_det>
-void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
+template <int N>
+void gauss_jordan(const cplx* a, cplx* ainv, int n_run) {
   const int n = N > 0 ? N : n_run;
   constexpr int cap = N > 0 ? N : max_order;
   // Absolute pivot tolerance: independent of the size of the other elements.
@@ -63,7 +62,6 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
   bool bnz[cap];            // element of the scaled pivot row non-zero
 
   for (int p = 0; p < n * n; ++p) m[p] = Pair{a[p].real(), a[p].imag()};
-  cplx d(1.0, 0.0);
   for (int j = 0; j < n; ++j) column_order[j] = j;
 
   for (int i = 0; i < n; ++i) {
@@ -91,7 +89,6 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
       kb = jb;
     }
     cplx y = found ? cplx(m[i + n * k][0], m[i + n * k][1]) : cplx(0.0, 0.0);
-    if constexpr (want_det) d = d * y;
     if (!found) singular(i);
     if (kb.lo < ep) {
       modulus::settle(kb, y.real(), y.imag());
@@ -131,8 +128,7 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
     }
   }
 
-  // Undo the column interchanges as row exchanges; each one flips the sign
-  // of the determinant.
+  // Undo the column interchanges as row exchanges.
   for (int i = 0; i < n; ++i) {
     int k = 0;
     while (column_order[k] != i) ++k;
@@ -145,39 +141,27 @@ void gauss_jordan(const cplx* a, cplx* ainv, int n_run, cplx* det) {
       const std::int32_t iw = column_order[i];
       column_order[i] = column_order[k];
       column_order[k] = iw;
-      if constexpr (want_det) d = -d;
     }
   }
 
   for (int p = 0; p < n * n; ++p) ainv[p] = cplx(m[p][0], m[p][1]);
-  if constexpr (want_det) *det = d;
-}
-
-template <bool want_det>
-void dispatch(const cplx* a, cplx* ainv, int n, cplx* det) {
-  switch (n) {
-    case 4:
-      gauss_jordan<4, want_det>(a, ainv, n, det);
-      break;
-    case 6:
-      gauss_jordan<6, want_det>(a, ainv, n, det);
-      break;
-    default:
-      gauss_jordan<0, want_det>(a, ainv, n, det);
-      break;
-  }
 }
 
 }  // namespace
 
-void gauss_jordan_inverse(const cplx* a, cplx* ainv, int n, cplx& d) {
-  check_order(n);
-  dispatch<true>(a, ainv, n, &d);
-}
-
 void gauss_jordan_inverse(const cplx* a, cplx* ainv, int n) {
   check_order(n);
-  dispatch<false>(a, ainv, n, nullptr);
+  switch (n) {
+    case 4:
+      gauss_jordan<4>(a, ainv, n);
+      break;
+    case 6:
+      gauss_jordan<6>(a, ainv, n);
+      break;
+    default:
+      gauss_jordan<0>(a, ainv, n);
+      break;
+  }
 }
 
 }  // namespace csamt

@@ -1,4 +1,4 @@
-// Gauss-Jordan inverse and determinant of a small complex matrix.
+// Gauss-Jordan inverse of a small complex matrix.
 #pragma once
 
 #include "common/complex.hpp"
@@ -6,15 +6,10 @@
 namespace csamt {
 
 // Inverts the n x n matrix `a` (column by column, leading dimension n) into
-// `ainv` and returns its determinant in `det`; `a` is left unchanged.  A pivot of
-// modulus below 1e-15 (an absolute tolerance) throws
-// csamt1d::SingularMatrixError; `ainv` and `det` are then unspecified.
+// `ainv`; `a` is left unchanged.  A pivot of modulus below 1e-15 (an absolute
+// tolerance) throws csamt1d::SingularMatrixError; `ainv` is then unspecified.
 // 1 <= n <= 10; another order throws std::invalid_argument before anything is
 // written.
-void gauss_jordan_inverse(const cplx* a, cplx* ainv, int n, cplx& det);
-
-// The same inverse, bit for bit, for callers that never read the determinant:
-// it is not formed.  Same pivot tolerance, error and order range.
 void gauss_jordan_inverse(const cplx* a, cplx* ainv, int n);
 
 // Typed form for the fixed orders of the mode matrices.

@@ -45,18 +45,18 @@ struct TopLayer {
 
 // The galvanic admittance sqrt(sz (sx cos^2 + sy sin^2)) of a layer, as the
 // geometric mean of its values along x and y: (sz^2 sx sy)^(1/4) (S/m).
-double galvanic_admittance(const EarthLayer& l) {
+double galvanic_admittance(const Layer& l) {
   const double sy = l.sigma / (l.anisotropy * l.anisotropy);
   return std::sqrt(l.sigma * std::sqrt(l.sigma * sy));
 }
 
 TopLayer top_layer(const Earth& earth) {
-  const EarthLayer& l = earth.layer(1);
+  const Layer& l = earth.layer(0);
   const bool layered = earth.layer_count() > 1;
   const double d = layered ? 2.0 * l.thickness : 0.0;
   double r = 0.0;
   if (layered) {
-    const double a1 = galvanic_admittance(l), a2 = galvanic_admittance(earth.layer(2));
+    const double a1 = galvanic_admittance(l), a2 = galvanic_admittance(earth.layer(1));
     r = std::min(0.0, (a1 - a2) / (a1 + a2));
   }
   return {l.sigma, l.sigma / (l.anisotropy * l.anisotropy), l.sigma, d, r};
@@ -334,8 +334,8 @@ constexpr double split_threshold = 1.0e-3;
 
 Options options_for(const Earth& earth) {
   constexpr double mild = 3.0;
-  for (int m = 1; m <= earth.layer_count(); ++m) {
-    const double lamda = earth.layer(m).anisotropy;
+  for (const Layer& l : earth.layers()) {
+    const double lamda = l.anisotropy;
     if (!(lamda <= mild && lamda * mild >= 1.0)) return {48, 96};
   }
   return {32, 64};
@@ -417,9 +417,9 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
   };
   if (any_split) {
     std::vector<double> sig, thk;
-    for (int m = 1; m <= earth.layer_count(); ++m) {
+    for (int m = 0; m < earth.layer_count(); ++m) {
       sig.push_back(earth.layer(m).sigma);
-      if (m < earth.layer_count()) thk.push_back(earth.layer(m).thickness);
+      if (m + 1 < earth.layer_count()) thk.push_back(earth.layer(m).thickness);
     }
     const hankel::LayeredEarth iso(sig, thk, earth.frequency());
     const cplx pole = -iso.y0() * iso.tm_impedance(k0);

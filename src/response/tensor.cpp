@@ -2,9 +2,9 @@
 
 namespace csamt {
 
-cplx magnetic_determinant(const FieldPair& f) { return f.x.hx * f.y.hy - f.x.hy * f.y.hx; }
+cplx magnetic_determinant(const Fields& f) { return f.x.hx * f.y.hy - f.x.hy * f.y.hx; }
 
-TensorResults impedance_tensor(const FieldPair& f) {
+TensorResults impedance_tensor(const Fields& f) {
   const DipoleFields& x = f.x;
   const DipoleFields& y = f.y;
   const cplx det = magnetic_determinant(f);

@@ -12,13 +12,13 @@ namespace csamt {
 using TensorResults = std::array<cplx, 6>;
 
 // det = x_hx y_hy - x_hy y_hx, plain complex products.
-cplx magnetic_determinant(const FieldPair& f);
+cplx magnetic_determinant(const Fields& f);
 
 // Exact solution of the two-source system: for each dipole
 // Ex = Zxx Hx + Zxy Hy, Ey = Zyx Hx + Zyy Hy, Hz = A Hx + B Hy, each result a
 // difference of two plain complex products divided by
 // det = x_hx y_hy - x_hy y_hx.  A zero determinant (horizontal magnetic fields
 // of the two dipoles linearly dependent) traps in the division.
-TensorResults impedance_tensor(const FieldPair& f);
+TensorResults impedance_tensor(const Fields& f);
 
 }  // namespace csamt

@@ -32,7 +32,7 @@ struct BatchJob {
   // Messages name the model ("model NAME, receiver 3 at ..."); off for a run
   // of one model given with --model, whose messages stay as they were.
   bool named = true;
-  csamt1d::Integration integration = csamt1d::Integration::accurate;
+  csamt1d::Integration integration = csamt1d::Integration::automatic;
 
   std::size_t tasks() const noexcept { return models.size() * receivers.size() * freqs.size(); }
   std::size_t model_of(std::size_t i) const noexcept { return i / (receivers.size() * freqs.size()); }

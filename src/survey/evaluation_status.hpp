@@ -12,7 +12,7 @@ enum class Outcome {
   trap,              // a floating-point trap (code in trap_code)
   singular_matrix,   // the matrix inversion's stop code 4444
   refused_receiver,  // within 0.01 m of the source in both coordinates
-  refused_point,     // a point or frequency the integration cannot take
+  refused_point,     // a point, frequency or earth beyond the integration's range
   numerical_error,   // the library's report of arithmetic outside the normal range, no trap seen
 };
 

@@ -269,7 +269,7 @@ Options parse_options(const std::vector<std::string>& args) {
                                            {"--csv", "FILE"},
                                            {"--plot", "FILE.svg"},
                                            {"--threads", "N"},
-                                           {"--integration", "auto|hankel|polar|accurate|grid"},
+                                           {"--integration", "auto|hankel|polar|grid|accurate"},
                                            {"--source", "X0,Y0,X1,Y1[,CURRENT]"},
                                            {"--dipole", "X,Y,AZIMUTH_DEG[,MOMENT]"},
                                            {"--edi", "DIR"},
@@ -362,7 +362,7 @@ Options parse_options(const std::vector<std::string>& args) {
       } else if (value == "polar") {
         o.integration = csamt1d::Integration::polar;
       } else {
-        throw UsageError("--integration: expected auto, hankel, polar, accurate or grid, found \"" + value + "\"");
+        throw UsageError("--integration: expected auto, hankel, polar, grid or accurate, found \"" + value + "\"");
       }
       have_integration = true;
     } else if (arg == "--threads") {
@@ -400,7 +400,7 @@ std::string usage_text() {
   return R"(Usage: csamt1d-survey --model FILE (--at X,Y | --line X0,Y0,X1,Y1,N)...
                       [--freqs F1,F2,... | --decades FMIN,FMAX,PER_DECADE]...
                       [--csv FILE] [--plot FILE.svg] [--threads N]
-                      [--integration auto|hankel|polar|accurate|grid]
+                      [--integration auto|hankel|polar|grid|accurate]
                       [--source X0,Y0,X1,Y1[,CURRENT] | --dipole X,Y,AZIMUTH_DEG[,MOMENT]]...
                       [--rotate DEG] [--columns GROUP,...] [--edi DIR]
        csamt1d-survey (--models DIR | --model-list FILE | --model-batch FILE)...
@@ -443,21 +443,20 @@ Options (a value may also be given as --option=VALUE):
   --stop-on-failure   end the survey at the first evaluation that fails, writing
                       nothing (default: go on, and give the failed rows empty
                       numbers and the reason in the status column)
-  --integration auto|hankel|polar|accurate|grid
+  --integration auto|hankel|polar|grid|accurate
                       wavenumber integration: auto (default) takes hankel when
-                      every layer is isotropic, polar when every layer's
-                      anisotropy lies in 1/4..4 (where it was measured the
-                      better), and accurate otherwise; polar (any anisotropy:
-                      angular harmonics and order-n Hankel transforms, kernel
-                      samples shared like hankel's; 48 directions and orders
-                      96 beyond 1/3..3); hankel
-                      (isotropic earths only: Hankel transforms, one set of
-                      kernel samples per frequency for all receivers) and
-                      accurate (2-D filters, any anisotropy) both give fields
-                      within about 1e-6 below 1 kHz with an error estimate per
-                      value in the CSV; grid is csamt1d's fixed filter grid, its
-                      numbers bit for bit, no estimate.  The CSV's integration
-                      column names the one used.
+                      every layer is isotropic and the case lies in its range,
+                      polar otherwise; hankel (isotropic earths only: Hankel
+                      transforms of the TE and TM responses); polar (any
+                      anisotropy: angular harmonics and order-n Hankel
+                      transforms, directions and orders chosen from the earth;
+                      an earth or receiver beyond its range is refused, naming
+                      the layer or the receiver); both share one set of kernel
+                      samples per frequency among the receivers and give an
+                      error estimate per value in the CSV; grid is csamt1d's
+                      fixed filter grid, its numbers bit for bit, no estimate;
+                      accurate is another name for auto.  The CSV's integration
+                      column names the path used: hankel, polar or grid.
   --source X0,Y0,X1,Y1[,CURRENT]
                       a grounded wire from electrode (X0, Y0) to (X1, Y1) m,
                       CURRENT amperes (default 1) from the first to the second
@@ -495,7 +494,8 @@ Exit status:
   5  floating-point trap
   6  singular matrix (STOP 4444)
   7  an output file cannot be written
-  8  a point the chosen wavenumber integration cannot take
+  8  a receiver or an earth beyond the range of the wavenumber integration
+     used (the message names the receiver and the layer)
   129  interrupted by SIGHUP (no output file changed)
   130  interrupted by SIGINT (no output file changed)
   143  interrupted by SIGTERM (no output file changed)

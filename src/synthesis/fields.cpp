@@ -19,38 +19,38 @@ namespace {
 
 }  // namespace
 
-Integration choose_integration(double x, double y) {
+GridFrame choose_frame(double x, double y) {
   const double ax = std::fabs(x);
   const double ay = std::fabs(y);
-  if (!(ax >= direct_min_offset)) return Integration::rotated;
-  if (!(ay >= direct_min_offset)) return Integration::rotated;
+  if (!(ax >= direct_min_offset)) return GridFrame::turned;
+  if (!(ay >= direct_min_offset)) return GridFrame::turned;
   // Both offsets are non-zero here, so the ratios are safe to form.
-  if (!(ax / ay <= direct_max_ratio)) return Integration::rotated;
-  if (!(ay / ax <= direct_max_ratio)) return Integration::rotated;
-  return Integration::direct;
+  if (!(ax / ay <= direct_max_ratio)) return GridFrame::turned;
+  if (!(ay / ax <= direct_max_ratio)) return GridFrame::turned;
+  return GridFrame::direct;
 }
 
-FieldPair integrate(const Earth& earth, double x, double y, std::ostream* messages) {
-  return integrate(earth, x, y, choose_integration(x, y), messages);
+Fields integrate(const Earth& earth, double x, double y, std::ostream* messages) {
+  return integrate(earth, x, y, choose_frame(x, y), messages);
 }
 
-FieldPair integrate(const Earth& earth, double x, double y, Integration how, std::ostream* messages) {
+Fields integrate(const Earth& earth, double x, double y, GridFrame frame, std::ostream* messages) {
   const cplx alpha0 = earth.air_term();
-  FieldPair sums;
-  if (how == Integration::direct) {
+  Fields sums;
+  if (frame == GridFrame::direct) {
     // The grid is scaled to 1/|x| and 1/|y|.
     if (x == 0.0 || y == 0.0) refuse("direct", x, y, "an offset is zero");
     sums = grid::direct_sums(x, y, grid::EarthSampler{earth, messages});
   } else {
     // The turned grid is scaled to 1/|px| and 1/|py|.
-    if (cos45 * (x + y) == 0.0 || cos45 * (y - x) == 0.0) refuse("rotated-frame", x, y, "|x| = |y|");
+    if (cos45 * (x + y) == 0.0 || cos45 * (y - x) == 0.0) refuse("turned-frame", x, y, "|x| = |y|");
     // The layered-earth response is exact under (kx, ky) -> (-kx, -ky), so two
     // of the four sign combinations are evaluated and the other two formed from
     // the kernels' parities, bit-identical to four evaluations.
-    sums = grid::rotated_sums(
+    sums = grid::turned_sums(
         x, y, grid::ParitySamples<grid::TurnedFrameSampler>{grid::TurnedFrameSampler{earth, messages}});
   }
-  FieldPair out = sums;
+  Fields out = sums;
   out.x.ex = sums.x.ex / alpha0;
   out.x.ey = sums.x.ey / alpha0;
   out.y.ex = sums.y.ex / alpha0;

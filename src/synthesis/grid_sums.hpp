@@ -48,8 +48,8 @@ inline cplx sign_factor(double v) { return cplx(v > 0.0 ? 1.0 : -1.0, 0.0) * cpl
 // `sample(pair)` returns the ten kernels at a wavenumber pair.  Sums run in
 // grid order, i (kx) outer and j (ky) inner.
 template <class Sampler>
-FieldPair direct_sums(double x, double y, Sampler&& sample) {
-  FieldPair out;
+Fields direct_sums(double x, double y, Sampler&& sample) {
+  Fields out;
   const double ax = std::fabs(x);
   const double ay = std::fabs(y);
   const double reax = 1.0 / ax;
@@ -173,14 +173,14 @@ inline constexpr std::array<cplx Kernels::*, 10> kernel_stems = {
     &Kernels::x_kex, &Kernels::x_key, &Kernels::x_khx, &Kernels::x_khy, &Kernels::x_khz,
     &Kernels::y_kex, &Kernels::y_key, &Kernels::y_khx, &Kernels::y_khy, &Kernels::y_khz};
 
-// Rotated-frame integration at (x, y) with |x| != |y|: the plane integral is
+// Turned-frame integration at (x, y) with |x| != |y|: the plane integral is
 // taken over wavenumbers of the frame turned by 45 degrees, px = (x + y)/sqrt 2,
 // py = (y - x)/sqrt 2, where the kernels have no parity; the four sign
 // combinations give the four parity parts explicitly.  `quad(pkx, pky)`
 // returns the kernels at the four sign combinations of (pkx, pky).
 template <class QuadSampler>
-FieldPair rotated_sums(double x, double y, QuadSampler&& quad) {
-  FieldPair out;
+Fields turned_sums(double x, double y, QuadSampler&& quad) {
+  Fields out;
   const double px = cos45 * (x + y);
   const double py = cos45 * (y - x);
   const double apx = std::fabs(px);
@@ -227,23 +227,22 @@ FieldPair rotated_sums(double x, double y, QuadSampler&& quad) {
   return out;
 }
 
-// The layered earth at a pair of the direct grid.  The grid's numbers are
-// kept to the bit: its kernels invert the mode matrices by elimination and
-// follow the layering to 12 / kr.
+// The layered earth at a pair of the direct grid, solved as
+// EarthSolve::legacy_grid: the grid's numbers are kept to the bit.
 struct EarthSampler {
   const Earth& earth;
   std::ostream* messages;
   Kernels operator()(const WavenumberPair& k) const {
-    return spectral_kernels(earth, k, messages, ModeInverse::elimination, LayerDepth::wavenumber);
+    return spectral_kernels(earth, k, messages, EarthSolve::legacy_grid);
   }
 };
 
-// The layered earth at a turned-frame pair, by elimination as above.
+// The layered earth at a turned-frame pair, solved as above.
 struct TurnedFrameSampler {
   const Earth& earth;
   std::ostream* messages;
   Kernels operator()(double pkx, double pky) const {
-    return turned_frame_kernels(earth, pkx, pky, messages, ModeInverse::elimination, LayerDepth::wavenumber);
+    return turned_frame_kernels(earth, pkx, pky, messages, EarthSolve::legacy_grid);
   }
 };
 

@@ -35,23 +35,20 @@ Kernels kernels_from_coefficients(const SurfaceCoefficients& c, double kx, doubl
   return out;
 }
 
-Kernels spectral_kernels(const Earth& earth, const WavenumberPair& k, std::ostream* messages,
-                         ModeInverse inverse, LayerDepth depth) {
+Kernels spectral_kernels(const Earth& earth, const WavenumberPair& k, std::ostream* messages, EarthSolve solve) {
   const cplx u0 = air_vertical_wavenumber(k.kr2, earth.k0_squared());
-  const SurfaceCoefficients c = surface_coefficients(earth, k, messages, inverse, depth);
+  const SurfaceCoefficients c = surface_coefficients(earth, k, messages, solve);
   return kernels_from_coefficients(c, k.kx, k.ky, u0, earth.k0_squared());
 }
 
-Kernels spectral_kernels(const Earth& earth, double kx, double ky, std::ostream* messages, ModeInverse inverse,
-                         LayerDepth depth) {
-  return spectral_kernels(earth, wavenumber_pair(kx, ky), messages, inverse, depth);
+Kernels spectral_kernels(const Earth& earth, double kx, double ky, std::ostream* messages, EarthSolve solve) {
+  return spectral_kernels(earth, wavenumber_pair(kx, ky), messages, solve);
 }
 
-Kernels turned_frame_kernels(const Earth& earth, double pkx, double pky, std::ostream* messages,
-                             ModeInverse inverse, LayerDepth depth) {
+Kernels turned_frame_kernels(const Earth& earth, double pkx, double pky, std::ostream* messages, EarthSolve solve) {
   const double kx = cos45 * (pkx - pky);
   const double ky = cos45 * (pkx + pky);
-  return spectral_kernels(earth, wavenumber_pair(kx, ky), messages, inverse, depth);
+  return spectral_kernels(earth, wavenumber_pair(kx, ky), messages, solve);
 }
 
 }  // namespace csamt

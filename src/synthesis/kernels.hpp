@@ -23,26 +23,23 @@ struct Kernels {
   cplx y_kex, y_key, y_khx, y_khy, y_khz;
 };
 
-// The ten kernels of `earth` at (kx, ky): the surface coefficients and the
-// kernel formulas.  Pure; the LU solver's message lines go to `*messages`
-// (none when null).  Throws csamt1d::SingularMatrixError for a numerically
-// singular mode matrix.  `inverse` as in surface_coefficients: the closed-form
-// mode inverses by default, the elimination for the filter grid's bit-exact sums;
-// `depth` likewise (the grid keeps LayerDepth::wavenumber).
-Kernels spectral_kernels(const Earth& earth, double kx, double ky, std::ostream* messages = nullptr,
-                         ModeInverse inverse = ModeInverse::closed_form,
-                         LayerDepth depth = LayerDepth::attenuation);
-
-// The same at a pair already formed (squares and kr as wavenumber_pair forms them).
+// The ten kernels of `earth` at pair k (squares and kr as wavenumber_pair
+// forms them): the surface coefficients and the kernel formulas.  Pure; the LU
+// solver's message lines go to `*messages` (none when null).  Throws
+// csamt1d::SingularMatrixError for a numerically singular mode matrix.
+// `solve` as in surface_coefficients: standard for every path but the filter
+// grid, whose bit-exact sums take EarthSolve::legacy_grid.
 Kernels spectral_kernels(const Earth& earth, const WavenumberPair& k, std::ostream* messages = nullptr,
-                         ModeInverse inverse = ModeInverse::closed_form,
-                         LayerDepth depth = LayerDepth::attenuation);
+                         EarthSolve solve = EarthSolve::standard);
+
+// The same at (kx, ky), the pair formed by wavenumber_pair.
+Kernels spectral_kernels(const Earth& earth, double kx, double ky, std::ostream* messages = nullptr,
+                         EarthSolve solve = EarthSolve::standard);
 
 // Kernels at a wavenumber pair of the frame turned by 45 degrees: (pkx, pky)
 // maps to kx = cos45 (pkx - pky), ky = cos45 (pkx + pky).
 Kernels turned_frame_kernels(const Earth& earth, double pkx, double pky, std::ostream* messages = nullptr,
-                             ModeInverse inverse = ModeInverse::closed_form,
-                             LayerDepth depth = LayerDepth::attenuation);
+                             EarthSolve solve = EarthSolve::standard);
 
 // The ten kernel formulas from the coefficients at (kx, ky), with the air's
 // vertical wavenumber u0 and k0^2.

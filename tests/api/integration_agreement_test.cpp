@@ -1,12 +1,13 @@
-// The two independent integrations on isotropic earths: the accurate 2-D
-// wavenumber integration (cosine/sine filters in x and y, polar branch window,
-// static half-space in closed form) and the Hankel path (J0/J1 filters of the
-// TE/TM responses, Gauss-Legendre panels at the branch point) share only the
-// physics.  Each claims its estimate bounds its error, so they must agree
-// within the sum of the two estimates, component by component, for the fields,
-// the tensor and the tipper.  tools/integration_agreement prints the full
-// table.  At 10 Hz and below both claim 1e-6 of the largest field of a
-// dipole, and there they must agree to 1e-6 (measured: 1e-12 to 4e-7).
+// The two estimating integrations on isotropic earths: the polar path
+// (angular harmonics of the full 2-D kernels of the propagation-matrix
+// solution, order-n filters) and the Hankel path (TE/TM recursion, J0/J1
+// filters) share the physics and, where k0 r > 1e-3, the branch point's
+// window and panels, but neither the kernels nor the radial filters.  Each
+// claims its estimate bounds its error, so they must agree within the sum of
+// the two estimates, component by component, for the fields, the tensor and
+// the tipper, on covers the reference fixture does not have (a 50 m resistive
+// cover, a 20 m conductive one).  At 10 Hz and below both claim 1e-6 of the
+// largest field of a dipole, and there they must agree to 1e-6.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +27,7 @@ struct Case {
   double f, x, y;
 };
 
-TEST(IntegrationAgreement, AccurateAndHankelAgreeWithinTheirEstimatesOnIsotropicEarths) {
+TEST(IntegrationAgreement, PolarAndHankelAgreeWithinTheirEstimatesOnIsotropicEarths) {
   const std::vector<csamt1d::Layer> three = {{0.01, 1, 500}, {0.1, 1, 300}, {0.002, 1, 0}};
   const std::vector<csamt1d::Layer> resistive = {{1e-4, 1, 50}, {1.0, 1, 0}};
   const std::vector<csamt1d::Layer> conductive = {{0.1, 1, 20}, {1e-5, 1, 0}};
@@ -41,7 +42,8 @@ TEST(IntegrationAgreement, AccurateAndHankelAgreeWithinTheirEstimatesOnIsotropic
     SCOPED_TRACE(std::string(c.name) + " at (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") m, " +
                  std::to_string(c.f) + " Hz");
     const csamt1d::Model m(c.layers);
-    const auto a = csamt1d::evaluate(m, c.x, c.y, c.f, nullptr, Integration::accurate);
+    const auto a = csamt1d::evaluate(m, c.x, c.y, c.f, nullptr, Integration::polar);
+    ASSERT_EQ(a.integration, Integration::polar);
     const auto h = csamt1d::evaluate(m, c.x, c.y, c.f, nullptr, Integration::hankel);
     ASSERT_EQ(h.integration, Integration::hankel);
     const auto fa = a.fields, fh = h.fields;

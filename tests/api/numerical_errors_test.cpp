@@ -75,17 +75,19 @@ TEST_P(NumericalErrors, EveryEntryPointThrowsNamingReceiverAndFrequency) {
 INSTANTIATE_TEST_SUITE_P(TrapsOff, NumericalErrors, ::testing::ValuesIn(bad_models()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The 1e73 model is sound at the top of the sweep: the error is the evaluation's,
-// not the model's, and the same Model evaluates where the arithmetic stays in range.
+// On the grid the 1e73 model is sound at the top of the sweep: the error is the
+// evaluation's, not the model's, and the same Model evaluates where the
+// arithmetic stays in range.
 TEST(NumericalErrorsTrapsOff, ModelThatFailsAtLowFrequencyEvaluatesAtHighFrequency) {
   fedisableexcept(FE_ALL_EXCEPT);
   const Model m({{1.0, 1e73, 0.0}});
-  const csamt1d::Response r = csamt1d::evaluate(m, 1000.0, 1000.0, 1e4);
+  const csamt1d::Response r = csamt1d::evaluate(m, 1000.0, 1000.0, 1e4, nullptr, csamt1d::Integration::grid);
   for (const auto& s : r.sounding) {
     EXPECT_TRUE(std::isfinite(s.rho_a));
     EXPECT_TRUE(std::isfinite(s.phase_deg));
   }
-  EXPECT_THROW(csamt1d::evaluate(m, 1000.0, 1000.0, 1e-4), csamt1d::NumericalError);
+  EXPECT_THROW(csamt1d::evaluate(m, 1000.0, 1000.0, 1e-4, nullptr, csamt1d::Integration::grid),
+               csamt1d::NumericalError);
 }
 
 // Flags the caller had raised before an evaluation are there after it, and the

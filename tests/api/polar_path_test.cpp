@@ -1,8 +1,9 @@
-// The polar integration through the library API: which path the automatic
-// choice takes for which model, receiver and frequency; the API's numbers are
-// csamt::polar::fields' own, one receiver or many; and its estimates, carried
+// The polar integration through the library API: the automatic choice takes
+// it on every anisotropic earth; the API's numbers are csamt::polar::fields'
+// own at polar::options_for, one receiver or many; and its estimates, carried
 // to every field, Z and the tipper, bound the error against an independent
-// isotropic solution and against a refined polar run on anisotropic earths.
+// isotropic solution, against the stretched isotropic earth at zero frequency
+// (anisotropic layers of one common lamda) and against a refined polar run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,22 +29,9 @@ csamt1d::Model three_layers(double top_lamda, double middle_lamda) {
   return csamt1d::Model({{0.01, top_lamda, 500.0}, {0.1, middle_lamda, 300.0}, {0.002, 1.0, 0.0}});
 }
 
-csamt::LayerModel records(const csamt1d::Model& m) {
-  csamt::LayerModel lm;
-  lm.mcap = static_cast<int>(m.size());
-  for (std::size_t i = 0; i < m.size(); ++i) {
-    const auto& l = m.layers()[i];
-    lm.par(static_cast<int>(3 * i) + 1) = l.sigma;
-    lm.par(static_cast<int>(3 * i) + 2) = l.anisotropy;
-    if (i + 1 < m.size()) lm.par(static_cast<int>(3 * i) + 3) = l.thickness;
-  }
-  return lm;
-}
+const std::vector<csamt1d::Layer>& records(const csamt1d::Model& m) { return m.layers(); }
 
 std::array<cplx, 10> ten(const csamt1d::Fields& f) {
-  return {f.x.ex, f.x.ey, f.x.hx, f.x.hy, f.x.hz, f.y.ex, f.y.ey, f.y.hx, f.y.hy, f.y.hz};
-}
-std::array<cplx, 10> ten(const csamt::FieldPair& f) {
   return {f.x.ex, f.x.ey, f.x.hx, f.x.hy, f.x.hz, f.y.ex, f.y.ey, f.y.hx, f.y.hy, f.y.hz};
 }
 std::array<double, 10> ten(const csamt1d::FieldErrors& e) {
@@ -83,23 +71,25 @@ TEST(PolarPath, AutomaticChoiceByAnisotropy) {
       {"middle layer at 3.5", 1.0, 3.5, 5000, 0, 1000, I::polar},
       {"middle layer at 4", 1.0, 4.0, 5000, 0, 1000, I::polar},
       {"middle layer at 0.25", 1.0, 0.25, 5000, 0, 1000, I::polar},
-      {"middle layer at 4.5", 1.0, 4.5, 5000, 0, 1000, I::accurate},
-      {"middle layer at 0.2", 1.0, 0.2, 5000, 0, 1000, I::accurate},
+      {"middle layer at 4.5", 1.0, 4.5, 5000, 0, 1000, I::polar},
+      {"middle layer at 0.2", 1.0, 0.2, 5000, 0, 1000, I::polar},
+      {"middle layer at 10", 1.0, 10.0, 5000, 0, 1000, I::polar},
       {"top layer at 0.5", 0.5, 1.0, 5000, 0, 1000, I::polar},
       {"top layer at 1/3", third, 1.0, 300, 300, 1.0, I::polar},
       {"top layer at 0.25", 0.25, 1.0, 5000, 0, 1000, I::polar},
       {"top layer at 1.25", 1.25, 1.0, 5000, 0, 1000, I::polar},
       {"top layer at 4", 4.0, 1.0, 300, 300, 1.0, I::polar},
-      {"top layer at 4.5", 4.5, 1.0, 300, 300, 1.0, I::accurate},
-      {"top layer at 0.2", 0.2, 1.0, 300, 300, 1.0, I::accurate},
+      {"top layer at 4.5", 4.5, 1.0, 300, 300, 1.0, I::polar},
+      {"top layer at 0.2", 0.2, 1.0, 300, 300, 1.0, I::polar},
+      {"top layer at 6", 6.0, 1.0, 0, 1500, 1.0, I::polar},
+      {"top layer at 1/10", 0.1, 1.0, 3000, 0, 1.0, I::polar},
       {"isotropic", 1.0, 1.0, 5000, 0, 1000, I::hankel},
-      {"beyond 1000 km", 1.0, 1.5, 2e6, 0, 1000, I::accurate},
+      {"beyond 1000 km (refused by the evaluation)", 1.0, 1.5, 2e6, 0, 1000, I::polar},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const csamt1d::Model m = three_layers(c.top, c.middle);
     EXPECT_EQ(csamt1d::resolve_integration(m, c.x, c.y, c.f, I::automatic), c.used);
-    EXPECT_EQ(csamt1d::polar_preferred(m, c.x, c.y, c.f), c.used == I::polar);
   }
   // The evaluation says what it used; an explicit polar is taken anywhere it
   // can go, isotropic earths and near receivers included, and refused beyond
@@ -117,7 +107,7 @@ TEST(PolarPath, ApiNumbersAreThoseOfThePolarIntegrationBitForBit) {
   std::vector<csamt::polar::Receiver> rcv;
   for (const auto& p : pts) rcv.push_back({p.x, p.y});
   const csamt::Earth earth(records(m), f);
-  const auto direct = csamt::polar::fields(earth, rcv);
+  const auto direct = csamt::polar::fields(earth, rcv, csamt::polar::options_for(earth));
   const auto many = csamt1d::evaluate(m, pts, f, nullptr, I::polar);
   for (std::size_t i = 0; i < pts.size(); ++i) {
     SCOPED_TRACE("receiver " + std::to_string(i));
@@ -142,8 +132,8 @@ TEST(PolarPath, ApiNumbersAreThoseOfThePolarIntegrationBitForBit) {
 
 
 TEST(PolarPath, EstimatesBoundTheErrorOfFieldsZAndTipper) {
-  // Isotropic: against the independent solution, where the accurate
-  // integration misses (k0 rho 0.03 .. 0.5) and near the source.
+  // Isotropic: against the independent solution, at k0 rho 0.03 .. 0.5 and
+  // near the source.
   for (const auto& c : {std::array<double, 3>{1000, 1000, 1000}, {8000, 300, 3000}, {5000, 0, 10000}, {30, 10, 10}}) {
     SCOPED_TRACE("isotropic at (" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ") m, " +
                  std::to_string(c[2]) + " Hz");
@@ -212,35 +202,53 @@ TEST(PolarPath, EstimatesBoundTheErrorOfFieldsZAndTipper) {
 }
 
 // A strongly anisotropic cover (lamda 4: sigma_y a sixteenth of sigma_x over
-// 500 m), 1 kHz, which automatic leaves to the accurate integration: the
-// polar path asked for explicitly is still within its estimate of a refined
-// run at the usual CSAMT offset, and near the source, where the accurate
-// integration's estimate of E is small, the two agree within the sum of their
-// estimates.
-TEST(PolarPath, StronglyAnisotropicCoverAgainstRefinedRunAndAccurateIntegration) {
+// 500 m), 1 kHz: within its estimate of a refined run at the usual CSAMT
+// offset and near the source.
+TEST(PolarPath, StronglyAnisotropicCoverAgainstARefinedRun) {
   const csamt1d::Model m = three_layers(4.0, 1.0);
   const double f = 1000.0;
   const csamt::Earth earth(records(m), f);
-  {
-    const csamt1d::Response r = csamt1d::evaluate(m, 6928, 4000, f, nullptr, I::polar);
-    const auto fine = csamt::polar::fields(earth, {{6928, 4000}}, {64, csamt::polar::order_filter_max_order()});
+  for (const auto& p : {std::array<double, 2>{6928, 4000}, {30, 10}}) {
+    SCOPED_TRACE("at (" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ") m");
+    const csamt1d::Response r = csamt1d::evaluate(m, p[0], p[1], f);
+    ASSERT_EQ(r.integration, I::polar);
+    const auto fine = csamt::polar::fields(earth, {{p[0], p[1]}}, {64, csamt::polar::order_filter_max_order()});
     expect_bounded(r, ten(fine[0].fields));
   }
-  {
-    const csamt1d::Response p = csamt1d::evaluate(m, 30, 10, f, nullptr, I::polar);
-    const csamt1d::Response a = csamt1d::evaluate(m, 30, 10, f, nullptr, I::accurate);
-    const auto fp = ten(p.fields), fa = ten(a.fields);
-    const auto ep = ten(p.field_errors), ea = ten(a.field_errors);
-    // The electric fields, where the accurate integration's estimate is small
-    // (below 1e-5 of the dipole's largest |E|; its H estimate here is 5e-5
-    // and does not bound its H, which the polar path, converged to 5e-7 in
-    // directions and orders, puts 5e-5 away).
-    for (std::size_t d = 0; d < 10; d += 5) {
-      const double se = std::max(std::abs(fa[d]), std::abs(fa[d + 1]));
-      for (std::size_t i = d; i < d + 2; ++i) {
-        EXPECT_LT(ea[i], 1e-5 * se) << "field " << i;
-        EXPECT_LT(ep[i], 1e-5 * se) << "field " << i;
-        EXPECT_LE(std::abs(fp[i] - fa[i]), ep[i] + ea[i]) << "field " << i;
+}
+
+// At zero frequency an earth whose layers all share one lamda (sigma_x =
+// sigma_z = s_i, sigma_y = s_i / lamda^2) is the isotropic earth of the s_i
+// stretched in y: with y' = lamda y the potential equation of every layer
+// becomes isotropic, and a point current's potential is lamda V_iso(x, lamda y).
+// So the electric fields of the x-dipole are (lamda Ex, lamda^2 Ey) and of the
+// y-dipole (lamda^2 Ex, lamda^3 Ey) of the isotropic earth at (x, lamda y),
+// which the Hankel path (independent of the polar one below the branch
+// point, and checked against the independent reference) gives at 1e-6 Hz.
+// The polar path at 1e-8 Hz, where induction moves E by less than 1e-8 at
+// these distances, must agree within its estimate and within 1e-6 of the
+// dipole's largest |E|: the galvanic part of strongly anisotropic layers,
+// covers included, which is where Cartesian wavenumber rules go wrong by
+// whole percent.
+TEST(PolarPath, CommonAnisotropyAtZeroFrequencyIsTheStretchedIsotropicEarth) {
+  for (const double lamda : {0.1, 0.25, 4.0, 6.0}) {
+    const csamt1d::Model aniso({{0.01, lamda, 300.0}, {0.1, lamda, 200.0}, {0.002, lamda, 0.0}});
+    const csamt1d::Model iso({{0.01, 1.0, 300.0}, {0.1, 1.0, 200.0}, {0.002, 1.0, 0.0}});
+    for (const auto& p : {std::array<double, 2>{10, 3}, {100, 0}, {0, 300}, {200, 150}, {-50, 120}, {700, 500}}) {
+      SCOPED_TRACE("lamda " + std::to_string(lamda) + " at (" + std::to_string(p[0]) + ", " +
+                   std::to_string(p[1]) + ") m");
+      const csamt1d::Response r = csamt1d::evaluate(aniso, p[0], p[1], 1e-8);
+      ASSERT_EQ(r.integration, I::polar);
+      const csamt1d::Response h = csamt1d::evaluate(iso, p[0], lamda * p[1], 1e-6, nullptr, I::hankel);
+      const cplx want[4] = {lamda * h.fields.x.ex, lamda * lamda * h.fields.x.ey, lamda * lamda * h.fields.y.ex,
+                            lamda * lamda * lamda * h.fields.y.ey};
+      const cplx got[4] = {r.fields.x.ex, r.fields.x.ey, r.fields.y.ex, r.fields.y.ey};
+      const double est[4] = {r.field_errors.x.ex, r.field_errors.x.ey, r.field_errors.y.ex, r.field_errors.y.ey};
+      const double sx = std::max(std::abs(want[0]), std::abs(want[1]));
+      const double sy = std::max(std::abs(want[2]), std::abs(want[3]));
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_LE(std::abs(got[i] - want[i]), est[i]) << "component " << i;
+        EXPECT_LE(std::abs(got[i] - want[i]), 1e-6 * (i < 2 ? sx : sy)) << "component " << i;
       }
     }
   }

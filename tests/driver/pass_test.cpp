@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "runtime/fatal.hpp"
 #include "support.hpp"
@@ -36,7 +37,7 @@ TEST(ModelInputPhase, EchoOnScreenThenEchoAndCoordinatesInResultAt10kHzAnd10mHz)
   } cases[] = {{10000.0, "10000.0"}, {0.01, "    0.0"}};
   for (const auto& c : cases) {
     std::ostringstream screen, result;
-    const LayerModel model = model_input_phase(1000.0, 1000.0, c.freq, PassIo{screen, result, kThreeLayer});
+    const std::vector<Layer> model = model_input_phase(1000.0, 1000.0, c.freq, PassIo{screen, result, kThreeLayer});
     EXPECT_EQ(screen.str(), kEcho);
     EXPECT_EQ(result.str(), kEcho +
                                 "\n"
@@ -44,8 +45,9 @@ TEST(ModelInputPhase, EchoOnScreenThenEchoAndCoordinatesInResultAt10kHzAnd10mHz)
                                 "\n"
                                 "   frequency=" +
                                 c.freq_field + "\n");
-    EXPECT_EQ(model.mcap, 3);
-    EXPECT_EQ(model.lamda(2), 1.5);
+    ASSERT_EQ(model.size(), 3u);
+    EXPECT_EQ(model[1].anisotropy, 1.5);
+    EXPECT_EQ(model[1].thickness, 300.0);
   }
 }
 
@@ -54,12 +56,12 @@ TEST(ModelInputPhase, ReadsTheFileAfreshEachPass) {
   const std::string path = (dir / "parame.in").string();
   std::ostringstream screen, result;
   dir.write("parame.in", "2\n0.01 1 500\n0.002 1\n");
-  EXPECT_EQ(model_input_phase(1000.0, 1000.0, 10.0, PassIo{screen, result, path}).mcap, 2);
+  EXPECT_EQ(model_input_phase(1000.0, 1000.0, 10.0, PassIo{screen, result, path}).size(), 2u);
   dir.write("parame.in", "1\n0.5 2\n");
-  const LayerModel second = model_input_phase(1000.0, 1000.0, 1.0, PassIo{screen, result, path});
-  EXPECT_EQ(second.mcap, 1);
-  EXPECT_EQ(second.sigmat(1), 0.5);
-  EXPECT_EQ(second.par(3), 0.0);  // nothing of the earlier model survives
+  const std::vector<Layer> second = model_input_phase(1000.0, 1000.0, 1.0, PassIo{screen, result, path});
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].sigma, 0.5);
+  EXPECT_EQ(second[0].thickness, 0.0);  // nothing of the earlier model survives
 }
 
 // A refused point: echo and coordinates are already in result.out, the two

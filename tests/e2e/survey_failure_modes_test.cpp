@@ -31,7 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string three_layers = "3\n0.01    1.0     500.0\n0.1     1.5     300.0\n0.002   1.0\n";
-// Underflows below some frequency only: an anisotropy coefficient of 1e73.
+// Underflows on the grid below some frequency only: an anisotropy coefficient
+// of 1e73 (the tests run it with --integration grid where the frequency at
+// which it fails matters).
 const std::string late_underflow = "1\n1.0 1e73\n";
 
 RunResult survey(const TempDir& dir, const std::vector<std::string>& args, const RunLimits& limits = {}) {
@@ -509,7 +511,7 @@ TEST(PartialFailures, StopOnFailureReportsOneFailureOnly) {
   TempDir dir;
   dir.write("late.in", late_underflow);
   const RunResult r = survey(dir, {"--model", "late.in", "--line", "1000,1000,3000,3000,6", "--threads", "6",
-                                   "--csv", "out.csv", "--stop-on-failure"});
+                                   "--integration", "grid", "--csv", "out.csv", "--stop-on-failure"});
   EXPECT_EQ(r.status, exit_fp_trap);
   const std::vector<std::string> err = lines_of(r.err);
   ASSERT_EQ(err.size(), 2u) << r.err;

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <span>
 #include <sstream>
+#include <vector>
 
 #include "common/complex.hpp"
 #include "common/constants.hpp"
@@ -14,44 +16,24 @@
 
 namespace csamt::earth_test {
 
-struct Layer {
-  double sigmat;
-  double lamda;
-  double thickness;  // ignored for the basement
-};
-
 // What one evaluation of the earth is built from.
 struct EarthSample {
-  LayerModel model;
+  std::vector<Layer> layers;  // top first, the basement last
   double freq = 0.0;
   WavenumberPair pair;
 
-  Earth earth() const { return Earth(model, freq); }
+  Earth earth() const { return Earth(layers, freq); }
   // k0^2 of the frequency, whatever the model (none set yet gives a stand-in layer).
   cplx k0_squared() const {
-    LayerModel m = model;
-    if (m.mcap < 1) {
-      m.mcap = 1;
-      m.par(1) = 1.0;
-      m.par(2) = 1.0;
-    }
-    return Earth(m, freq).k0_squared();
+    const Layer stand_in{1.0, 1.0, 0.0};
+    return Earth(layers.empty() ? std::span<const Layer>(&stand_in, 1) : std::span<const Layer>(layers), freq)
+        .k0_squared();
   }
 };
 
 inline void set_frequency(EarthSample& rec, double freq) { rec.freq = freq; }
 
-inline void set_model(EarthSample& rec, std::initializer_list<Layer> layers) {
-  rec.model = LayerModel{};
-  int m = 0;
-  for (const Layer& l : layers) {
-    ++m;
-    rec.model.par(3 * (m - 1) + 1) = l.sigmat;
-    rec.model.par(3 * (m - 1) + 2) = l.lamda;
-    rec.model.par(3 * (m - 1) + 3) = l.thickness;
-  }
-  rec.model.mcap = m;
-}
+inline void set_model(EarthSample& rec, std::initializer_list<Layer> layers) { rec.layers = layers; }
 
 inline void set_pair(EarthSample& rec, double kx, double ky) { rec.pair = wavenumber_pair(kx, ky); }
 
@@ -71,16 +53,23 @@ inline SurfaceCoefficients run_surface_coefficients(const EarthSample& rec, std:
   return surface_coefficients(rec.earth(), rec.pair, messages);
 }
 
-// The mode matrices of medium m into separate matrices, as the checks read them.
-inline void fill_modes(const EarthSample& rec, CMat<4>& t, CVec<4>& cinv, CMat<6>& x_t, CVec<6>& x_cinv, int m,
+// The mode matrices of layer i (0-based) into separate matrices, as the checks read them.
+inline void fill_modes(const EarthSample& rec, CMat<4>& t, CVec<4>& cinv, CMat<6>& x_t, CVec<6>& x_cinv, int i,
                        int with_factors) {
-  const ModeMatrices mm = mode_matrices(rec.earth(), rec.pair, m, with_factors != 0);
+  const ModeMatrices mm = layer_mode_matrices(rec.earth(), rec.pair, i, with_factors != 0);
   t = mm.y_modes;
   x_t = mm.x_modes;
   if (with_factors != 0) {
     cinv = mm.y_factors;
     x_cinv = mm.x_factors;
   }
+}
+
+// The air's mode matrices, likewise.
+inline void fill_air_modes(const EarthSample& rec, CMat<4>& t, CMat<6>& x_t) {
+  const ModeMatrices mm = air_mode_matrices(rec.earth(), rec.pair);
+  t = mm.y_modes;
+  x_t = mm.x_modes;
 }
 
 inline bool same(cplx a, cplx b) { return a.real() == b.real() && a.imag() == b.imag(); }

@@ -29,7 +29,6 @@ std::string scientific(double v) {
 }
 
 using earth_test::EarthSample;
-using earth_test::Layer;
 using earth_test::set_frequency;
 using earth_test::set_model;
 using earth_test::set_pair;
@@ -92,15 +91,7 @@ const std::vector<ModelCase>& models() {
 }
 
 void load(EarthSample& rec, const ModelCase& c) {
-  rec.model = LayerModel{};
-  int m = 0;
-  for (const Layer& l : c.layers) {
-    ++m;
-    rec.model.par(3 * (m - 1) + 1) = l.sigmat;
-    rec.model.par(3 * (m - 1) + 2) = l.lamda;
-    rec.model.par(3 * (m - 1) + 3) = l.thickness;
-  }
-  rec.model.mcap = m;
+  rec.layers = c.layers;
 }
 
 // Wavenumber pairs over 1e-8..1e2 1/m, on and off the axes, plus the radii
@@ -111,8 +102,8 @@ std::vector<std::pair<double, double>> pairs_for(const Earth& earth) {
   const double angles[] = {0.0, 0.3, 0.25 * csamt1d::pi, 1.2, 0.5 * csamt1d::pi};
   for (double lk = -8.0; lk <= 2.01; lk += 1.0)
     for (double a : angles) p.emplace_back(std::pow(10.0, lk) * std::cos(a), std::pow(10.0, lk) * std::sin(a));
-  for (int m = 1; m <= earth.layer_count(); ++m) {
-    const double s = std::sqrt(std::abs(earth.layer(m).ks));
+  for (int m = 0; m < earth.layer_count(); ++m) {
+    const double s = std::sqrt(std::abs(earth.layer_wavenumber_squared(m)));
     for (double a : angles) p.emplace_back(s * std::cos(a), s * std::sin(a));
     p.emplace_back(s / earth.layer(m).anisotropy, 0.0);
   }
@@ -129,9 +120,11 @@ TEST(ClosedFormModeInverse, InvertsTheMatricesAndMatchesTheElimination) {
       const Earth earth = rec.earth();
       for (const auto& [kx, ky] : pairs_for(earth)) {
         set_pair(rec, kx, ky);
-        for (int m = 0; m <= earth.layer_count(); ++m) {
+        // Medium -1 is the air, 0.. the layers.
+        for (int m = -1; m < earth.layer_count(); ++m) {
           SCOPED_TRACE(::testing::Message() << mc.name << " f " << freq << " (" << kx << ", " << ky << ") medium " << m);
-          const ModeMatrices mm = mode_matrices(earth, rec.pair, m, false);
+          const ModeMatrices mm =
+              m < 0 ? air_mode_matrices(earth, rec.pair) : layer_mode_matrices(earth, rec.pair, m, false);
           const ModeSolver s(mm, rec.pair);
           const CMat<4> y = s.y_inverse();
           const CMat<6> x = s.x_inverse();
@@ -162,20 +155,20 @@ TEST(ClosedFormModeInverse, SingularPivotsThrowLikeTheElimination) {
   WavenumberPair on_circle;  // kr^2 = k0^2 exactly
   on_circle.kx2 = on_circle.kr2 = earth.k0_squared().real();
   on_circle.kx = on_circle.kr = std::sqrt(on_circle.kr2);
-  const ModeMatrices air = mode_matrices(earth, on_circle, 0, false);
+  const ModeMatrices air = air_mode_matrices(earth, on_circle);
   ASSERT_EQ(air.gamma_u, cplx(0.0, 0.0));
   EXPECT_THROW(ModeSolver(air, on_circle), csamt1d::SingularMatrixError);
   EXPECT_THROW(gauss_jordan_inverse(air.x_modes), csamt1d::SingularMatrixError);
 
   set_pair(rec, 1e-3, 2e-3);
-  const ModeMatrices metal = mode_matrices(earth, rec.pair, 1, true);
+  const ModeMatrices metal = layer_mode_matrices(earth, rec.pair, 0, true);
   EXPECT_THROW(ModeSolver(metal, rec.pair), csamt1d::SingularMatrixError);
   EXPECT_THROW(gauss_jordan_inverse(metal.y_modes), csamt1d::SingularMatrixError);
-  for (ModeInverse method : {ModeInverse::closed_form, ModeInverse::elimination}) {
-    EXPECT_THROW(surface_coefficients(earth, rec.pair, nullptr, method), csamt1d::SingularMatrixError);
+  for (EarthSolve solve : {EarthSolve::standard, EarthSolve::legacy_grid}) {
+    EXPECT_THROW(surface_coefficients(earth, rec.pair, nullptr, solve), csamt1d::SingularMatrixError);
   }
 
-  const ModeMatrices sound = mode_matrices(earth, rec.pair, 2, false);
+  const ModeMatrices sound = layer_mode_matrices(earth, rec.pair, 1, false);
   EXPECT_NO_THROW(ModeSolver(sound, rec.pair));
   // A zero v (not reachable with a conducting layer, whose ks is imaginary)
   // has no inverse.

@@ -12,7 +12,6 @@
 namespace csamt {
 namespace {
 
-using earth_test::Layer;
 using earth_test::same;
 using earth_test::set_model;
 using earth_test::set_frequency;
@@ -66,7 +65,7 @@ class ModeMatrixTest : public ::testing::Test {
 
 TEST_F(ModeMatrixTest, FourByFourIsTheYSubsystemOfTheSixBySix) {
   const int sub[4] = {2, 3, 5, 6};
-  for (int m = 1; m <= 3; ++m) {
+  for (int m = 0; m < 3; ++m) {
     fill_modes(rec, t, cinv, x_t, x_cinv, m, 1);
     for (int i = 0; i < 4; ++i)
       for (int j = 0; j < 4; ++j)
@@ -100,10 +99,10 @@ struct ModeCheck {
 TEST_F(ModeMatrixTest, ColumnsAreModesOfTheLayer) {
   const WavenumberPair& k = rec.pair;
   const cplx ikx(0.0, k.kx), iky(0.0, k.ky);
-  for (int m = 1; m <= 3; ++m) {
-    fill_modes(rec, t, cinv, x_t, x_cinv, m, 0);
-    const cplx ks = earth_test::layer_ks(rec.freq, rec.model.sigmat(m));
-    const double lam = rec.model.lamda(m);
+  for (std::size_t m = 0; m < rec.layers.size(); ++m) {
+    fill_modes(rec, t, cinv, x_t, x_cinv, static_cast<int>(m), 0);
+    const cplx ks = earth_test::layer_ks(rec.freq, rec.layers[m].sigma);
+    const double lam = rec.layers[m].anisotropy;
     const cplx u = std::sqrt(k.kr2 - ks);
     const cplx v = std::sqrt(k.kx2 + (k.ky2 - ks) / (lam * lam));
     const cplx gx[6] = {u, v, u, u, v, u};
@@ -116,7 +115,7 @@ TEST_F(ModeMatrixTest, ColumnsAreModesOfTheLayer) {
 TEST_F(ModeMatrixTest, ColumnsAreModesOfTheAir) {
   const WavenumberPair& k = rec.pair;
   const cplx ikx(0.0, k.kx), iky(0.0, k.ky);
-  fill_modes(rec, t, cinv, x_t, x_cinv, 0, 0);
+  earth_test::fill_air_modes(rec, t, x_t);
   const cplx u0 = earth_test::radiating_u0(k.kr2, rec.k0_squared().real());
   // Columns 2 and 3 of x_t and 2 of t are placeholders for incident modes of zero amplitude.
   for (int c : {1, 4, 5, 6}) ModeCheck::six(x_t, c, u0, c <= 3 ? -1.0 : 1.0, ikx, iky, rec.k0_squared());
@@ -124,22 +123,19 @@ TEST_F(ModeMatrixTest, ColumnsAreModesOfTheAir) {
 }
 
 TEST_F(ModeMatrixTest, ExponentialFactorsFormedOnlyForAPropagatedLayer) {
-  struct Case {
-    int m;
-    bool with_factors;
-  };
   const Earth earth = rec.earth();
-  for (const Case c : {Case{0, true}, Case{0, false}, Case{2, false}, Case{3, false}}) {
-    const ModeMatrices mm = mode_matrices(earth, rec.pair, c.m, c.with_factors);
-    for (int i = 1; i <= 4; ++i) EXPECT_TRUE(same(mm.y_factors(i), cplx(0.0, 0.0))) << "m=" << c.m;
-    for (int i = 1; i <= 6; ++i) EXPECT_TRUE(same(mm.x_factors(i), cplx(0.0, 0.0))) << "m=" << c.m;
+  const ModeMatrices unfactored[] = {air_mode_matrices(earth, rec.pair), layer_mode_matrices(earth, rec.pair, 1, false),
+                                     layer_mode_matrices(earth, rec.pair, 2, false)};
+  for (const ModeMatrices& mm : unfactored) {
+    for (int i = 1; i <= 4; ++i) EXPECT_TRUE(same(mm.y_factors(i), cplx(0.0, 0.0))) << "air " << mm.air;
+    for (int i = 1; i <= 6; ++i) EXPECT_TRUE(same(mm.x_factors(i), cplx(0.0, 0.0))) << "air " << mm.air;
   }
-  const ModeMatrices layer = mode_matrices(earth, rec.pair, 2, true);
+  const ModeMatrices layer = layer_mode_matrices(earth, rec.pair, 1, true);
   for (int i = 1; i <= 4; ++i) EXPECT_NE(std::abs(layer.y_factors(i)), 0.0);
 }
 
 TEST_F(ModeMatrixTest, ExponentialFactorsCarryTheModesAcrossTheLayer) {
-  fill_modes(rec, t, cinv, x_t, x_cinv, 1, 1);
+  fill_modes(rec, t, cinv, x_t, x_cinv, 0, 1);
   const WavenumberPair& k = rec.pair;
   const cplx ks = earth_test::layer_ks(rec.freq, 0.02);
   const cplx u = std::sqrt(k.kr2 - ks);
@@ -154,7 +150,7 @@ TEST_F(ModeMatrixTest, ExponentialFactorsCarryTheModesAcrossTheLayer) {
 TEST_F(ModeMatrixTest, ThickConductiveLayerClampsTheFactorsAndDropsTheirPhase) {
   set_model(rec, {{5.0, 2.0, 5000.0}, {0.01, 1.0, 0.0}});
   set_frequency(rec, 1000.0);  // |u h| ~ 1e4
-  fill_modes(rec, t, cinv, x_t, x_cinv, 1, 1);
+  fill_modes(rec, t, cinv, x_t, x_cinv, 0, 1);
   const double big = std::exp(100.0);
   for (int i : {1, 2}) EXPECT_TRUE(same(cinv(i), cplx(big, 0.0)));
   for (int i : {3, 4}) EXPECT_TRUE(same(cinv(i), cplx(1.0, 0.0) / cplx(big, 0.0)));
@@ -163,7 +159,7 @@ TEST_F(ModeMatrixTest, ThickConductiveLayerClampsTheFactorsAndDropsTheirPhase) {
 TEST_F(ModeMatrixTest, ZeroWavenumberComponentsZeroTheirCouplings) {
   const cplx zero(0.0, 0.0);
   set_pair(rec, 0.0, 2.0e-3);
-  fill_modes(rec, t, cinv, x_t, x_cinv, 1, 0);
+  fill_modes(rec, t, cinv, x_t, x_cinv, 0, 0);
   const cplx u = x_t(4, 4);
   for (int c : {1, 4}) {
     const double s = c == 1 ? -1.0 : 1.0;
@@ -176,7 +172,7 @@ TEST_F(ModeMatrixTest, ZeroWavenumberComponentsZeroTheirCouplings) {
   }
 
   set_pair(rec, 2.0e-3, 0.0);
-  fill_modes(rec, t, cinv, x_t, x_cinv, 2, 0);
+  fill_modes(rec, t, cinv, x_t, x_cinv, 1, 0);
   // i ky/ks, cccyu, cccyuu, cccxy, cccxyu vanish; cccx and cccu stay.
   for (auto [i, j] : {std::pair{6, 2}, {6, 5}, {2, 3}, {2, 6}, {5, 3}, {5, 6}, {2, 1}, {2, 4}, {5, 1}, {5, 4}})
     EXPECT_EQ(x_t(i, j), zero) << "x_t(" << i << "," << j << ")";
@@ -187,10 +183,10 @@ TEST_F(ModeMatrixTest, ZeroWavenumberComponentsZeroTheirCouplings) {
 }
 
 TEST_F(ModeMatrixTest, IsotropicLayerHasEqualVerticalWavenumbers) {
-  fill_modes(rec, t, cinv, x_t, x_cinv, 3, 1);  // lamda = 1
+  fill_modes(rec, t, cinv, x_t, x_cinv, 2, 1);  // lamda = 1
   EXPECT_TRUE(same(x_t(5, 5), x_t(4, 4)));  // v == u
   EXPECT_TRUE(same(cinv(1), cinv(2)));
-  fill_modes(rec, t, cinv, x_t, x_cinv, 1, 1);  // lamda = 1.7
+  fill_modes(rec, t, cinv, x_t, x_cinv, 0, 1);  // lamda = 1.7
   EXPECT_NE(x_t(5, 5), x_t(4, 4));
 }
 
@@ -220,11 +216,9 @@ TEST(AirVerticalWavenumber, RadiatingBranchOnBothSidesOfK0) {
   // The air matrices use the same root.
   set_pair(rec, 0.3 * k0, 0.4 * k0);
   CMat<4> t;
-  CVec<4> cinv;
   CMat<6> x_t;
-  CVec<6> x_cinv;
   set_model(rec, {{0.01, 1.0, 0.0}});
-  fill_modes(rec, t, cinv, x_t, x_cinv, 0, 0);
+  earth_test::fill_air_modes(rec, t, x_t);
   const cplx u0 = air_vertical_wavenumber(rec.pair.kr2, rec.k0_squared());
   EXPECT_LT(u0.imag(), 0.0);
   EXPECT_TRUE(same(x_t(4, 4), u0));

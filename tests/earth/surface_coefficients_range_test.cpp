@@ -19,11 +19,9 @@
 namespace csamt {
 namespace {
 
-using earth_test::Layer;
 using earth_test::set_frequency;
 using earth_test::set_pair;
 using earth_test::EarthSample;
-using earth_test::fill_modes;
 
 // The point being evaluated, for the message of a trap.
 char g_point[256];
@@ -44,14 +42,7 @@ struct Stack {
 // Every frequency of the sweep, kr from 1e-11 to 10^3.5 1/m by quarter decades,
 // along kx, along ky and off the axes.
 void sweep(EarthSample& rec, const Stack& stack, std::ostream& messages) {
-  rec.model = LayerModel{};
-  rec.model.mcap = static_cast<int>(stack.layers.size());
-  for (int m = 1; m <= rec.model.mcap; ++m) {
-    const Layer& l = stack.layers[static_cast<std::size_t>(m - 1)];
-    rec.model.par(3 * m - 2) = l.sigmat;
-    rec.model.par(3 * m - 1) = l.lamda;
-    rec.model.par(3 * m) = l.thickness;
-  }
+  rec.layers = stack.layers;
   for (int fe = -4; fe <= 4; ++fe) {
     const double f = std::pow(10.0, fe);
     set_frequency(rec, f);
@@ -61,8 +52,11 @@ void sweep(EarthSample& rec, const Stack& stack, std::ostream& messages) {
       for (const auto& d : dirs) {
         std::snprintf(g_point, sizeof g_point, "%s f=%g kx=%g ky=%g", stack.name, f, d[0], d[1]);
         set_pair(rec, d[0], d[1]);
-        const SurfaceCoefficients c = surface_coefficients(rec.earth(), rec.pair, &messages);
-        (void)c;
+        // Both solves: the program runs the legacy grid's with the traps armed.
+        for (EarthSolve solve : {EarthSolve::standard, EarthSolve::legacy_grid}) {
+          const SurfaceCoefficients c = surface_coefficients(rec.earth(), rec.pair, &messages, solve);
+          (void)c;
+        }
       }
     }
   }

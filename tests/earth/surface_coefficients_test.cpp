@@ -18,7 +18,6 @@
 namespace csamt {
 namespace {
 
-using earth_test::Layer;
 using earth_test::layer_ks;
 using earth_test::radiating_u0;
 using earth_test::run_surface_coefficients;
@@ -51,10 +50,10 @@ std::string sci(double v) {
 class Truncation : public ::testing::Test {
  protected:
   void SetUp() override { set_frequency(rec, 100.0); }
-  // The grid's rule unless asked otherwise.
-  SurfaceCoefficients at(double kx, double ky, LayerDepth depth = LayerDepth::wavenumber) {
+  // The grid's solve unless asked otherwise.
+  SurfaceCoefficients at(double kx, double ky, EarthSolve solve = EarthSolve::legacy_grid) {
     set_pair(rec, kx, ky);
-    return surface_coefficients(rec.earth(), rec.pair, nullptr, ModeInverse::closed_form, depth);
+    return surface_coefficients(rec.earth(), rec.pair, nullptr, solve);
   }
   EarthSample rec;
 };
@@ -106,21 +105,24 @@ TEST_F(Truncation, BottomAtExactlyTwelveOverKrIsFollowed) {
 TEST_F(Truncation, AttenuationRuleFollowsTheSlowModeOfALamdaAboveOneLayer) {
   // Whether layer 2 is read: the coefficients with it at 0.1 S/m and at 1 S/m
   // (and another basement) are the same bits exactly when it is not.
-  const auto read = [&](double kx, double ky, LayerDepth depth) {
+  const auto read = [&](double kx, double ky, EarthSolve solve) {
     set_model(rec, {{0.01, 3.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
-    const SurfaceCoefficients a = at(kx, ky, depth);
+    const SurfaceCoefficients a = at(kx, ky, solve);
     set_model(rec, {{0.01, 3.0, 500.0}, {1.0, 1.0, 300.0}, {0.5, 1.0, 0.0}});
-    return !all_same(at(kx, ky, depth), a);
+    const bool differs = !all_same(at(kx, ky, solve), a);
+    // basement_layer says the same.
+    EXPECT_EQ(differs, basement_layer(rec.earth(), rec.pair, solve) > 0) << kx << " " << ky;
+    return differs;
   };
   for (const auto& [kx, ky] : {std::pair{0.0, 0.03}, std::pair{0.03, 0.0}, std::pair{0.018, 0.024}}) {
-    EXPECT_TRUE(read(kx, ky, LayerDepth::attenuation)) << kx << " " << ky;
-    EXPECT_FALSE(read(kx, ky, LayerDepth::wavenumber)) << kx << " " << ky;
+    EXPECT_TRUE(read(kx, ky, EarthSolve::standard)) << kx << " " << ky;
+    EXPECT_FALSE(read(kx, ky, EarthSolve::legacy_grid)) << kx << " " << ky;
   }
-  EXPECT_FALSE(read(0.08, 0.0, LayerDepth::attenuation));  // beyond 36/500 it is not
+  EXPECT_FALSE(read(0.08, 0.0, EarthSolve::standard));  // beyond 36/500 it is not
   // What the grid rule drops there is not small: the y-dipole's reflected
   // air mode moves by some 1e-4 of itself.
   set_model(rec, {{0.01, 3.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
-  EXPECT_GT(rel(at(0.0, 0.03).y_ayn, at(0.0, 0.03, LayerDepth::attenuation).y_ayn), 1e-5);
+  EXPECT_GT(rel(at(0.0, 0.03).y_ayn, at(0.0, 0.03, EarthSolve::standard).y_ayn), 1e-5);
 }
 
 // Across the depth where a rule drops a layer the kernels must not jump: a
@@ -130,15 +132,15 @@ TEST_F(Truncation, AttenuationRuleFollowsTheSlowModeOfALamdaAboveOneLayer) {
 // what it drops is some e^-24, and is continuous at both.
 TEST_F(Truncation, AttenuationRuleKeepsTheCoefficientsContinuousInKr) {
   set_model(rec, {{0.01, 3.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
-  const auto jump = [&](double k, LayerDepth depth) {
-    const SurfaceCoefficients lo = at(0.0, k * (1.0 - 1e-7), depth), hi = at(0.0, k * (1.0 + 1e-7), depth);
+  const auto jump = [&](double k, EarthSolve solve) {
+    const SurfaceCoefficients lo = at(0.0, k * (1.0 - 1e-7), solve), hi = at(0.0, k * (1.0 + 1e-7), solve);
     return std::max(rel(lo.y_ayn, hi.y_ayn), rel(lo.y_div, hi.y_div));
   };
   for (double k : {12.0 / 500.0, 36.0 / 500.0}) {
     SCOPED_TRACE("kr " + std::to_string(k));
-    EXPECT_LT(jump(k, LayerDepth::attenuation), 1e-6);
+    EXPECT_LT(jump(k, EarthSolve::standard), 1e-6);
   }
-  EXPECT_GT(jump(12.0 / 500.0, LayerDepth::wavenumber), 1e-5);
+  EXPECT_GT(jump(12.0 / 500.0, EarthSolve::legacy_grid), 1e-5);
 }
 
 // ---------------------------------------------------------------------------
@@ -220,12 +222,12 @@ TEST(HalfSpace, EarthSideDivergenceKeepsItsDigitsAtLowFrequency) {
 //   reflection R = (u0 - Y_1) / (u0 + Y_1).
 
 cplx te_reflection(const EarthSample& rec) {
-  const LayerModel& md = rec.model;
+  const std::vector<Layer>& md = rec.layers;
   const double kr2 = rec.pair.kr2;
-  cplx y = std::sqrt(kr2 - layer_ks(rec.freq, md.sigmat(md.mcap)));
-  for (int m = md.mcap - 1; m >= 1; --m) {
-    const cplx u = std::sqrt(kr2 - layer_ks(rec.freq, md.sigmat(m)));
-    const cplx th = std::tanh(u * md.thickness(m));
+  cplx y = std::sqrt(kr2 - layer_ks(rec.freq, md.back().sigma));
+  for (std::size_t m = md.size() - 1; m-- > 0;) {
+    const cplx u = std::sqrt(kr2 - layer_ks(rec.freq, md[m].sigma));
+    const cplx th = std::tanh(u * md[m].thickness);
     y = u * (y + u * th) / (u + y * th);
   }
   const cplx u0 = radiating_u0(kr2, rec.k0_squared().real());
@@ -249,21 +251,16 @@ TEST(LayeredIsotropic, ReflectionFollowsTheTransverseElectricRecursion) {
     for (double f : kFrequencies)
       for (double lkr = -8.0; lkr <= 0.0001; lkr += 0.5) {
         const double kr = std::pow(10.0, lkr);
-        rec.model = LayerModel{};
-        rec.model.mcap = static_cast<int>(md.layers.size());
-        for (int m = 1; m <= rec.model.mcap; ++m) {
-          rec.model.par(3 * m - 2) = md.layers[static_cast<std::size_t>(m - 1)].sigmat;
-          rec.model.par(3 * m - 1) = 1.0;
-          rec.model.par(3 * m) = md.layers[static_cast<std::size_t>(m - 1)].thickness;
-        }
+        rec.layers = md.layers;
+        for (Layer& l : rec.layers) l.anisotropy = 1.0;
         set_frequency(rec, f);
         set_pair(rec, kr * std::cos(0.7), kr * std::sin(0.7));
         const SurfaceCoefficients c = run_surface_coefficients(rec);
         const cplx r = te_reflection(rec);
         // Truncation below 12/kr changes R by at most about e^-24.
         const double ex = std::abs(c.x_axn / c.ap - r), ey = std::abs(c.y_ayn / c.ap - r);
-        EXPECT_LE(ex, 1e-10) << "f=" << f << " kr=" << kr << " layers=" << rec.model.mcap;
-        EXPECT_LE(ey, 1e-10) << "f=" << f << " kr=" << kr << " layers=" << rec.model.mcap;
+        EXPECT_LE(ex, 1e-10) << "f=" << f << " kr=" << kr << " layers=" << rec.layers.size();
+        EXPECT_LE(ey, 1e-10) << "f=" << f << " kr=" << kr << " layers=" << rec.layers.size();
         worst = std::max({worst, ex, ey});
       }
   RecordProperty("worst", sci(worst));
@@ -307,7 +304,7 @@ void expect_same_earth(const SurfaceCoefficients& got, const SurfaceCoefficients
 TEST(LayeredAnisotropic, ChainDoesNotDependOnHowAUniformStretchIsSplit) {
   EarthSample rec;
   struct Stretch {
-    double sigmat, lamda, thickness;
+    double sigma, lamda, thickness;
   };
   // Up to e^70 between the u- and v-mode growth across the stretch.
   const Stretch stretches[] = {{0.05, 1.8, 400.0}, {1.0, 0.5, 100.0}, {10.0, 2.0, 100.0}, {10.0, 4.0, 1000.0},
@@ -318,14 +315,14 @@ TEST(LayeredAnisotropic, ChainDoesNotDependOnHowAUniformStretchIsSplit) {
         set_frequency(rec, f);
         set_pair(rec, kx, ky);
         const double h = st.thickness;
-        set_model(rec, {{st.sigmat, st.lamda, h}, {1e-3, 1.0, 5.0}, {0.5, 0.6, 0.0}});
+        set_model(rec, {{st.sigma, st.lamda, h}, {1e-3, 1.0, 5.0}, {0.5, 0.6, 0.0}});
         const SurfaceCoefficients whole = run_surface_coefficients(rec);
-        set_model(rec, {{st.sigmat, st.lamda, 0.3 * h}, {st.sigmat, st.lamda, 0.7 * h}, {1e-3, 1.0, 5.0}, {0.5, 0.6, 0.0}});
+        set_model(rec, {{st.sigma, st.lamda, 0.3 * h}, {st.sigma, st.lamda, 0.7 * h}, {1e-3, 1.0, 5.0}, {0.5, 0.6, 0.0}});
         const SurfaceCoefficients split = run_surface_coefficients(rec);
         // The top of the basement repeated as a layer.
-        set_model(rec, {{st.sigmat, st.lamda, h}, {1e-3, 1.0, 5.0}, {0.5, 0.6, 70.0}, {0.5, 0.6, 0.0}});
+        set_model(rec, {{st.sigma, st.lamda, h}, {1e-3, 1.0, 5.0}, {0.5, 0.6, 70.0}, {0.5, 0.6, 0.0}});
         const SurfaceCoefficients padded = run_surface_coefficients(rec);
-        const std::string where = "sigma=" + std::to_string(st.sigmat) + " lamda=" + std::to_string(st.lamda) +
+        const std::string where = "sigma=" + std::to_string(st.sigma) + " lamda=" + std::to_string(st.lamda) +
                                   " f=" + std::to_string(f) + " kx=" + std::to_string(kx);
         expect_same_earth(split, whole, 1e-12, where + " split");
         expect_same_earth(padded, whole, 1e-12, where + " padded");
@@ -398,14 +395,7 @@ TEST(Parity, SignFlipsOfTheWavenumberAreExact) {
     for (double f : {1e-4, 1.0, 1e4})
       for (double lkx = -10.0; lkx <= 2.0; lkx += 1.5)
         for (double lky : {-9.0, -4.3, -1.0, 0.5}) {
-          rec.model = LayerModel{};
-          rec.model.mcap = static_cast<int>(layers.size());
-          for (int m = 1; m <= rec.model.mcap; ++m) {
-            const Layer& l = layers[static_cast<std::size_t>(m - 1)];
-            rec.model.par(3 * m - 2) = l.sigmat;
-            rec.model.par(3 * m - 1) = l.lamda;
-            rec.model.par(3 * m) = l.thickness;
-          }
+          rec.layers = layers;
           set_frequency(rec, f);
           const double kx = std::pow(10.0, lkx), ky = std::pow(10.0, lky);
           set_pair(rec, kx, ky);
@@ -414,7 +404,7 @@ TEST(Parity, SignFlipsOfTheWavenumberAreExact) {
             set_pair(rec, s.sx * kx, s.sy * ky);
             const SurfaceCoefficients fl = run_surface_coefficients(rec);
             const std::string where = "f=" + std::to_string(f) + " kx=" + std::to_string(s.sx * kx) +
-                                      " ky=" + std::to_string(s.sy * ky) + " mcap=" + std::to_string(rec.model.mcap);
+                                      " ky=" + std::to_string(s.sy * ky) + " layers=" + std::to_string(rec.layers.size());
             expect_parities(c, fl, s, where.c_str());
             ++cases;
           }

@@ -88,8 +88,8 @@ struct Variant {
   std::vector<std::string> args;
 };
 // The golden CSVs are csamt1d's grid: the survey reproduces them with
-// --integration grid (its default, the accurate integration, is checked
-// against independent solutions in tests/accurate).
+// --integration grid (its default, the automatic choice, is checked against
+// independent solutions in tests/api).
 const std::vector<Variant> survey_variants = {
     {"grid", {"--integration", "grid"}},
     {"grid_threads_3", {"--integration", "grid", "--threads", "3"}},

@@ -155,5 +155,40 @@ TEST(ReaderFile, ReadsTheFixtureAndNamesAFileItCannotOpenOrRead) {
   }
 }
 
+// The one conversion from the file's 1-based records to the 0-based layers
+// that the earth (the program) and the model (the library) are built from:
+// layer i of the file is element i - 1, top first, the basement last with
+// thickness 0 whatever its unused slot holds; values are never mixed between
+// layers or positions (every value in the fixture is distinct).
+TEST(LayersOf, KeepTheFileOrderAndTheBasementLast) {
+  std::string text = "33\n";
+  for (int i = 1; i < 33; ++i) text += std::to_string(i) + " " + std::to_string(100 + i) + " " + std::to_string(1000 + i) + "\n";
+  text += "33 133\n";
+  LayerModel records = read_model_text(text, "parame.in");
+  records.par(99) = 7.0;  // the basement's thickness slot is not a thickness
+  const std::vector<csamt1d::Layer> layers = layers_of(records);
+  ASSERT_EQ(layers.size(), 33u);
+  for (int i = 0; i < 33; ++i) {
+    const csamt1d::Layer& l = layers[static_cast<std::size_t>(i)];
+    EXPECT_EQ(l.sigma, i + 1.0) << i;
+    EXPECT_EQ(l.anisotropy, 101.0 + i) << i;
+    EXPECT_EQ(l.thickness, i < 32 ? 1001.0 + i : 0.0) << i;
+  }
+  // The library's model read from the same text holds the same layers.
+  const csamt1d::Model model = csamt1d::Model::read_text(text, "parame.in");
+  ASSERT_EQ(model.size(), 33u);
+  for (std::size_t i = 0; i < 33; ++i) {
+    EXPECT_EQ(model.layers()[i].sigma, layers[i].sigma) << i;
+    EXPECT_EQ(model.layers()[i].anisotropy, layers[i].anisotropy) << i;
+    EXPECT_EQ(model.layers()[i].thickness, layers[i].thickness) << i;
+  }
+  // A record set that cannot be a model converts to no layers.
+  for (int mcap : {0, 34}) {
+    LayerModel bad;
+    bad.mcap = mcap;
+    EXPECT_TRUE(layers_of(bad).empty()) << mcap;
+  }
+}
+
 }  // namespace
 }  // namespace csamt

@@ -51,20 +51,4 @@ inline std::vector<cplx> random_well_conditioned(int n, std::mt19937_64& gen) {
   return m;
 }
 
-// Determinant from the factors of decomp: product of the pivots times the
-// sign of the pivot order.
-inline cplx lu_determinant(const LuFactors<30>& lu, int n) {
-  cplx det(1.0, 0.0);
-  for (int k = 1; k <= n; ++k) det *= lu.factor(lu.pivot(k), k);
-  std::vector<int> p(static_cast<std::size_t>(n));
-  for (int k = 1; k <= n; ++k) p[static_cast<std::size_t>(k - 1)] = lu.pivot(k);
-  for (int k = 0; k < n; ++k) {
-    while (p[static_cast<std::size_t>(k)] != k + 1) {
-      std::swap(p[static_cast<std::size_t>(k)], p[static_cast<std::size_t>(p[static_cast<std::size_t>(k)] - 1)]);
-      det = -det;
-    }
-  }
-  return det;
-}
-
 }  // namespace csamt::testing_linalg

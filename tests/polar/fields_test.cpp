@@ -24,11 +24,9 @@ namespace {
 namespace pl = csamt::polar;
 
 // sigma, lamda, thickness per layer.
-csamt::LayerModel layer_model(const std::vector<std::array<double, 3>>& layers) {
-  csamt::LayerModel lm;
-  lm.mcap = static_cast<int>(layers.size());
-  for (std::size_t i = 0; i < layers.size(); ++i)
-    for (int j = 0; j < 3; ++j) lm.par(static_cast<int>(3 * i) + j + 1) = layers[i][static_cast<std::size_t>(j)];
+std::vector<csamt::Layer> layer_model(const std::vector<std::array<double, 3>>& layers) {
+  std::vector<csamt::Layer> lm;
+  for (const auto& l : layers) lm.push_back({l[0], l[1], l[2]});
   return lm;
 }
 

@@ -116,14 +116,14 @@ TEST_P(PythonBatchIntegration, SameBytesForAnyNumberOfWorkers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothIntegrations, PythonBatchIntegration,
-                         ::testing::Values(Integration::accurate, Integration::grid),
-                         [](const auto& info) { return info.param == Integration::grid ? "grid" : "accurate"; });
+                         ::testing::Values(Integration::automatic, Integration::grid),
+                         [](const auto& info) { return info.param == Integration::grid ? "grid" : "automatic"; });
 
 TEST(PythonBatch, ManyModelsAreLaidOutModelByModelAndFailAtTheLowestIndex) {
   // Evaluation (m * nr + r) * nf + j: each model's block holds the bytes a
   // batch of that model alone gives, for any number of workers.  The
-  // isotropic model takes the Hankel path, the example the accurate or polar
-  // one, so the blocks differ in kind as well as in value.
+  // isotropic model takes the Hankel path, the example the polar one, so the
+  // blocks differ in kind as well as in value.
   const Model iso({{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
   const Model aniso = example_model();
   const Model failing({{0.01, 1e73, 0.0}});  // underflows below 1 Hz: at 0.1 Hz of the sweep
@@ -228,7 +228,7 @@ TEST(PythonBatch, CancelStopsStartingEvaluations) {
   const Model model = example_model();
   const std::vector<double> many(2 * 200, 1000.0);
   Arrays out(200);
-  Batch batch({model}, many.data(), 200, freqs.data(), 1, 2, Integration::accurate, out.view());
+  Batch batch({model}, many.data(), 200, freqs.data(), 1, 2, Integration::automatic, out.view());
   batch.cancel();
   batch.wait();
   EXPECT_LT(batch.done(), 200u);
@@ -238,7 +238,7 @@ TEST(PythonBatch, CancelStopsStartingEvaluations) {
 TEST(PythonBatch, EmptyBatchRunsNoWorkerAndIsFinished) {
   const Model model = example_model();
   Arrays out(0);
-  Batch batch({model}, receivers.data(), 0, freqs.data(), 3, 8, Integration::accurate, out.view());
+  Batch batch({model}, receivers.data(), 0, freqs.data(), 3, 8, Integration::automatic, out.view());
   EXPECT_EQ(batch.threads(), 0u);
   EXPECT_TRUE(batch.wait_for(std::chrono::milliseconds(0)));
   batch.wait();

@@ -21,8 +21,8 @@ using testing_support::ScratchDir;
 using testing_support::stdout_to;
 
 // Fields of roughly the sizes a run gives at (1000, 1000) m, without symmetry.
-FieldPair general_fields() {
-  FieldPair f;
+Fields general_fields() {
+  Fields f;
   f.x = {cplx(3.1e-9, -1.2e-9), cplx(2.2e-9, 4.0e-10), cplx(-1.7e-10, 6.3e-11), cplx(4.4e-11, -2.9e-11),
          cplx(7.5e-12, 1.1e-12)};
   f.y = {cplx(-9.0e-10, 2.5e-9), cplx(1.9e-9, -3.3e-9), cplx(5.1e-11, 8.8e-12), cplx(-2.6e-10, 1.4e-10),
@@ -31,15 +31,15 @@ FieldPair general_fields() {
 }
 
 TEST(ImpedanceTensor, SymmetricFieldsGiveTheSumOfSquaresAsDeterminant) {
-  FieldPair f = general_fields();
+  Fields f = general_fields();
   f.y.hy = f.x.hx;
   f.y.hx = -f.x.hy;
   EXPECT_EQ(magnetic_determinant(f), f.x.hx * f.x.hx + f.x.hy * f.x.hy);
 }
 
 TEST(ImpedanceTensor, EachDipoleSatisfiesTheTensorRelations) {
-  const FieldPair f = general_fields();
-  const TensorResults z = impedance_tensor(f);
+  const Fields f = general_fields();
+  const TensorResults z = csamt::impedance_tensor(f);
   const cplx zxx = z[0], zxy = z[1], zyx = z[2], zyy = z[3], a = z[4], b = z[5];
   for (const DipoleFields* d : {&f.x, &f.y}) {
     const double e_scale = std::abs(d->ex) + std::abs(d->ey);
@@ -50,7 +50,7 @@ TEST(ImpedanceTensor, EachDipoleSatisfiesTheTensorRelations) {
 }
 
 TEST(FieldBlocks, ByteExactLayout) {
-  FieldPair f;
+  Fields f;
   f.x = {cplx(1.234e-5, -1.234e-5), cplx(0.0, 1.0), cplx(-0.99996, 123456.0), cplx(1e-101, -0.0),
          cplx(2.5e-3, 0.0)};
   f.y = {cplx(0.0, 0.0), cplx(-7.0, 7.0), cplx(1.0, 2.0), cplx(3.0, 4.0), cplx(-5.0e10, 6.0e-10)};
@@ -87,7 +87,7 @@ TEST(FieldBlocks, ByteExactLayout) {
 // any block of the pass is written.
 TEST(ImpedanceTensor, ZeroDeterminantEndsTheRunThroughTheTrap) {
   ScratchDir dir;
-  FieldPair f = general_fields();
+  Fields f = general_fields();
   f.y.hx = 2.0 * f.x.hx;
   f.y.hy = 2.0 * f.x.hy;
   ASSERT_EQ(magnetic_determinant(f), cplx(0.0, 0.0));
@@ -99,7 +99,7 @@ TEST(ImpedanceTensor, ZeroDeterminantEndsTheRunThroughTheTrap) {
         fatal::register_stream(result);
         arm_traps();
         result << "echo of this pass\n";
-        const TensorResults z = impedance_tensor(f);
+        const TensorResults z = csamt::impedance_tensor(f);
         result << field_blocks(f, z);
         std::exit(0);
       },

@@ -105,7 +105,7 @@ TEST(SurveyOptions, IntegrationChoices) {
     parse_options(words("--model m --at 1,1 --integration fast"));
     ADD_FAILURE() << "no UsageError";
   } catch (const csamt::survey::UsageError& e) {
-    EXPECT_NE(std::string(e.what()).find("auto, hankel, polar, accurate or grid"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("auto, hankel, polar, grid or accurate"), std::string::npos) << e.what();
   }
 }
 
@@ -165,8 +165,8 @@ TEST(SurveyOptions, BadCommandLinesNameTheOption) {
       {"--model m --at 1,1 --csv", "--csv needs a value FILE"},
       {"--model= --at 1,1", "--model needs a value FILE"},
       {"--model a --model b --at 1,1", "--model given more than once"},
-      {"--model m --at 1,1 --integration exact", "--integration: expected auto, hankel, polar, accurate or grid, found \"exact\""},
-      {"--model m --at 1,1 --integration Grid", "--integration: expected auto, hankel, polar, accurate or grid, found \"Grid\""},
+      {"--model m --at 1,1 --integration exact", "--integration: expected auto, hankel, polar, grid or accurate, found \"exact\""},
+      {"--model m --at 1,1 --integration Grid", "--integration: expected auto, hankel, polar, grid or accurate, found \"Grid\""},
       {"--model m --at 1,1 --integration grid --integration grid", "--integration given more than once"},
       {"--model m --line 1,1,9,9,1000000 --freqs 1,2,3", "too large a survey: 1000000 receivers x 3 frequencies"},
       {"--model m --at 1,1 --decades 1e-100,1e100,1000", "--decades: more than 100000 frequencies"},
@@ -180,7 +180,7 @@ TEST(SurveyOptions, UsageTextListsEveryOption) {
   const std::string u = csamt::survey::usage_text();
   for (const char* opt : {"--model FILE", "--at X,Y", "--line X0,Y0,X1,Y1,N", "--freqs F1,F2,...",
                           "--decades FMIN,FMAX,PER_DECADE", "--csv FILE", "--plot FILE.svg", "--threads N",
-                          "--integration auto|hankel|polar|accurate|grid", "--help"}) {
+                          "--integration auto|hankel|polar|grid|accurate", "--help"}) {
     EXPECT_THAT(u, HasSubstr(opt));
   }
 }

@@ -40,7 +40,7 @@ SurveyResult made_up(std::size_t receivers, const std::vector<double>& freqs, do
       resp.fields.y = {{2.0, 3.0}, {4.0, 5.0}, {6.0, 7.0}, {8.0, 9.0}, {10.0, 11.0}};
       resp.sounding = {csamt1d::sounding(resp.tensor.zxx, f), csamt1d::sounding(resp.tensor.zxy, f),
                        csamt1d::sounding(resp.tensor.zyx, f), csamt1d::sounding(resp.tensor.zyy, f)};
-      resp.integration = i == 0 ? csamt1d::Integration::accurate : i == 1 ? csamt1d::Integration::hankel : csamt1d::Integration::grid;
+      resp.integration = i == 0 ? csamt1d::Integration::polar : i == 1 ? csamt1d::Integration::hankel : csamt1d::Integration::grid;
       resp.field_errors = {{1e-15, 2e-15, 3e-12, 4e-12, 5e-12}, {6e-15, 7e-15, 8e-12, 9e-12, 1e-11}};
       resp.tensor_errors = {1e-7, 2e-7, 3e-7, 4e-7, 5e-7, 6e-7};
       r.responses.push_back(resp);
@@ -90,7 +90,7 @@ TEST(SurveyCsv, OneRowPerReceiverAndFrequencyAtFullPrecision) {
     same(42, resp.sounding[csamt1d::yy].phase_deg);
     EXPECT_EQ(cells[44], resp.integration == csamt1d::Integration::grid     ? "grid"
                          : resp.integration == csamt1d::Integration::hankel ? "hankel"
-                                                                             : "accurate");
+                                                                             : "polar");
     same(45, resp.field_errors.x.ex);
     same(54, resp.field_errors.y.hz);
     same(55, resp.tensor_errors.zxx);

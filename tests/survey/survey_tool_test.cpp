@@ -152,10 +152,11 @@ TEST(SurveyTool, RefusalsOfModelReceiverAndOutput) {
 
 TEST(SurveyTool, TrapNamesTheReceiverAndFrequency) {
   ScratchDir dir;
-  // An anisotropy coefficient of 1e73 underflows below some frequency only.
+  // An anisotropy coefficient of 1e73 underflows on the grid below some
+  // frequency only.
   csamt_test::write_file(dir.file("late.in"), "1\n1.0 1e73\n");
   const RunResult r = survey({"--model", "late.in", "--at", "1000,1000", "--freqs", "10,0.0001", "--threads", "1",
-                              "--csv", "out.csv", "--stop-on-failure"},
+                              "--integration", "grid", "--csv", "out.csv", "--stop-on-failure"},
                              dir);
   EXPECT_EQ(r.status, 5);
   EXPECT_EQ(r.out, "");
@@ -272,7 +273,7 @@ TEST(SurveyTool, SharedPolarChunksGiveTheNumbersOfOneReceiverAtATime) {
   const std::vector<double> freqs = {3000.0, 0.1};
   const auto one = csamt::survey::run_survey(aniso, rcv, freqs, 1);
   const auto many = csamt::survey::run_survey(aniso, rcv, freqs, 7);
-  int on_polar = 0, on_accurate = 0;
+  int on_polar = 0;
   for (std::size_t r = 0; r < rcv.size(); ++r) {
     for (std::size_t j = 0; j < freqs.size(); ++j) {
       SCOPED_TRACE("receiver " + std::to_string(r + 1) + ", " + std::to_string(freqs[j]) + " Hz");
@@ -282,7 +283,7 @@ TEST(SurveyTool, SharedPolarChunksGiveTheNumbersOfOneReceiverAtATime) {
       const csamt1d::Response& b = many.at(r, j);
       EXPECT_EQ(a.integration,
                 csamt1d::resolve_integration(aniso, rcv[r].x, rcv[r].y, freqs[j], csamt1d::Integration::automatic));
-      (a.integration == csamt1d::Integration::polar ? on_polar : on_accurate) += 1;
+      if (a.integration == csamt1d::Integration::polar) on_polar += 1;
       std::vector<const csamt1d::Response*> others = {&b};
       // Alone (the costly part: one evaluation each) at every sixth receiver.
       csamt1d::Response alone;
@@ -304,7 +305,6 @@ TEST(SurveyTool, SharedPolarChunksGiveTheNumbersOfOneReceiverAtATime) {
   }
   // The automatic choice takes the polar path for this earth everywhere.
   EXPECT_EQ(on_polar, 2 * 19);
-  EXPECT_EQ(on_accurate, 0);
 }
 
 // A chunk of the Hankel path with one receiver that fails (here: within 0.01 m
@@ -332,8 +332,11 @@ TEST(SurveyTool, AFailingReceiverOfAHankelChunkFailsAlone) {
   }
 }
 
-// An anisotropic layer sends the default to the accurate integration, and an
-// explicit --integration hankel on it is refused with the refused-point status.
+// The CSV's integration column names the path by its method: hankel on an
+// isotropic earth, polar on an anisotropic one, by default, on request and
+// under the alias accurate; an explicit --integration hankel on an
+// anisotropic earth is refused with the refused-point status, and so is a
+// receiver beyond the polar path's 1e6 m (the row says which path refused it).
 TEST(SurveyTool, IntegrationColumnNamesTheOneUsed) {
   ScratchDir dir;
   const std::string iso = dir.file("iso.in");
@@ -365,6 +368,24 @@ TEST(SurveyTool, IntegrationColumnNamesTheOneUsed) {
       {"--model", example, "--at", "700,300", "--freqs", "10", "--integration", "polar", "--csv", "q.csv"}, dir);
   ASSERT_EQ(q.status, 0) << q.err;
   EXPECT_EQ(column_of(csamt_test::read_file(dir.file("q.csv")), "integration"), "polar");
+  for (const char* model : {"iso", "example"}) {
+    SCOPED_TRACE(model);
+    const std::string path = std::string(model) == "iso" ? iso : example;
+    const RunResult alias = survey(
+        {"--model", path, "--at", "700,300", "--freqs", "10", "--integration", "accurate", "--csv", "alias.csv"}, dir);
+    ASSERT_EQ(alias.status, 0) << alias.err;
+    const RunResult automatic = survey({"--model", path, "--at", "700,300", "--freqs", "10", "--csv", "auto.csv"}, dir);
+    ASSERT_EQ(automatic.status, 0) << automatic.err;
+    // The same table, bit for bit, and the path by its method.
+    EXPECT_EQ(csamt_test::read_file(dir.file("alias.csv")), csamt_test::read_file(dir.file("auto.csv")));
+    EXPECT_EQ(column_of(csamt_test::read_file(dir.file("alias.csv")), "integration"),
+              std::string(model) == "iso" ? "hankel" : "polar");
+  }
+  const RunResult far = survey({"--model", example, "--at", "2e6,0", "--freqs", "10", "--csv", "far.csv"}, dir);
+  EXPECT_EQ(far.status, csamt::exit_refused_point);
+  EXPECT_THAT(far.err, HasSubstr("1e6 m"));
+  EXPECT_EQ(column_of(csamt_test::read_file(dir.file("far.csv")), "integration"), "polar");
+  EXPECT_EQ(column_of(csamt_test::read_file(dir.file("far.csv")), "status"), "refused point");
   const RunResult c =
       survey({"--model", example, "--at", "700,300", "--freqs", "10", "--integration", "hankel", "--csv", "x.csv"},
              dir);

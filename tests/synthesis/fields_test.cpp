@@ -17,17 +17,17 @@
 namespace {
 
 using csamt::cplx;
-using csamt::FieldPair;
-using csamt::Integration;
+using csamt::Fields;
+using csamt::GridFrame;
 using synthesis_test::component_names;
 using synthesis_test::components;
 using synthesis_test::max_abs;
 
-FieldPair fields(const csamt::LayerModel& m, double freq, double x, double y) {
+Fields fields(const std::vector<csamt::Layer>& m, double freq, double x, double y) {
   return csamt::integrate(csamt::Earth(m, freq), x, y);
 }
 
-FieldPair fields(const csamt::LayerModel& m, double freq, double x, double y, Integration how) {
+Fields fields(const std::vector<csamt::Layer>& m, double freq, double x, double y, GridFrame how) {
   return csamt::integrate(csamt::Earth(m, freq), x, y, how);
 }
 
@@ -59,7 +59,7 @@ TEST(Fields, HalfSpaceMatchesClosedForms) {
   const auto m = synthesis_test::half_space(sigma);
   double worst = 0.0;
   for (double f = 100.0; f > 0.5e-4; f /= 10.0) {
-    const FieldPair p = fields(m, f, x, y);
+    const Fields p = fields(m, f, x, y);
     const closed_form::Surface cx = closed_form::x_dipole(sigma, f, x, y);
     const closed_form::Surface cy = closed_form::y_dipole(sigma, f, x, y);
     struct Dipole {
@@ -88,7 +88,7 @@ struct Apparent {
   double phase_xy, phase_yx;  // degrees
 };
 
-Apparent apparent(const FieldPair& f, double freq) {
+Apparent apparent(const Fields& f, double freq) {
   const cplx det = f.x.hx * f.y.hy - f.x.hy * f.y.hx;
   const cplx zxy = (f.x.hx * f.y.ex - f.y.hx * f.x.ex) / det;
   const cplx zyx = (f.x.ey * f.y.hy - f.x.hy * f.y.ey) / det;
@@ -131,7 +131,7 @@ TEST(Fields, ComponentsOddAcrossAnAxisVanishOnIt) {
   double worst = 0.0;
   for (const Case& c : cases) {
     for (double f : {1e3, 1.0, 1e-3}) {
-      ASSERT_EQ(csamt::choose_integration(c.x, c.y), Integration::rotated);
+      ASSERT_EQ(csamt::choose_frame(c.x, c.y), GridFrame::turned);
       const auto v = components(fields(m, f, c.x, c.y));
       double e = 0.0, h = 0.0;  // largest non-vanishing electric and magnetic values
       for (std::size_t n = 0; n < 10; ++n) {
@@ -161,8 +161,8 @@ TEST(Fields, TurnedFrameAgreesWithDirect) {
   for (const auto& p : pts) {
     double worst = 0.0;
     for (double f : {1e3, 1.0, 1e-3}) {
-      const FieldPair d = fields(m, f, p[0], p[1], Integration::direct);
-      const FieldPair r = fields(m, f, p[0], p[1], Integration::rotated);
+      const Fields d = fields(m, f, p[0], p[1], GridFrame::direct);
+      const Fields r = fields(m, f, p[0], p[1], GridFrame::turned);
       const auto vd = components(d);
       const auto vr = components(r);
       const double scale[4] = {max_abs({d.x.ex, d.x.ey}), max_abs({d.x.hx, d.x.hy, d.x.hz}),
@@ -186,7 +186,7 @@ TEST(Fields, HalfSpaceOnTheAxisMatchesClosedForms) {
   const auto m = synthesis_test::half_space(sigma);
   double worst = 0.0;
   for (double f = 1.0; f > 0.5e-4; f /= 10.0) {
-    const FieldPair p = fields(m, f, x, 0.0);
+    const Fields p = fields(m, f, x, 0.0);
     const closed_form::Surface cx = closed_form::x_dipole(sigma, f, x, 0.0);
     const closed_form::Surface cy = closed_form::y_dipole(sigma, f, x, 0.0);
     const double err[3] = {std::abs(p.x.ex / cx.ex - 1.0), std::abs(p.y.ey / cy.ey - 1.0),
@@ -202,14 +202,14 @@ TEST(Fields, HalfSpaceOnTheAxisMatchesClosedForms) {
 // The turned frame's two parity-derived sign combinations against four full
 // evaluations of the layered earth: the same sums, bit for bit.
 TEST(Fields, TurnedFrameParityPairsMatchFourEvaluations) {
-  const csamt::LayerModel models[] = {synthesis_test::example_model(), synthesis_test::half_space(0.01, 1.5)};
+  const std::vector<csamt::Layer> models[] = {synthesis_test::example_model(), synthesis_test::half_space(0.01, 1.5)};
   const double pts[][2] = {{1.3, 0.0}, {2000.0, 300.0}};
   for (const auto& m : models) {
     for (const auto& p : pts) {
       const csamt::Earth earth(m, 3.0);
       const csamt::grid::TurnedFrameSampler sampler{earth, nullptr};
-      const FieldPair four = csamt::grid::rotated_sums(p[0], p[1], csamt::grid::FourSamples<decltype(sampler)>{sampler});
-      const FieldPair two = csamt::grid::rotated_sums(p[0], p[1], csamt::grid::ParitySamples<decltype(sampler)>{sampler});
+      const Fields four = csamt::grid::turned_sums(p[0], p[1], csamt::grid::FourSamples<decltype(sampler)>{sampler});
+      const Fields two = csamt::grid::turned_sums(p[0], p[1], csamt::grid::ParitySamples<decltype(sampler)>{sampler});
       const auto a = components(four);
       const auto b = components(two);
       for (std::size_t n = 0; n < 10; ++n) {
@@ -222,9 +222,9 @@ TEST(Fields, TurnedFrameParityPairsMatchFourEvaluations) {
 
 TEST(Fields, ForcedFrameRefusesAPointItCannotTake) {
   const csamt::Earth earth(synthesis_test::example_model(), 1.0);
-  EXPECT_THROW((void)csamt::integrate(earth, 5.0, 0.0, Integration::direct), csamt1d::IntegrationError);
-  EXPECT_THROW((void)csamt::integrate(earth, 3.0, 3.0, Integration::rotated), csamt1d::IntegrationError);
-  EXPECT_THROW((void)csamt::integrate(earth, 3.0, -3.0, Integration::rotated), csamt1d::IntegrationError);
+  EXPECT_THROW((void)csamt::integrate(earth, 5.0, 0.0, GridFrame::direct), csamt1d::IntegrationError);
+  EXPECT_THROW((void)csamt::integrate(earth, 3.0, 3.0, GridFrame::turned), csamt1d::IntegrationError);
+  EXPECT_THROW((void)csamt::integrate(earth, 3.0, -3.0, GridFrame::turned), csamt1d::IntegrationError);
 }
 
 // With division by zero, invalid operation, overflow and underflow trapped, the
@@ -239,7 +239,7 @@ TEST(FieldsDeathTest, SweepRunsUnderFloatingPointTraps) {
         for (double f = 1e4; f > 0.5e-4; f /= 10.0) {
           for (const auto& p : {std::array<double, 2>{1000.0, 1000.0}, std::array<double, 2>{1.3, 0.0},
                                 std::array<double, 2>{0.0, -2000.0}}) {
-            const FieldPair out = csamt::integrate(csamt::Earth(m, f), p[0], p[1]);
+            const Fields out = csamt::integrate(csamt::Earth(m, f), p[0], p[1]);
             (void)out;
           }
         }

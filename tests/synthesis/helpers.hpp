@@ -13,7 +13,7 @@ inline constexpr std::array<const char*, 10> component_names = {"x_ex", "x_ey", 
                                                                 "y_ex", "y_ey", "y_hx", "y_hy", "y_hz"};
 
 // The ten values in the order x_ex .. x_hz, y_ex .. y_hz.
-inline std::array<csamt::cplx, 10> components(const csamt::FieldPair& f) {
+inline std::array<csamt::cplx, 10> components(const csamt::Fields& f) {
   return {f.x.ex, f.x.ey, f.x.hx, f.x.hy, f.x.hz, f.y.ex, f.y.ey, f.y.hx, f.y.hy, f.y.hz};
 }
 
@@ -21,35 +21,22 @@ inline std::array<csamt::cplx, 10> components(const csamt::FieldPair& f) {
 
 #include <initializer_list>
 
+#include <vector>
+
 #include "earth/earth.hpp"
-#include "earth/layer_model.hpp"
 
 namespace synthesis_test {
 
-struct Layer {
-  double sigmat, lamda, thickness;  // thickness unused for the last layer
-};
-
-// A model of the given layers, the last one the basement.
-inline csamt::LayerModel model(std::initializer_list<Layer> layers) {
-  csamt::LayerModel m;
-  m.mcap = static_cast<std::int32_t>(layers.size());
-  int n = 1;
-  for (const Layer& l : layers) {
-    m.par(3 * (n - 1) + 1) = l.sigmat;
-    m.par(3 * (n - 1) + 2) = l.lamda;
-    if (n < m.mcap) m.par(3 * (n - 1) + 3) = l.thickness;
-    ++n;
-  }
-  return m;
-}
+// A model of the given layers, top first, the last one the basement (its
+// thickness unused).
+inline std::vector<csamt::Layer> model(std::initializer_list<csamt::Layer> layers) { return layers; }
 
 // The shipped example: 0.01 S/m over 500 m, 0.1 S/m (lamda 1.5) over 300 m, 0.002 S/m basement.
-inline csamt::LayerModel example_model() { return model({{0.01, 1.0, 500.0}, {0.1, 1.5, 300.0}, {0.002, 1.0, 0.0}}); }
+inline std::vector<csamt::Layer> example_model() {
+  return model({{0.01, 1.0, 500.0}, {0.1, 1.5, 300.0}, {0.002, 1.0, 0.0}});
+}
 
-inline csamt::LayerModel half_space(double sigma, double lamda = 1.0) { return model({{sigma, lamda, 0.0}}); }
-
-inline csamt::Earth earth(const csamt::LayerModel& m, double freq) { return csamt::Earth(m, freq); }
+inline std::vector<csamt::Layer> half_space(double sigma, double lamda = 1.0) { return model({{sigma, lamda, 0.0}}); }
 
 inline double max_abs(std::initializer_list<csamt::cplx> vs) {
   double m = 0.0;

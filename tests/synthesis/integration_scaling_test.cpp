@@ -12,8 +12,8 @@
 namespace {
 
 using csamt::cplx;
-using csamt::FieldPair;
-using csamt::Integration;
+using csamt::Fields;
+using csamt::GridFrame;
 using csamt::Kernels;
 
 
@@ -44,7 +44,7 @@ Exact exact(double x, double y) {
   return {e / (4.0 * csamt1d::pi), -(x * y / (16.0 * csamt1d::pi)) * e, -(y / (8.0 * csamt1d::pi)) * e, -(x / (8.0 * csamt1d::pi)) * e};
 }
 
-FieldPair direct(double x, double y) {
+Fields direct(double x, double y) {
   return csamt::grid::direct_sums(x, y, [](const csamt::WavenumberPair& b) {
     Kernels k;
     gaussians(b.kx, b.ky, k);
@@ -60,11 +60,11 @@ struct TurnedGaussians {
   }
 };
 
-FieldPair rotated(double x, double y) {
-  return csamt::grid::rotated_sums(x, y, csamt::grid::FourSamples<TurnedGaussians>{});
+Fields turned(double x, double y) {
+  return csamt::grid::turned_sums(x, y, csamt::grid::FourSamples<TurnedGaussians>{});
 }
 
-void expect_transforms(const FieldPair& f, double x, double y, double tol, const char* what) {
+void expect_transforms(const Fields& f, double x, double y, double tol, const char* what) {
   const Exact e = exact(x, y);
   const double scale = e.even;  // the largest of the four transforms near the origin
   SCOPED_TRACE(::testing::Message() << what << " at (" << x << ", " << y << ")");
@@ -83,7 +83,7 @@ void expect_transforms(const FieldPair& f, double x, double y, double tol, const
 }
 
 TEST(IntegrationScaling, DirectGaussianAtUnitOffsets) {
-  const FieldPair f = direct(1.0, 1.0);
+  const Fields f = direct(1.0, 1.0);
   EXPECT_NEAR(f.x.ex.real(), 0.0482663, 0.5e-7);
   EXPECT_NEAR(f.x.ex.real() / exact(1.0, 1.0).even - 1.0, 0.0, 5e-6);
   EXPECT_NEAR(f.x.ey.real() / exact(1.0, 1.0).odd - 1.0, 0.0, 5e-6);
@@ -96,18 +96,18 @@ TEST(IntegrationScaling, DirectSignsAndOffsets) {
 }
 
 // The turned frame on the axes, near them and where both frames apply.
-TEST(IntegrationScaling, RotatedSignsAndOffsets) {
+TEST(IntegrationScaling, TurnedSignsAndOffsets) {
   const double pts[][2] = {{1.3, 0}, {0, 1.3}, {-1.3, 0}, {0, -1.3}, {1, 0.2},
                            {-2, 0.1}, {0.5, -1.5}, {1, 1e-4}};
-  for (const auto& p : pts) expect_transforms(rotated(p[0], p[1]), p[0], p[1], 2e-5, "rotated");
+  for (const auto& p : pts) expect_transforms(turned(p[0], p[1]), p[0], p[1], 2e-5, "turned");
 }
 
 // Forming the (-,-) and (-,+) samples from the parities of the kernels gives the
 // same sums, bit for bit, when the sampler is exact under (kx, ky) -> (-kx, -ky).
 TEST(IntegrationScaling, ParityPairsMatchFourSamplesBitForBit) {
   for (const auto& p : {std::array<double, 2>{1.3, 0.0}, std::array<double, 2>{1.0, 0.2}}) {
-    const FieldPair four = csamt::grid::rotated_sums(p[0], p[1], csamt::grid::FourSamples<TurnedGaussians>{});
-    const FieldPair two = csamt::grid::rotated_sums(p[0], p[1], csamt::grid::ParitySamples<TurnedGaussians>{});
+    const Fields four = csamt::grid::turned_sums(p[0], p[1], csamt::grid::FourSamples<TurnedGaussians>{});
+    const Fields two = csamt::grid::turned_sums(p[0], p[1], csamt::grid::ParitySamples<TurnedGaussians>{});
     const auto a = synthesis_test::components(four);
     const auto b = synthesis_test::components(two);
     for (std::size_t n = 0; n < a.size(); ++n) {
@@ -117,22 +117,22 @@ TEST(IntegrationScaling, ParityPairsMatchFourSamplesBitForBit) {
   }
 }
 
-TEST(IntegrationChoice, Table) {
+TEST(FrameChoice, Table) {
   struct Case {
     double x, y;
-    Integration how;
+    GridFrame how;
   };
   const Case cases[] = {
-      {1000, 1000, Integration::direct},  {10, 1, Integration::direct},
-      {10, 0.999, Integration::rotated},  {0.999, 10, Integration::rotated},
-      {5, -0.5, Integration::direct},     {5, -0.4999, Integration::rotated},
-      {0.02, 0.001, Integration::rotated}, {5, 0, Integration::rotated},
-      {0, -5, Integration::rotated},      {0.0009, 0.5, Integration::rotated},
-      {-3, 0.2, Integration::rotated},    {-3, 3, Integration::direct},
-      {0.001, 0.001, Integration::direct}, {0.001, 0.0099, Integration::direct},
+      {1000, 1000, GridFrame::direct},  {10, 1, GridFrame::direct},
+      {10, 0.999, GridFrame::turned},  {0.999, 10, GridFrame::turned},
+      {5, -0.5, GridFrame::direct},     {5, -0.4999, GridFrame::turned},
+      {0.02, 0.001, GridFrame::turned}, {5, 0, GridFrame::turned},
+      {0, -5, GridFrame::turned},      {0.0009, 0.5, GridFrame::turned},
+      {-3, 0.2, GridFrame::turned},    {-3, 3, GridFrame::direct},
+      {0.001, 0.001, GridFrame::direct}, {0.001, 0.0099, GridFrame::direct},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(csamt::choose_integration(c.x, c.y), c.how) << "(" << c.x << ", " << c.y << ")";
+    EXPECT_EQ(csamt::choose_frame(c.x, c.y), c.how) << "(" << c.x << ", " << c.y << ")";
 }
 
 }  // namespace

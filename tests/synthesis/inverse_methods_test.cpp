@@ -1,6 +1,10 @@
-// The kernels with the closed-form mode inverses against the kernels with the
-// Gauss-Jordan elimination, over a table of earths, frequencies and
-// wavenumber pairs, and the filter grid's samplers asking for the elimination.
+// The kernels with the closed-form mode inverses (EarthSolve::standard)
+// against the kernels with the Gauss-Jordan elimination
+// (EarthSolve::legacy_grid), over a table of earths, frequencies and
+// wavenumber pairs, and the filter grid's samplers asking for the legacy grid.
+// The two solves also follow the layering to different depths; to compare the
+// inverses alone, the standard solve runs on the earth cut at the legacy
+// grid's basement, where both take the same layers.
 //
 // Scale: each kernel's difference is measured against the largest kernel of
 // its group (the electric, or the magnetic, kernels of one dipole) at that
@@ -23,8 +27,8 @@
 #include <vector>
 
 #include "earth/earth.hpp"
-#include "earth/layer_model.hpp"
 #include "earth/mode_matrices.hpp"
+#include "earth/surface_coefficients.hpp"
 #include "synthesis/grid_sums.hpp"
 #include "synthesis/kernels.hpp"
 #include "csamt1d/constants.hpp"
@@ -38,25 +42,11 @@ std::string scientific(double v) {
 }
 
 using csamt::cplx;
+using csamt::EarthSolve;
 using csamt::Kernels;
-using csamt::ModeInverse;
+using csamt::Layer;
 
-struct Layer {
-  double sigma, lamda, thickness;
-};
-
-csamt::Earth make_earth(const std::vector<Layer>& layers, double freq) {
-  csamt::LayerModel m;
-  int i = 0;
-  for (const Layer& l : layers) {
-    m.par(3 * i + 1) = l.sigma;
-    m.par(3 * i + 2) = l.lamda;
-    m.par(3 * i + 3) = l.thickness;
-    ++i;
-  }
-  m.mcap = i;
-  return csamt::Earth(m, freq);
-}
+csamt::Earth make_earth(const std::vector<Layer>& layers, double freq) { return csamt::Earth(layers, freq); }
 
 constexpr std::array<cplx Kernels::*, 10> stems = csamt::grid::kernel_stems;
 constexpr int group_of[10] = {0, 0, 1, 1, 1, 2, 2, 3, 3, 3};  // E, H of the x-dipole; E, H of the y-dipole
@@ -75,6 +65,7 @@ TEST(KernelInverseMethods, ClosedFormAgreesWithEliminationOverTheTable) {
   constexpr double eps = std::numeric_limits<double>::epsilon();
   constexpr double tol = 1e-11;  // measured worst 4.3e-12 (y-dipole Ex at ky = 1e-8), typically 1e-13
   double worst = 0.0;
+  int cut_deeper[2] = {};  // pairs where the two solves take the same basement, and where they do not
   for (std::size_t mi = 0; mi < models.size(); ++mi) {
     for (double freq : freqs) {
       const csamt::Earth earth = make_earth(models[mi], freq);
@@ -84,8 +75,8 @@ TEST(KernelInverseMethods, ClosedFormAgreesWithEliminationOverTheTable) {
         for (double a : angles) pairs.emplace_back(std::pow(10.0, lk) * std::cos(a), std::pow(10.0, lk) * std::sin(a));
       for (double d : {-1e-3, -1e-6, 1e-6, 1e-3})
         for (double a : angles) pairs.emplace_back(k0 * (1 + d) * std::cos(a), k0 * (1 + d) * std::sin(a));
-      for (int m = 1; m <= earth.layer_count(); ++m) {
-        const double s = std::sqrt(std::abs(earth.layer(m).ks));
+      for (int m = 0; m < earth.layer_count(); ++m) {
+        const double s = std::sqrt(std::abs(earth.layer_wavenumber_squared(m)));
         for (double d : {0.999, 1.0, 1.001})
           for (double a : angles) pairs.emplace_back(s * d * std::cos(a), s * d * std::sin(a));
         pairs.emplace_back(s / earth.layer(m).anisotropy, 0.0);
@@ -94,8 +85,13 @@ TEST(KernelInverseMethods, ClosedFormAgreesWithEliminationOverTheTable) {
       for (const auto& [kx, ky] : pairs) {
         const double kr = std::hypot(kx, ky);
         if (kr < 1e-8) continue;  // the table's range
-        const Kernels a = csamt::spectral_kernels(earth, kx, ky, nullptr, ModeInverse::closed_form);
-        const Kernels b = csamt::spectral_kernels(earth, kx, ky, nullptr, ModeInverse::elimination);
+        const csamt::WavenumberPair k = csamt::wavenumber_pair(kx, ky);
+        const int basement = csamt::basement_layer(earth, k, EarthSolve::legacy_grid);
+        const csamt::Earth cut(earth.layers().first(static_cast<std::size_t>(basement) + 1), freq);
+        ASSERT_EQ(csamt::basement_layer(cut, k, EarthSolve::standard), basement);
+        ++cut_deeper[basement < csamt::basement_layer(earth, k, EarthSolve::standard) ? 1 : 0];
+        const Kernels a = csamt::spectral_kernels(cut, k, nullptr, EarthSolve::standard);
+        const Kernels b = csamt::spectral_kernels(earth, k, nullptr, EarthSolve::legacy_grid);
         const cplx u0 = csamt::air_vertical_wavenumber(kr * kr, earth.k0_squared());
         const double ap = 0.5 / std::abs(u0);
         // Condition number of u0 with respect to kr: kr^2/|u0|^2.  A kernel
@@ -116,19 +112,22 @@ TEST(KernelInverseMethods, ClosedFormAgreesWithEliminationOverTheTable) {
     }
   }
   RecordProperty("worst_over_bound", scientific(worst));
+  // The cut matters: at some pairs the standard solve alone follows more layers.
+  EXPECT_GT(cut_deeper[1], 0);
+  EXPECT_GT(cut_deeper[0], cut_deeper[1]);
 }
 
-// The grid's samplers are the elimination's kernels to the bit; the default
-// entry points are the closed form's.
-TEST(KernelInverseMethods, GridSamplersUseTheEliminationAndTheDefaultIsTheClosedForm) {
+// The grid's samplers are the legacy grid's kernels to the bit; the default
+// entry points are the standard solve's.
+TEST(KernelInverseMethods, GridSamplersUseTheLegacyGridAndTheDefaultIsStandard) {
   const csamt::Earth earth = make_earth({{0.02, 1.7, 300.0}, {0.5, 0.6, 40.0}, {0.001, 1.0, 0.0}}, 10.0);
   const csamt::WavenumberPair p = csamt::wavenumber_pair(3.0e-3, 1.2e-3);
   const Kernels grid = csamt::grid::EarthSampler{earth, nullptr}(p);
-  const Kernels elim = csamt::spectral_kernels(earth, p, nullptr, ModeInverse::elimination);
-  const Kernels closed = csamt::spectral_kernels(earth, p, nullptr, ModeInverse::closed_form);
+  const Kernels elim = csamt::spectral_kernels(earth, p, nullptr, EarthSolve::legacy_grid);
+  const Kernels closed = csamt::spectral_kernels(earth, p, nullptr, EarthSolve::standard);
   const Kernels dflt = csamt::spectral_kernels(earth, p);
   const Kernels turned = csamt::grid::TurnedFrameSampler{earth, nullptr}(2.0e-3, -1.0e-3);
-  const Kernels turned_elim = csamt::turned_frame_kernels(earth, 2.0e-3, -1.0e-3, nullptr, ModeInverse::elimination);
+  const Kernels turned_elim = csamt::turned_frame_kernels(earth, 2.0e-3, -1.0e-3, nullptr, EarthSolve::legacy_grid);
   bool any_differs = false;
   for (auto m : stems) {
     EXPECT_EQ(grid.*m, elim.*m);

@@ -69,7 +69,7 @@ TEST(SpectralKernels, DependOnTheEarthAndThePairOnly) {
 // layered-earth response keeps these parities exactly, bit for bit, which is what
 // lets the turned frame evaluate two of its four sign combinations.
 TEST(TurnedFrameKernels, JointParityIsExact) {
-  const csamt::LayerModel models[] = {
+  const std::vector<csamt::Layer> models[] = {
       synthesis_test::example_model(),
       synthesis_test::half_space(0.01, 1.5),
       synthesis_test::model({{0.3, 2.0, 20.0}, {0.001, 0.7, 150.0}, {0.05, 1.2, 40.0}, {1.0, 1.0, 0.0}}),

@@ -15,19 +15,12 @@
 #include <vector>
 #include "csamt1d/csamt1d.hpp"
 #include "earth/earth.hpp"
-#include "earth/layer_model.hpp"
 #include "polar/polar.hpp"
 #include "polar/order_filters.hpp"
 using cplx = std::complex<double>;
 using I = csamt1d::Integration;
-csamt::LayerModel records(const csamt1d::Model& m) {
-  csamt::LayerModel lm; lm.mcap = (int)m.size();
-  for (size_t i = 0; i < m.size(); ++i) { const auto& l = m.layers()[i];
-    lm.par(3*i+1) = l.sigma; lm.par(3*i+2) = l.anisotropy; if (i+1 < m.size()) lm.par(3*i+3) = l.thickness; }
-  return lm;
-}
+const std::vector<csamt1d::Layer>& records(const csamt1d::Model& m) { return m.layers(); }
 std::array<cplx,10> ten(const csamt1d::Fields& f){return {f.x.ex,f.x.ey,f.x.hx,f.x.hy,f.x.hz,f.y.ex,f.y.ey,f.y.hx,f.y.hy,f.y.hz};}
-std::array<cplx,10> ten(const csamt::FieldPair& f){return {f.x.ex,f.x.ey,f.x.hx,f.x.hy,f.x.hz,f.y.ex,f.y.ey,f.y.hx,f.y.hy,f.y.hz};}
 std::array<double,10> ten(const csamt1d::FieldErrors& e){return {e.x.ex,e.x.ey,e.x.hx,e.x.hy,e.x.hz,e.y.ex,e.y.ey,e.y.hx,e.y.hy,e.y.hz};}
 void scaled(const std::array<cplx,10>& v, const std::array<cplx,10>& t, const std::array<double,10>& e, double& err, double& est) {
   err = est = 0;

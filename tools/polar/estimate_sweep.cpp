@@ -23,9 +23,7 @@ int main() {
     {"3 cover", {3.0, 1.0, 1.0}}, {"4 cover", {4.0, 1.0, 1.0}}, {"1/4 cover", {0.25, 1.0, 1.0}},
     {"2 cover, 1/4 middle", {2.0, 0.25, 1.0}}, {"4 half-space", {4.0, 4.0, 4.0}}};
   for (auto& m : models) {
-    csamt::LayerModel lm; lm.mcap = 3;
-    double v[] = {0.01, m.second[0], 500.0, 0.1, m.second[1], 300.0, 0.002, m.second[2], 0.0};
-    for (int i = 0; i < 9; ++i) lm.par(i + 1) = v[i];
+    const csamt::Layer lm[] = {{0.01, m.second[0], 500.0}, {0.1, m.second[1], 300.0}, {0.002, m.second[2], 0.0}};
     for (double f : {0.01, 1.0, 100.0, 1000.0}) {
       csamt::Earth e(lm, f);
       std::vector<csamt::polar::Receiver> rx;

@@ -10,7 +10,7 @@
 #include <complex>
 #include <vector>
 
-#include "earth/layer_model.hpp"
+#include "earth/earth.hpp"
 #include "synthesis/fields.hpp"
 #include "transform/error_measures.hpp"
 
@@ -45,14 +45,9 @@ inline double scaled(const Ten& a, const Ten& b, int kind) {
 
 using Layers = std::vector<std::array<double, 3>>;  // sigma (S/m), lamda, thickness (m)
 
-inline csamt::LayerModel layer_model(const Layers& layers) {
-  csamt::LayerModel m;
-  m.mcap = static_cast<int>(layers.size());
-  for (std::size_t i = 0; i < layers.size(); ++i) {
-    m.par(static_cast<int>(3 * i + 1)) = layers[i][0];
-    m.par(static_cast<int>(3 * i + 2)) = layers[i][1];
-    if (i + 1 < layers.size()) m.par(static_cast<int>(3 * i + 3)) = layers[i][2];
-  }
+inline std::vector<csamt::Layer> layer_model(const Layers& layers) {
+  std::vector<csamt::Layer> m;
+  for (const auto& l : layers) m.push_back({l[0], l[1], l[2]});
   return m;
 }
 
