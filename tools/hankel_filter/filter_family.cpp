@@ -295,7 +295,6 @@ std::vector<Case> cases() {
   std::vector<Case> out;
   // The fixture of tools/reference_isotropic.py (tools/make_isotropic_fixture.sh).
   std::ifstream in("tests/fixtures/isotropic_reference.txt");
-  if (!in) in.open("tests/accurate/fixtures/isotropic_reference.txt");
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream s(line);

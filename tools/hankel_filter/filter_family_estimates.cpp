@@ -50,7 +50,6 @@ hk::DipoleFields dipole(const double* v) {
 std::vector<Case> cases() {
   std::vector<Case> out;
   std::ifstream in("tests/fixtures/isotropic_reference.txt");
-  if (!in) in.open("tests/accurate/fixtures/isotropic_reference.txt");
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream s(line);
