@@ -7,6 +7,7 @@
 #include "hankel/bessel.hpp"
 #include "hankel/double_pair.hpp"
 #include "hankel/branch_split.hpp"
+#include "hankel/gauss_legendre.hpp"
 #include "hankel/grid_filter.hpp"
 #include "hankel/hankel.hpp"
 #include "hankel/layered_earth.hpp"
@@ -268,9 +269,115 @@ void add_moments(double_pair* acc_a, double_pair* acc_b, const Moments& mo, int 
   }
 }
 
+// Wynn's epsilon algorithm on the partial sums s[0..n): the entry of the
+// last odd column, the limit of a sequence whose terms alternate or fall
+// geometrically (the half-period panels of an oscillatory tail).
+cplx wynn_limit(const std::vector<cplx>& s) {
+  const std::size_t n = s.size();
+  std::vector<cplx> prev(n + 1, cplx(0.0, 0.0)), cur(s.begin(), s.end());
+  cplx best = s.back();
+  for (std::size_t col = 2; col <= n; ++col) {
+    std::vector<cplx> next(n - col + 1);
+    for (std::size_t i = 0; i + col <= n; ++i) {
+      const cplx d = cur[i + 1] - cur[i];
+      next[i] = prev[i + 1] + (d == cplx(0.0, 0.0) ? cplx(1e300, 0.0) : 1.0 / d);
+    }
+    if (col % 2 == 1) best = next[n - col];
+    prev = std::move(cur);
+    cur = std::move(next);
+  }
+  return best;
+}
+
+// The rule of the filter-free transform (outer_quadrature): points per panel
+// and half-period panels of the tail.
+struct QuadratureRule {
+  int points;
+  int tail_panels;
+  int tail_sums;  // partial sums the tail's Wynn limit reads
+};
+constexpr QuadratureRule quadrature_fine{24, 60, 40};
+constexpr QuadratureRule quadrature_coarse{16, 48, 30};
+
+// The transforms of the kernels at offset r by Gauss-Legendre panels along the
+// real k axis, with no filter and no window: 8 panels per decade in ln k from
+// 1e-8/r to 3/r, then half-period panels (pi/r) summed directly up to 30 k0,
+// and a tail of half-period panels whose partial sums are taken to their
+// limit by Wynn's epsilon algorithm.  k0 is a panel end, and the two panels
+// beside it are integrated in t with k = k0 -+ d t^2 (d their width), where
+// u0 = sqrt(k^2 - k0^2) is smooth, cut geometrically in t down to 1e-9 so
+// that the pole of the TM air wave (u0 ~ omega eps0 |Z^|, far closer to k0
+// than a panel is wide under resistive covers) is resolved.
+Sums outer_quadrature(const LayeredEarth& earth, double r, const QuadratureRule& q) {
+  const GaussRule g = gauss_legendre(q.points);
+  const double k0 = earth.k0();
+  double acc[row]{};
+  const auto node = [&](double k, cplx u0, double w) {
+    double d[row];
+    fill_row(d, earth.kernels(k, u0), k, w);
+    const BesselJ01 j = bessel_j01(k * r);
+    for (std::size_t m = 0; m < row0; ++m) acc[m] += j.j0 * d[m];
+    for (std::size_t m = row0; m < row; ++m) acc[m] += j.j1 * d[m];
+  };
+  // t cuts of the panels beside k0: 0, 10^(-9 + j/2), j = 0 .. 18.
+  const auto beside_k0 = [&](double width, bool below) {
+    double lo = 0.0;
+    for (int j = 0; j <= 18; ++j) {
+      const double hi = std::pow(10.0, -9.0 + 0.5 * j);
+      const double h = 0.5 * (hi - lo), c = 0.5 * (hi + lo);
+      for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+        const double t = c + h * g.nodes[i];
+        const double d = width * t * t;
+        const double w = h * g.weights[i] * 2.0 * width * t;
+        if (below)
+          node(k0 - d, cplx(0.0, -std::sqrt(d * (2.0 * k0 - d))), w);
+        else
+          node(k0 + d, cplx(std::sqrt(d * (2.0 * k0 + d)), 0.0), w);
+      }
+      lo = hi;
+    }
+  };
+  const auto panel = [&](double a, double b) {
+    if (a < k0 && k0 < b) {  // cut at k0
+      beside_k0(k0 - a, true);
+      beside_k0(b - k0, false);
+      return;
+    }
+    const double h = 0.5 * (b - a), c = 0.5 * (b + a);
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+      const double k = c + h * g.nodes[i];
+      node(k, earth.air_u0(k), h * g.weights[i]);
+    }
+  };
+  const double k_lo = 1e-8 / r, k_mid = 3.0 / r;
+  const int decades = static_cast<int>(std::ceil(8.0 * std::log10(k_mid / k_lo)));
+  for (int p = 0; p < decades; ++p)
+    panel(k_lo * std::pow(k_mid / k_lo, static_cast<double>(p) / decades),
+          k_lo * std::pow(k_mid / k_lo, static_cast<double>(p + 1) / decades));
+  const double step = pi / r;
+  double k = k_mid;
+  const int direct = static_cast<int>(std::ceil((std::max(k_mid, 30.0 * k0) - k_mid) / step));
+  for (int p = 0; p < direct; ++p, k += step) panel(k, k + step);
+  std::vector<cplx> sums[row / 2];
+  for (int p = 0; p < q.tail_panels; ++p, k += step) {
+    panel(k, k + step);
+    if (p >= q.tail_panels - q.tail_sums)
+      for (std::size_t c = 0; c < row / 2; ++c) sums[c].emplace_back(acc[2 * c], acc[2 * c + 1]);
+  }
+  Sums s;
+  for (int c = 0; c < 4; ++c) s.s0[c] = wynn_limit(sums[c]);
+  for (int c = 0; c < 5; ++c) s.s1[c] = wynn_limit(sums[4 + c]);
+  return s;
+}
+
 void add_to(Sums& s, const double_pair* acc) {
   for (int c = 0; c < 4; ++c) s.s0[c] += cplx(acc[c][0], acc[c][1]);
   for (int c = 0; c < 5; ++c) s.s1[c] += cplx(acc[4 + c][0], acc[4 + c][1]);
+}
+
+void add_to(Sums& s, const Sums& t) {
+  for (int c = 0; c < 4; ++c) s.s0[c] += t.s0[c];
+  for (int c = 0; c < 5; ++c) s.s1[c] += t.s1[c];
 }
 
 struct Pair {
@@ -362,6 +469,7 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
   const LayeredEarth earth(sigma, thickness, freq);
   const FilterTable& fa = filter_a();
   const FilterTable& fb = filter_b();
+  const double target = freq <= 1000.0 ? 1e-6 : 1e-5;  // scaled field error
 
   // Grid range read by every receiver through either filter.
   std::vector<double> rs(receivers.size());
@@ -416,7 +524,10 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     if (points > 0) moments = make_moments(u_rows, earth.k0(), points);
     for (std::size_t i = 0; i < receivers.size(); ++i) {
       if (!(earth.k0() * rs[i] > split_threshold)) continue;
-      const double c = nested_class(rs[i]);
+      // nested_class, doubled further beyond 20 km so that a panel spans at
+      // most two periods of J(k r) at every receiver.
+      double c = nested_class(rs[i]);
+      while (c < 2.0 * rs[i]) c *= 2.0;
       std::size_t m = 0;
       while (m < classes.size() && classes[m].offset != c) ++m;
       if (m == classes.size()) {
@@ -437,10 +548,9 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     const double r = rs[i];
     const double c = receivers[i].x / r, sn = receivers[i].y / r;
     const bool split = earth.k0() * r > split_threshold;
-    Sums sa = filter_sums(g, fa, r, split);
-    Sums sb = filter_sums(g, fb, r, split);
+    // The inner rules' sums (zero where the receiver does not split).
+    Sums inner_a, inner_b;
     if (split) {
-
       double_pair acc_a[row / 2], acc_b[row / 2];
       for (std::size_t c = 0; c < row / 2; ++c) acc_a[c] = acc_b[c] = both(0.0);
       const int points = moment_points(0.75 * earth.k0() * r);
@@ -449,21 +559,41 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
       else
         add_inner(acc_a, acc_b, u_rows, r);
       for (std::size_t s : classes[class_of[i]].sets) add_inner(acc_a, acc_b, sets[s].rows, r);
-      add_to(sa, acc_a);
-      add_to(sb, acc_b);
+      add_to(inner_a, acc_a);
+      add_to(inner_b, acc_b);
     }
     // The image series is exact and the same for both evaluations: summed once.
     double img0 = 0.0, img1 = 0.0;
     earth.image_transforms(r, img0, img1);
-    const Pair a = assemble(sa, earth, r, c, sn, img0, img1);
-    const Pair b = assemble(sb, earth, r, c, sn, img0, img1);
+    const auto evaluate = [&](Sums sa, Sums sb, bool with_inner) {
+      if (with_inner) {
+        add_to(sa, inner_a);
+        add_to(sb, inner_b);
+      }
+      const Pair a = assemble(sa, earth, r, c, sn, img0, img1);
+      const Pair b = assemble(sb, earth, r, c, sn, img0, img1);
+      Result e;
+      e.x_dipole = a.x;
+      e.y_dipole = a.y;
+      // Twice the difference: the two evaluations are independent and of like
+      // accuracy, so their difference alone can fall short of a's error.
+      e.error_e = 2.0 * std::max(scaled_difference_e(a.x, b.x), scaled_difference_e(a.y, b.y));
+      e.error_h = 2.0 * std::max(scaled_difference_h(a.x, b.x), scaled_difference_h(a.y, b.y));
+      return e;
+    };
+    const auto worst = [](const Result& e) { return std::max(e.error_e, e.error_h); };
     Result& res = out[i];
-    res.x_dipole = a.x;
-    res.y_dipole = a.y;
-    // Twice the difference: the two evaluations are independent and of like
-    // accuracy, so their difference alone can fall short of a's error.
-    res.error_e = 2.0 * std::max(scaled_difference_e(a.x, b.x), scaled_difference_e(a.y, b.y));
-    res.error_h = 2.0 * std::max(scaled_difference_h(a.x, b.x), scaled_difference_h(a.y, b.y));
+    res = evaluate(filter_sums(g, fa, r, split), filter_sums(g, fb, r, split), true);
+    // Where the estimate exceeds ten times the target (the filters' estimate
+    // is 10-100 times the error found against the independent reference, see
+    // tools/hankel_filter/README.md), the kernels are transformed again without filter and window, by the real-axis
+    // quadrature at two rules (the result's and the estimate's); the
+    // evaluation with the smaller estimate is returned.
+    if (worst(res) > 10.0 * target) {
+      const Result q =
+          evaluate(outer_quadrature(earth, r, quadrature_fine), outer_quadrature(earth, r, quadrature_coarse), false);
+      if (worst(q) < worst(res)) res = q;
+    }
   }
   return out;
 }
