@@ -319,11 +319,13 @@ Sums outer_quadrature(const LayeredEarth& earth, double r, const QuadratureRule&
     for (std::size_t m = 0; m < row0; ++m) acc[m] += j.j0 * d[m];
     for (std::size_t m = row0; m < row; ++m) acc[m] += j.j1 * d[m];
   };
-  // t cuts of the panels beside k0: 0, 10^(-9 + j/2), j = 0 .. 18.
+  // t cuts of the panels beside k0: 0, 10^(-9 + j/8), j = 0 .. 72 (ratio
+  // 10^(1/8); at 10^(1/2) the TM pole under a 1e4 ohm m cover cost 1e-3 of
+  // the fields at 50 km and 10 kHz, at 10^(1/8) 2.5e-10).
   const auto beside_k0 = [&](double width, bool below) {
     double lo = 0.0;
-    for (int j = 0; j <= 18; ++j) {
-      const double hi = std::pow(10.0, -9.0 + 0.5 * j);
+    for (int j = 0; j <= 72; ++j) {
+      const double hi = std::pow(10.0, -9.0 + j / 8.0);
       const double h = 0.5 * (hi - lo), c = 0.5 * (hi + lo);
       for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         const double t = c + h * g.nodes[i];
