@@ -271,7 +271,10 @@ void add_moments(double_pair* acc_a, double_pair* acc_b, const Moments& mo, int 
 
 // Wynn's epsilon algorithm on the partial sums s[0..n): the entry of the
 // last odd column, the limit of a sequence whose terms alternate or fall
-// geometrically (the half-period panels of an oscillatory tail).
+// geometrically (the half-period panels of an oscillatory tail).  A column
+// whose differences fall to rounding (below 1e-15 of the entries) or whose
+// entries pass 1e150 ends the table: the last estimate formed is returned
+// (the reciprocals would otherwise overflow or leave the normal range).
 cplx wynn_limit(const std::vector<cplx>& s) {
   const std::size_t n = s.size();
   std::vector<cplx> prev(n + 1, cplx(0.0, 0.0)), cur(s.begin(), s.end());
@@ -280,7 +283,9 @@ cplx wynn_limit(const std::vector<cplx>& s) {
     std::vector<cplx> next(n - col + 1);
     for (std::size_t i = 0; i + col <= n; ++i) {
       const cplx d = cur[i + 1] - cur[i];
-      next[i] = prev[i + 1] + (d == cplx(0.0, 0.0) ? cplx(1e300, 0.0) : 1.0 / d);
+      const double size = std::abs(cur[i + 1]) + std::abs(cur[i]);
+      if (!(std::abs(d) > 1e-15 * size) || size > 1e150) return best;
+      next[i] = prev[i + 1] + 1.0 / d;
     }
     if (col % 2 == 1) best = next[n - col];
     prev = std::move(cur);
@@ -293,15 +298,16 @@ cplx wynn_limit(const std::vector<cplx>& s) {
 // and half-period panels of the tail.
 struct QuadratureRule {
   int points;
+  double direct_end;  // in units of k0: the direct half-period panels reach max(3/r, direct_end k0)
   int tail_panels;
   int tail_sums;  // partial sums the tail's Wynn limit reads
 };
-constexpr QuadratureRule quadrature_fine{24, 60, 40};
-constexpr QuadratureRule quadrature_coarse{16, 48, 30};
+constexpr QuadratureRule quadrature_fine{24, 30.0, 60, 40};
+constexpr QuadratureRule quadrature_coarse{16, 45.0, 48, 30};
 
 // The transforms of the kernels at offset r by Gauss-Legendre panels along the
 // real k axis, with no filter and no window: 8 panels per decade in ln k from
-// 1e-8/r to 3/r, then half-period panels (pi/r) summed directly up to 30 k0,
+// 1e-8/r to 3/r, then panels of at most half a period (pi/r) summed directly up to 30 k0,
 // and a tail of half-period panels whose partial sums are taken to their
 // limit by Wynn's epsilon algorithm.  k0 is a panel end, and the two panels
 // beside it are integrated in t with k = k0 -+ d t^2 (d their width), where
@@ -356,10 +362,14 @@ Sums outer_quadrature(const LayeredEarth& earth, double r, const QuadratureRule&
   for (int p = 0; p < decades; ++p)
     panel(k_lo * std::pow(k_mid / k_lo, static_cast<double>(p) / decades),
           k_lo * std::pow(k_mid / k_lo, static_cast<double>(p + 1) / decades));
+  // The direct part in equal panels of at most half a period, so that the
+  // tail starts at max(3/r, direct_end k0) and the result is continuous in r.
   const double step = pi / r;
-  double k = k_mid;
-  const int direct = static_cast<int>(std::ceil((std::max(k_mid, 30.0 * k0) - k_mid) / step));
-  for (int p = 0; p < direct; ++p, k += step) panel(k, k + step);
+  const double k_direct = std::max(k_mid, q.direct_end * k0);
+  const int direct = static_cast<int>(std::ceil((k_direct - k_mid) / step));
+  for (int p = 0; p < direct; ++p)
+    panel(k_mid + (k_direct - k_mid) * p / direct, k_mid + (k_direct - k_mid) * (p + 1) / direct);
+  double k = k_direct;
   std::vector<cplx> sums[row / 2];
   for (int p = 0; p < q.tail_panels; ++p, k += step) {
     panel(k, k + step);
@@ -377,10 +387,6 @@ void add_to(Sums& s, const double_pair* acc) {
   for (int c = 0; c < 5; ++c) s.s1[c] += cplx(acc[4 + c][0], acc[4 + c][1]);
 }
 
-void add_to(Sums& s, const Sums& t) {
-  for (int c = 0; c < 4; ++c) s.s0[c] += t.s0[c];
-  for (int c = 0; c < 5; ++c) s.s1[c] += t.s1[c];
-}
 
 struct Pair {
   DipoleFields x, y;
@@ -550,8 +556,8 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     const double r = rs[i];
     const double c = receivers[i].x / r, sn = receivers[i].y / r;
     const bool split = earth.k0() * r > split_threshold;
-    // The inner rules' sums (zero where the receiver does not split).
-    Sums inner_a, inner_b;
+    Sums sa = filter_sums(g, fa, r, split);
+    Sums sb = filter_sums(g, fb, r, split);
     if (split) {
       double_pair acc_a[row / 2], acc_b[row / 2];
       for (std::size_t c = 0; c < row / 2; ++c) acc_a[c] = acc_b[c] = both(0.0);
@@ -561,39 +567,35 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
       else
         add_inner(acc_a, acc_b, u_rows, r);
       for (std::size_t s : classes[class_of[i]].sets) add_inner(acc_a, acc_b, sets[s].rows, r);
-      add_to(inner_a, acc_a);
-      add_to(inner_b, acc_b);
+      add_to(sa, acc_a);
+      add_to(sb, acc_b);
     }
     // The image series is exact and the same for both evaluations: summed once.
     double img0 = 0.0, img1 = 0.0;
     earth.image_transforms(r, img0, img1);
-    const auto evaluate = [&](Sums sa, Sums sb, bool with_inner) {
-      if (with_inner) {
-        add_to(sa, inner_a);
-        add_to(sb, inner_b);
-      }
-      const Pair a = assemble(sa, earth, r, c, sn, img0, img1);
-      const Pair b = assemble(sb, earth, r, c, sn, img0, img1);
-      Result e;
+    const auto evaluate = [&](const Sums& ta, const Sums& tb, Result& e) {
+      const Pair a = assemble(ta, earth, r, c, sn, img0, img1);
+      const Pair b = assemble(tb, earth, r, c, sn, img0, img1);
       e.x_dipole = a.x;
       e.y_dipole = a.y;
       // Twice the difference: the two evaluations are independent and of like
       // accuracy, so their difference alone can fall short of a's error.
       e.error_e = 2.0 * std::max(scaled_difference_e(a.x, b.x), scaled_difference_e(a.y, b.y));
       e.error_h = 2.0 * std::max(scaled_difference_h(a.x, b.x), scaled_difference_h(a.y, b.y));
-      return e;
     };
     const auto worst = [](const Result& e) { return std::max(e.error_e, e.error_h); };
     Result& res = out[i];
-    res = evaluate(filter_sums(g, fa, r, split), filter_sums(g, fb, r, split), true);
+    evaluate(sa, sb, res);
     // Where the estimate exceeds ten times the target (the filters' estimate
     // is 10-100 times the error found against the independent reference, see
-    // tools/hankel_filter/README.md), the kernels are transformed again without filter and window, by the real-axis
-    // quadrature at two rules (the result's and the estimate's); the
-    // evaluation with the smaller estimate is returned.
-    if (worst(res) > 10.0 * target) {
-      const Result q =
-          evaluate(outer_quadrature(earth, r, quadrature_fine), outer_quadrature(earth, r, quadrature_coarse), false);
+    // tools/hankel_filter/README.md), the kernels are transformed again
+    // without filter and window, by the real-axis quadrature at two rules (the
+    // result's and the estimate's); the evaluation with the smaller estimate
+    // is returned.  Up to k0 r = 200 (k0 r <= 10.5 at 50 km and 10 kHz), where
+    // the direct panels up to 30 k0 number at most 2000.
+    if (worst(res) > 10.0 * target && earth.k0() * r <= 200.0) {
+      Result q;
+      evaluate(outer_quadrature(earth, r, quadrature_fine), outer_quadrature(earth, r, quadrature_coarse), q);
       if (worst(q) < worst(res)) res = q;
     }
   }
