@@ -208,7 +208,7 @@ struct Moments {
   RowStore a, b;  // row m: sum_t T_m(kappa_t) row_t of the result's and of the estimate's rule
 };
 
-Moments make_moments(const InnerRows& in, double k0, int points) {
+[[gnu::flatten]] Moments make_moments(const InnerRows& in, double k0, int points) {
   Moments mo;
   mo.points = points;
   mo.k_mid = 1.25 * k0;
