@@ -533,9 +533,11 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
     for (std::size_t i = 0; i < receivers.size(); ++i) {
       if (!(earth.k0() * rs[i] > split_threshold)) continue;
       // nested_class, doubled further beyond 20 km so that a panel spans at
-      // most two periods of J(k r) at every receiver.
+      // most two periods of J(k r) up to 80 km (the class at most 160 km:
+      // beyond, the panels' count would grow as r, and the estimate says
+      // what the coarser panels cost).
       double c = nested_class(rs[i]);
-      while (c < 2.0 * rs[i]) c *= 2.0;
+      while (c < 2.0 * rs[i] && c < 8.0 * design_offset) c *= 2.0;
       std::size_t m = 0;
       while (m < classes.size() && classes[m].offset != c) ++m;
       if (m == classes.size()) {

@@ -33,13 +33,16 @@ hk::Result one(const std::vector<hk::Layer>& layers, double f, double x, double 
 
 // Ex, Ey, Hz of both dipoles on a 100 ohm m half-space, at and below 1 Hz where
 // the air's displacement current (which the closed forms leave out) is below
-// 1e-8 of the fields; offsets from 1 m to 20 km, on and off the axes.
+// 1e-8 of the fields; offsets from 0.5 m to 50 km, on and off the axes.
 TEST(HalfSpace, MatchesTheQuasiStaticClosedForms) {
   const double sigma = 0.01;
   const std::vector<hk::Layer> earth{{sigma, 0.0}};
   for (double f : {1.0, 1e-2, 1e-4})
-    for (double r : {1.0, 30.0, 1000.0, 8000.0, 20000.0})
+    for (double r : {0.5, 1.0, 30.0, 1000.0, 8000.0, 20000.0, 50000.0})
       for (double az_deg : {0.0, 17.0, 45.0, 72.0, 90.0, 200.0}) {
+        // At 1 Hz and 50 km the air's displacement current moves the fields by
+        // 6e-7 (the independent reference, which has it, agrees to 8e-9).
+        if (r > 20000.0 && f > 1e-2) continue;
         const double az = az_deg * pi / 180.0;
         const double x = r * std::cos(az), y = r * std::sin(az);
         const hk::Result res = one(earth, f, x, y);
