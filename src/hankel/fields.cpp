@@ -346,29 +346,40 @@ Sums outer_quadrature(const LayeredEarth& earth, double r, const QuadratureRule&
     }
   };
   const auto panel = [&](double a, double b) {
-    if (a < k0 && k0 < b) {  // cut at k0
+    if (b == k0) {
       beside_k0(k0 - a, true);
+    } else if (a == k0) {
       beside_k0(b - k0, false);
-      return;
-    }
-    const double h = 0.5 * (b - a), c = 0.5 * (b + a);
-    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-      const double k = c + h * g.nodes[i];
-      node(k, earth.air_u0(k), h * g.weights[i]);
+    } else {
+      const double h = 0.5 * (b - a), c = 0.5 * (b + a);
+      for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+        const double k = c + h * g.nodes[i];
+        node(k, earth.air_u0(k), h * g.weights[i]);
+      }
     }
   };
+  // Panel ends up to the tail: 8 per decade from 1e-8/r to 3/r, then equal
+  // panels of at most half a period up to max(3/r, direct_end k0) (so that the
+  // tail starts there and the result is continuous in r).  The end nearest to
+  // k0 is moved onto k0: a panel whose end lies just short of the branch
+  // point would see sqrt(k^2 - k0^2) turn at its edge (7e-4 of the fields of
+  // a conductive cover at 8 km and 10 kHz).
   const double k_lo = 1e-8 / r, k_mid = 3.0 / r;
-  const int decades = static_cast<int>(std::ceil(8.0 * std::log10(k_mid / k_lo)));
-  for (int p = 0; p < decades; ++p)
-    panel(k_lo * std::pow(k_mid / k_lo, static_cast<double>(p) / decades),
-          k_lo * std::pow(k_mid / k_lo, static_cast<double>(p + 1) / decades));
-  // The direct part in equal panels of at most half a period, so that the
-  // tail starts at max(3/r, direct_end k0) and the result is continuous in r.
   const double step = pi / r;
   const double k_direct = std::max(k_mid, q.direct_end * k0);
+  const int decades = static_cast<int>(std::ceil(8.0 * std::log10(k_mid / k_lo)));
   const int direct = static_cast<int>(std::ceil((k_direct - k_mid) / step));
-  for (int p = 0; p < direct; ++p)
-    panel(k_mid + (k_direct - k_mid) * p / direct, k_mid + (k_direct - k_mid) * (p + 1) / direct);
+  std::vector<double> ends;
+  ends.reserve(static_cast<std::size_t>(decades + direct + 1));
+  for (int p = 0; p <= decades; ++p) ends.push_back(k_lo * std::pow(k_mid / k_lo, static_cast<double>(p) / decades));
+  for (int p = 1; p <= direct; ++p) ends.push_back(k_mid + (k_direct - k_mid) * p / direct);
+  if (k0 > ends.front() && k0 < ends.back()) {
+    std::size_t m = 1;
+    for (std::size_t i = 1; i + 1 < ends.size(); ++i)
+      if (std::fabs(ends[i] - k0) < std::fabs(ends[m] - k0)) m = i;
+    ends[m] = k0;
+  }
+  for (std::size_t i = 0; i + 1 < ends.size(); ++i) panel(ends[i], ends[i + 1]);
   double k = k_direct;
   std::vector<cplx> sums[row / 2];
   for (int p = 0; p < q.tail_panels; ++p, k += step) {

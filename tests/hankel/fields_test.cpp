@@ -224,7 +224,8 @@ TEST(Survey, SharedSamplesGiveTheSameNumbersAsOneReceiverAtATime) {
 // moment or coefficient moves them by 1e-4 and more).  At the last switch
 // (44.5 km at 10 kHz) the filters' estimate exceeds ten times the target and
 // the path takes the real-axis quadrature, whose Wynn-limited tail is
-// continuous in r to 1e-8 only: the join is held to 1e-7 there.
+// continuous in r to 1e-8 only: the join is held to 1e-7 there, and its
+// estimate (about 2e-8) to 1e-8.
 TEST(Survey, TheBesselMomentsNextToTheBranchPointJoinTheNodeByNodeSums) {
   const std::vector<hk::Layer> earth{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
   const double f = 1e4;
@@ -243,8 +244,9 @@ TEST(Survey, TheBesselMomentsNextToTheBranchPointJoinTheNodeByNodeSums) {
                 join)
           << "rho " << rho;
     }
-    EXPECT_NEAR(below.error_e, above.error_e, 1e-3 * below.error_e + 1e-12) << "rho " << rho;
-    EXPECT_NEAR(below.error_h, above.error_h, 1e-3 * below.error_h + 1e-12) << "rho " << rho;
+    const double floor = rho < 7.0 ? 1e-12 : 1e-8;  // the quadrature's estimate, itself near 2e-8 there
+    EXPECT_NEAR(below.error_e, above.error_e, 1e-3 * below.error_e + floor) << "rho " << rho;
+    EXPECT_NEAR(below.error_h, above.error_h, 1e-3 * below.error_h + floor) << "rho " << rho;
   }
 }
 
