@@ -26,10 +26,11 @@
 // epsilon algorithm; the two panels beside k0 in t with k = k0 -+ d t^2, cut
 // geometrically towards the TM air wave's pole), at 24 and 16 points per
 // panel for the result and its estimate, and the evaluation with the smaller
-// estimate is returned.  This is where the fields have fallen by 1e3 - 1e5
+// estimate is returned (up to k0 r = 200; beyond, the filters' result and
+// estimate stand).  This is where the fields have fallen by 1e3 - 1e5
 // below what the kernels carry (12 - 50 km at 100 Hz - 10 kHz, strongest under
 // conductive covers, whose TE and TM parts cancel to 1/r^3 beyond the sheet's
-// induction number) and the filters' absolute error left 2e-6 - 4e-5 of them.
+// induction number) and the filters' absolute error alone leaves 2e-6 - 4e-5 of them.
 //
 // Error estimate.  Every result is computed twice: with filter a and the finer
 // inner rule (the numbers returned), and with the independent filter b and a
