@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -332,15 +333,110 @@ hankel::FilterTable table(const OrderFilter& f) { return {f.x0, f.n, f.w, f.w}; 
 // of receivers within 48 km / f (f in Hz): all of them at 1 Hz out to 48 km.
 constexpr double split_threshold = 1.0e-3;
 
+// The anisotropy range over which options_for is measured to meet its target
+// (tools/polar/anisotropy_sweep.out); check() refuses layers outside it.
+constexpr double min_anisotropy = 0.1, max_anisotropy = 10.0;
+
+// An upper bound on the harmonics of the kernels beyond those resolved, per
+// receiver and dipole, scaled as the estimate (over the largest |E| or |H| of
+// the dipole): s[c * stride + n] are the order-n transforms of kernel c
+// (before i^n cos/sin(n theta) / 2 pi), q the ratio per order of the harmonics
+// of the earth's most anisotropic layer, q = exp(-atanh(1/lamda')) =
+// sqrt((lamda' - 1)/(lamda' + 1)), lamda' = max(lamda, 1/lamda) (the kernels
+// depend on sqrt(kx^2 + ky^2 / lamda^2), singular at tan(phi) = +-i lamda).
+// Two parts, each the transforms of the highest orders extrapolated
+// geometrically:
+//  - truncation: the orders beyond N of each kernel's parity, from the
+//    largest of the last eight kept, |s_n| q^(N' - n) q^2 / (1 - q^2);
+//  - aliasing: the quadrant midpoint rule adds harmonic 4M - n to harmonic n,
+//    in size about q^(4M - 2n) times harmonic n, so sum_n |s_n| q^(4M - 2n)
+//    (exponent at least 0: where 4M - n <= n the computed harmonic is itself
+//    the aliased one).
+// The ratio used is q^0.85, slower than the theory, which the measured
+// convergence in N (0.09 .. 0.15 per order at lamda 10 .. 6 against 0.100 ..
+// 0.168) approaches from below.
+struct HarmonicBound {
+  double e, h;
+};
+HarmonicBound harmonic_bound(const std::vector<cplx>& s, std::size_t stride, int orders, int directions, double q,
+                             const FieldPair& p) {
+  HarmonicBound out{0.0, 0.0};
+  if (q == 0.0) return out;
+  const double qe = std::pow(q, 0.85), q2 = qe * qe;
+  const double tail_factor = q2 / (1.0 - q2);
+  for (int d = 0; d < 2; ++d) {
+    const DipoleFields& f = d == 0 ? p.x : p.y;
+    double sum_e = 0.0, sum_h = 0.0;
+    for (int k = 0; k < 5; ++k) {
+      const int c = 5 * d + k;
+      const Family fam = family[static_cast<std::size_t>(c)];
+      const int first = first_order(fam);
+      const int last = orders - ((orders - first) % 2 + 2) % 2;
+      if (last < first) continue;
+      const cplx* o = s.data() + static_cast<std::size_t>(c) * stride;
+      double tail = 0.0, alias = 0.0;
+      for (int n = first; n <= last; n += 2) {
+        const double a = std::abs(o[n]);
+        if (n >= last - 14) tail = std::max(tail, a * std::pow(qe, last - n));
+        alias += a * std::pow(qe, std::max(0, 4 * directions - 2 * n));
+      }
+      (k < 2 ? sum_e : sum_h) += (tail * tail_factor + alias) / (2.0 * pi);
+    }
+    out.e = std::max(out.e, sum_e / max_e(f));
+    out.h = std::max(out.h, sum_h / max_h(f));
+  }
+  return out;
+}
+
 }  // namespace
 
-Options options_for(const Earth& earth) {
-  constexpr double mild = 3.0;
+namespace {
+
+// The largest ratio per order of the angular harmonics over the layers (see
+// harmonic_bound): zero for an isotropic earth.
+double harmonic_ratio(const Earth& earth) {
+  double q = 0.0;
   for (int m = 1; m <= earth.layer_count(); ++m) {
     const double lamda = earth.layer(m).anisotropy;
-    if (!(lamda <= mild && lamda * mild >= 1.0)) return {48, 96};
+    const double big = std::max(lamda, 1.0 / lamda);
+    q = std::max(q, std::sqrt((big - 1.0) / (big + 1.0)));
   }
-  return {32, 64};
+  return q;
+}
+
+}  // namespace
+
+void check(const Earth& earth) {
+  for (int m = 1; m <= earth.layer_count(); ++m) {
+    const double lamda = earth.layer(m).anisotropy;
+    if (!(lamda >= min_anisotropy && lamda <= max_anisotropy)) {
+      char buf[256];
+      std::snprintf(buf, sizeof buf,
+                    "polar: layer %d has anisotropy %.17g; the polar integration is measured to converge for "
+                    "anisotropy 0.1 .. 10 only",
+                    m, lamda);
+      throw std::invalid_argument(buf);
+    }
+  }
+}
+
+Options options_for(const Earth& earth) {
+  check(earth);
+  // Orders: the largest over the layers of ln(C / 3e-7) / atanh(1 / lamda'),
+  // lamda' = max(lamda, 1/lamda), C = 100 for lamda > 1 and 1e4 for lamda < 1,
+  // rounded up to a multiple of 8, at least 64; directions M = N / 2, at
+  // least 32 (the harmonics aliased onto the kept ones, 4M - n >= N, are then
+  // no larger than the first one dropped).
+  double orders = 64.0;
+  for (int m = 1; m <= earth.layer_count(); ++m) {
+    const double lamda = earth.layer(m).anisotropy;
+    if (lamda == 1.0) continue;
+    const double big = std::max(lamda, 1.0 / lamda);
+    const double prefactor = lamda > 1.0 ? 1e2 : 1e4;
+    orders = std::max(orders, std::log(prefactor / 3e-7) / std::atanh(1.0 / big));
+  }
+  const int n = std::min(8 * static_cast<int>(std::ceil(orders / 8.0)), order_filter_max_order());
+  return {std::max(32, n / 2), n};
 }
 
 std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& receivers) {
@@ -366,6 +462,7 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
   const std::size_t stride = h.stride();
   const std::size_t block = kernel_count * stride;
   const double k0 = earth.k0().real();
+  const double q = harmonic_ratio(earth);
 
   // All orders share x0 and length per filter, so one grid range serves them.
   const hankel::FilterTable ta = table(order_filter_a(0)), tb = table(order_filter_b(0));
@@ -500,8 +597,9 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     const std::array<double, 3> st = static_fields(h.top(), receivers[i].x, receivers[i].y);
     add_static_fields(st, res.fields);
     add_static_fields(st, b);
-    res.error_e = 2.0 * std::max(diff_e(res.fields.x, b.x), diff_e(res.fields.y, b.y)) + filter_floor;
-    res.error_h = 2.0 * std::max(diff_h(res.fields.x, b.x), diff_h(res.fields.y, b.y)) + filter_floor;
+    const HarmonicBound hb = harmonic_bound(sa, stride, N, options.directions, q, res.fields);
+    res.error_e = 2.0 * (std::max(diff_e(res.fields.x, b.x), diff_e(res.fields.y, b.y)) + hb.e) + filter_floor;
+    res.error_h = 2.0 * (std::max(diff_h(res.fields.x, b.x), diff_h(res.fields.y, b.y)) + hb.h) + filter_floor;
   }
   return out;
 }

@@ -48,15 +48,24 @@ struct Options {
   int orders = 64;      // N, the highest harmonic order kept (0 .. order_filter_max_order())
 };
 
-// The directions and orders the earth needs: M 32, N 64 while every layer's
-// anisotropy lies within [1/3, 3]; M 48, N 96 beyond (measured down to 1/4 and
-// up to 4).  The angular harmonics of the kernels of a strongly anisotropic
-// layer near the surface fall off slowly (from order 64 to 96 by 1e-3 on a
-// lamda 1/4 cover), and M 32 aliases the orders beyond 64 onto those kept
-// (harmonic n by 4M - n), which the estimate does not see.  Measured against
-// M 128, N 112 (tools/polar/strong_anisotropy.out): M 32 N 64 within 2.3e-7
-// on a lamda 3 cover but 1.6e-4 on lamda 4 or 1/4 covers; M 48 N 80 within
-// 2e-6 on a lamda 1/4 cover; M 48 N 96 within 1.1e-7 on all of them.
+// std::invalid_argument unless every layer's anisotropy lies in 0.1 .. 10,
+// the range over which options_for is measured to meet its target; the
+// message names the layer (1-based) and its anisotropy:
+//   "polar: layer 2 has anisotropy 12; the polar integration is measured to
+//    converge for anisotropy 0.1 .. 10 only"
+void check(const Earth& earth);
+
+// The directions and orders the earth needs (after check(earth)): the angular
+// harmonics of a layer at anisotropy lamda fall off like
+// exp(-n atanh(1/lamda')), lamda' = max(lamda, 1/lamda), with a prefactor
+// measured near 1e2 for lamda > 1 and 1e4 for lamda < 1 (covers, 0.01 .. 1
+// S/m, 1e-4 Hz .. 10 kHz); N is the least multiple of 8 at which the worst
+// layer's prefactor times that decay is 3e-7, at least 64, and M = N/2, at
+// least 32 (aliasing of harmonic 4M - n onto n then no larger than the
+// truncation).  M 32 N 64 for every layer within 1/3 .. 3 (lamda 1/3: M 36,
+// N 72); lamda 4: M 40 N 80; 1/4: 48, 96; 5: 52, 104; 6 and 1/5: 60, 120;
+// 1/6: 76, 152; 8: 80, 160; 10 and 1/8: 100, 200; 1/10: 124, 248.  Measured
+// against M 160 N 256 in tools/polar/anisotropy_sweep.out.
 Options options_for(const Earth& earth);
 
 struct Result {
