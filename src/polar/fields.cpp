@@ -113,13 +113,20 @@ std::array<double, 3> image_hessian(const TopLayer& t, double c, double x, doubl
 // the last 13 partial sums are averaged pairwise twelve times (the Euler
 // transform of the tail): for terms f(n) smooth in n the remaining error is
 // of order 12! f(N) / (2N)^12, below 1e-13 of the first image.
-std::array<double, 3> static_fields(const TopLayer& t, double x, double y) {
+// Also returned: the sum over the images of the largest |entry| of each
+// (V/m per A m), the size the kernels' remainder cancels against.
+struct StaticFields {
+  std::array<double, 3> v;  // xx, xy, yy
+  double moduli;
+};
+StaticFields static_fields(const TopLayer& t, double x, double y) {
   const double c = 1.0 / (2.0 * pi * std::sqrt(t.sx * t.sy * t.sz));
-  double vxx = 0.0, vxy = 0.0, vyy = 0.0;
+  double vxx = 0.0, vxy = 0.0, vyy = 0.0, moduli = 0.0;
   if (t.r == 0.0) {
     for (int image = 0; image < (t.d == 0.0 ? 1 : 2); ++image) {
       const double z = image == 0 ? 0.0 : t.d, sign = image == 0 ? 1.0 : -1.0;
       const std::array<double, 3> v = image_hessian(t, c, x, y, z);
+      moduli += std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
       vxx += sign * v[0];
       vxy += sign * v[1];
       vyy += sign * v[2];
@@ -131,6 +138,7 @@ std::array<double, 3> static_fields(const TopLayer& t, double x, double y) {
     std::array<std::array<double, 3>, levels + 1> partial{};
     std::array<double, 3> sum = image_hessian(t, c, x, y, 0.0);
     const double first = std::max({std::fabs(sum[0]), std::fabs(sum[1]), std::fabs(sum[2])});
+    moduli = first;
     double w = t.r - 1.0;
     long n = 1;
     for (;; ++n) {
@@ -138,6 +146,7 @@ std::array<double, 3> static_fields(const TopLayer& t, double x, double y) {
       for (int k = 0; k < 3; ++k) sum[static_cast<std::size_t>(k)] += w * v[static_cast<std::size_t>(k)];
       partial[static_cast<std::size_t>(n % (levels + 1))] = sum;
       const double size = std::fabs(w) * std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+      moduli += size;
       if (n >= last || size < 1e-18 * first) break;
       w *= t.r;
     }
@@ -156,7 +165,7 @@ std::array<double, 3> static_fields(const TopLayer& t, double x, double y) {
     vxy = sum[1];
     vyy = sum[2];
   }
-  return {vxx, vxy, vyy};
+  return {{vxx, vxy, vyy}, moduli};
 }
 
 // Adds those fields (xx, xy, yy) to both dipoles' electric fields.
@@ -276,6 +285,10 @@ struct FlushedWeight {
 // difference fell short of the error by up to 4.2e-7 of the largest |E| or |H|
 // of a dipole (20 km, 1 kHz).  Added to both estimates.
 constexpr double filter_floor = 1e-6;
+
+// The relative error of the kernels' remainder against the static part they
+// cancel (see the error estimate below).
+constexpr double static_noise = 1e-13;
 
 // i^n
 cplx i_pow(int n) {
@@ -423,17 +436,29 @@ void check(const Earth& earth) {
 Options options_for(const Earth& earth) {
   check(earth);
   // Orders: the largest over the layers of ln(C / 3e-7) / atanh(1 / lamda'),
-  // lamda' = max(lamda, 1/lamda), C = 100 for lamda > 1 and 1e4 for lamda < 1,
-  // rounded up to a multiple of 8, at least 64; directions M = N / 2, at
-  // least 32 (the harmonics aliased onto the kept ones, 4M - n >= N, are then
-  // no larger than the first one dropped).
+  // lamda' = max(lamda, 1/lamda), the prefactor C measured on covers and
+  // deeper layers (tools/polar/anisotropy_sweep.out), rounded up to a
+  // multiple of 8, at least 64; directions M = N / 2, at least 32 (the
+  // harmonics aliased onto the kept ones, 4M - n >= N, are then no larger than
+  // the first one dropped).
   double orders = 64.0;
   for (int m = 1; m <= earth.layer_count(); ++m) {
-    const double lamda = earth.layer(m).anisotropy;
-    if (lamda == 1.0) continue;
-    const double big = std::max(lamda, 1.0 / lamda);
-    const double prefactor = lamda > 1.0 ? 1e2 : 1e4;
-    orders = std::max(orders, std::log(prefactor / 3e-7) / std::atanh(1.0 / big));
+    const EarthLayer& l = earth.layer(m);
+    if (l.anisotropy == 1.0) continue;
+    const bool wide = l.anisotropy > 1.0;  // more resistive along y than along x
+    double prefactor = wide ? 1e2 : 1e4;
+    if (m == 1 && earth.layer_count() > 1) {
+      // The top layer's static field, taken out with a reflection constant in
+      // azimuth (static_potential_kernel), leaves a remainder whose harmonics
+      // grow with the contrast of galvanic admittances a1, a2 to the layer
+      // below: about contrast^0.7 for a resistive cover (measured at 1e5 and
+      // 1e6), and (a1/a2)/2 for a conductive lamda > 1 cover over a resistor
+      // (whose reflection, positive, the static part does not take out).
+      const double a1 = galvanic_admittance(l), a2 = galvanic_admittance(earth.layer(2));
+      prefactor *= std::pow(std::max(1.0, (a2 / a1) / (wide ? 24.0 : 1e3)), 0.7);
+      if (wide) prefactor *= std::max(1.0, 0.5 * a1 / a2);
+    }
+    orders = std::max(orders, std::log(prefactor / 3e-7) / std::atanh(1.0 / std::max(l.anisotropy, 1.0 / l.anisotropy)));
   }
   const int n = std::min(8 * static_cast<int>(std::ceil(orders / 8.0)), order_filter_max_order());
   return {std::max(32, n / 2), n};
@@ -594,11 +619,17 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     res.fields = assemble(sa, stride, N, theta);
     // The second evaluation also stops one order of each parity earlier.
     FieldPair b = assemble(sb, stride, N - 2, theta);
-    const std::array<double, 3> st = static_fields(h.top(), receivers[i].x, receivers[i].y);
-    add_static_fields(st, res.fields);
-    add_static_fields(st, b);
+    const StaticFields st = static_fields(h.top(), receivers[i].x, receivers[i].y);
+    add_static_fields(st.v, res.fields);
+    add_static_fields(st.v, b);
     const HarmonicBound hb = harmonic_bound(sa, stride, N, options.directions, q, res.fields);
-    res.error_e = 2.0 * (std::max(diff_e(res.fields.x, b.x), diff_e(res.fields.y, b.y)) + hb.e) + filter_floor;
+    // The kernels' remainder cancels the static part to what is left of E:
+    // its error, up to some 1e-13 of the images' moduli (measured under covers
+    // 1e5 .. 1e6 times more resistive than the layer below at 5-7 km, where E
+    // is 1e-7 .. 1e-10 of them and the fields change by 1e-6 .. 3e-5 with the
+    // directions whatever the orders), is added as such.
+    const double cancel = static_noise * st.moduli / std::min(max_e(res.fields.x), max_e(res.fields.y));
+    res.error_e = 2.0 * (std::max(diff_e(res.fields.x, b.x), diff_e(res.fields.y, b.y)) + hb.e) + cancel + filter_floor;
     res.error_h = 2.0 * (std::max(diff_h(res.fields.x, b.x), diff_h(res.fields.y, b.y)) + hb.h) + filter_floor;
   }
   return out;

@@ -23,13 +23,15 @@
 //
 // Error estimate: every result is evaluated a second time with filter b, the
 // inner part's embedded Gauss rule (the nested Gauss-Kronrod rules of the
-// Hankel path, on the same samples), and the harmonics truncated one step of each parity
-// earlier; error_e is twice the largest difference of an electric component
-// over the largest |E| of its dipole (the larger of the two dipoles), error_h
-// the same for H; both plus 1e-6, the part of the error that filters a and b
-// share (measured on isotropic earths against independent solutions).  It
-// bounds filter and truncation errors, not the aliasing of too few directions
-// (keep 4M well above the orders: M 32 carries N 64, not 80; M 48 carries 96).
+// Hankel path, on the same samples), and the harmonics truncated one step of
+// each parity earlier; to that difference (of an electric component over the
+// largest |E| of its dipole, the larger of the two dipoles; H alike) is added
+// a bound on what both evaluations share: the harmonics beyond N and those
+// the quadrant rule aliases onto the kept ones (harmonic_bound in fields.cpp,
+// from the transforms of the highest orders kept and the decay per order of
+// the earth's most anisotropic layer); error_e is twice the sum, plus 1e-6,
+// the part of the error that filters a and b share (measured on isotropic
+// earths against independent solutions).
 #pragma once
 
 #include <vector>
@@ -57,15 +59,18 @@ void check(const Earth& earth);
 
 // The directions and orders the earth needs (after check(earth)): the angular
 // harmonics of a layer at anisotropy lamda fall off like
-// exp(-n atanh(1/lamda')), lamda' = max(lamda, 1/lamda), with a prefactor
-// measured near 1e2 for lamda > 1 and 1e4 for lamda < 1 (covers, 0.01 .. 1
-// S/m, 1e-4 Hz .. 10 kHz); N is the least multiple of 8 at which the worst
-// layer's prefactor times that decay is 3e-7, at least 64, and M = N/2, at
-// least 32 (aliasing of harmonic 4M - n onto n then no larger than the
-// truncation).  M 32 N 64 for every layer within 1/3 .. 3 (lamda 1/3: M 36,
-// N 72); lamda 4: M 40 N 80; 1/4: 48, 96; 5: 52, 104; 6 and 1/5: 60, 120;
-// 1/6: 76, 152; 8: 80, 160; 10 and 1/8: 100, 200; 1/10: 124, 248.  Measured
-// against M 160 N 256 in tools/polar/anisotropy_sweep.out.
+// exp(-n atanh(1/lamda')), lamda' = max(lamda, 1/lamda), after a prefactor C
+// measured on covers and deeper layers (1e-4 Hz .. 10 kHz): about 1e2 for
+// lamda > 1 and 1e4 for lamda < 1, larger for a top layer of another galvanic
+// admittance than the layer below (fields.cpp).  N is the least multiple of 8
+// at which the worst layer's C exp(-N atanh(1/lamda')) is 3e-7, at least 64;
+// M = N/2, at least 32 (harmonic 4M - n, aliased onto n, then no larger than
+// the truncation).  Earths with every layer within 1/2.7 .. 3 and no strong
+// contrast under the top layer: M 32, N 64; layers at lamda 1/3: M 36, N 72;
+// 4: 40, 80; 1/4: 48, 96; 5: 52, 104; 6 and 1/5: 60, 120; 1/6: 76, 152;
+// 8: 80, 160; 10 and 1/8: 100, 200; 1/10: 124, 248; up to M 144, N 288 for a
+// lamda 1/10 cover 1e6 times more resistive than the layer below.  Measured
+// against M 192 N 320 in tools/polar/anisotropy_sweep.out.
 Options options_for(const Earth& earth);
 
 struct Result {
@@ -78,7 +83,7 @@ struct Result {
 // floating-point exception for a valid earth.
 std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& receivers, const Options& options);
 
-// The same at options_for(earth).
+// The same at options_for(earth), which refuses anisotropy beyond 0.1 .. 10.
 std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& receivers);
 
 }  // namespace csamt::polar

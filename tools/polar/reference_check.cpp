@@ -1,5 +1,5 @@
 // The polar integration against the independent isotropic solution of
-// tools/reference_isotropic.py (tests/accurate/fixtures/isotropic_reference.txt:
+// tools/reference_isotropic.py (tests/fixtures/isotropic_reference.txt:
 // TE/TM recursion, Gauss-Legendre panels and Wynn's epsilon in Python, converged
 // to ~1e-8): scaled errors of E and H (over the largest |E|, |H| of the dipole,
 // the larger of the two dipoles) and the polar path's own estimates, per model,
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
       {"three_layer", {{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}}},
       {"resistive_cover", {{1e-4, 200.0}, {1.0, 0.0}}},
       {"half_space", {{0.01, 0.0}}}};
-  std::ifstream in("tests/accurate/fixtures/isotropic_reference.txt");
+  std::ifstream in("tests/fixtures/isotropic_reference.txt");
   std::string line;
   std::printf("polar M %d N %d against tools/reference_isotropic.py\n", opt.directions, opt.orders);
   std::printf("%-16s %16s %9s %9s %9s %9s %9s\n", "model", "receiver", "f (Hz)", "E err", "H err", "E est", "H est");
