@@ -159,7 +159,7 @@ TEST(Anisotropic, StrongCoversConvergeAtTheChosenDirectionsAndOrders) {
       // in the static part and a basement that changed with the azimuth of k
       // these erred by 3.6e-5 (lamda 2) and 6e-5 (lamda 1/3), estimates short.
       {"lamda 2 cover, 1e-4 S/m over 1 S/m", {{1e-4, 2.0, 200.0}, {1.0, 1.0, 300.0}, {0.01, 1.0, 0.0}}, 32, 64},
-      {"lamda 1/3 cover, 1e-4 S/m over 1 S/m", {{1e-4, 1.0 / 3.0, 200.0}, {1.0, 1.0, 300.0}, {0.01, 1.0, 0.0}}, 36, 72},
+      {"lamda 1/3 cover, 1e-4 S/m over 1 S/m", {{1e-4, 1.0 / 3.0, 200.0}, {1.0, 1.0, 300.0}, {0.01, 1.0, 0.0}}, 40, 80},
   };
   const std::vector<pl::Receiver> rx{{0.0, 1500.0}, {300.0, 300.0}, {1000.0, 1000.0}, {5000.0, 0.0}, {-200.0, 1400.0}};
   for (const Case& c : cases) {
