@@ -387,11 +387,23 @@ HarmonicBound harmonic_bound(const std::vector<cplx>& s, std::size_t stride, int
       const int last = orders - ((orders - first) % 2 + 2) % 2;
       if (last < first) continue;
       const cplx* o = s.data() + static_cast<std::size_t>(c) * stride;
-      double tail = 0.0, alias = 0.0;
-      for (int n = first; n <= last; n += 2) {
+      // From the highest order down: the tail's factor q^(last - n) grows by
+      // 1/q^2 per step (eight steps), the aliasing factor q^(4M - 2n) falls by
+      // q^4 per step and is followed down to 1e-30; transforms below 1e-200
+      // (nothing of a field) are passed over, so no product underflows.
+      double tail = 0.0, alias = 0.0, t = 1.0;
+      const int lowest = std::max(0, 4 * directions - 2 * last);
+      double w = lowest * std::log(qe) > -69.0 ? std::pow(qe, lowest) : 0.0;
+      for (int n = last; n >= first; n -= 2) {
         const double a = std::abs(o[n]);
-        if (n >= last - 14) tail = std::max(tail, a * std::pow(qe, last - n));
-        alias += a * std::pow(qe, std::max(0, 4 * directions - 2 * n));
+        if (n >= last - 14) {
+          if (a > 1e-200) tail = std::max(tail, a * t);
+          t *= qe * qe;
+        }
+        if (w > 0.0 && a > 1e-200) alias += a * w;
+        if (4 * directions - 2 * n >= 0) w *= qe * qe * qe * qe;  // the exponent rises by 4 once positive
+        if (w < 1e-30) w = 0.0;
+        if (w == 0.0 && n < last - 14) break;
       }
       (k < 2 ? sum_e : sum_h) += (tail * tail_factor + alias) / (2.0 * pi);
     }
