@@ -3,7 +3,7 @@
 // 10 ohm m with lamda 1.5, 300 m over a 500 ohm m basement).
 //   BM_Grid/f                 one csamt::integrate evaluation at (1000, 500) m
 //   BM_Polar/f/M/N            one receiver at (1000, 500) m, M directions per quadrant, orders to N
-//                             (32/64 and 48/96 are what polar::options_for takes)
+//                             (32/64 is what polar::options_for takes on the example)
 //   BM_PolarProfile/f/M/N     50 receivers from (1000, 500) to (1000, 5000) m in one call
 //   BM_Ratio/f/M/N            grid time over polar time per evaluation, timed in the same iteration
 //   BM_Default/e/f/R          polar::fields at polar::options_for, R receivers (1: (1000, 500) m; 50: the

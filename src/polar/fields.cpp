@@ -78,8 +78,8 @@ TopLayer top_layer(const Earth& earth) {
 // less one image (the first image of a perfectly conducting layer below);
 // with r from the two layers' galvanic admittances it follows the cover's
 // images over a better conductor: under a cover 1e4 times more resistive than
-// the layer below, the one-image form left a remainder thousands of times the
-// field at 1-2 km whose filter error (some 1e-9 of its terms) reached 1e-5 ..
+// the layer below, the one-image form leaves a remainder thousands of times the
+// field at 1-2 km whose filter error (some 1e-9 of its terms) reaches 1e-5 ..
 // 2e-4 of E.  The true reflection depends on the azimuth of k for an
 // anisotropic cover; the constant r takes the geometric mean of its values
 // along x and y, and the kernels keep the difference.
@@ -214,7 +214,7 @@ class Harmonics {
       std::array<cplx, kernel_count> f = as_array(kk, inv_air);
       // The static kernel of the top layer as a half-space, taken out here and
       // added back in closed form (static_fields): what is left of the
-      // electric kernels no longer grows like k with the top layer's angular
+      // electric kernels does not grow like k with the top layer's angular
       // dependence, so few harmonics and no far tail remain.
       const double st = static_potential_kernel(top_, kx, ky);
       f[0] += kx * kx * st;
@@ -261,6 +261,9 @@ constexpr double product_floor = 0x1p-960;
 // w1 w2 for real factors, zero below the floor.
 double flushed(double w1, double w2) {
   if (w1 == 0.0 || w2 == 0.0) return 0.0;
+  // Both at least 2^-479: the exponents' sum is at least -958 (the common case, without ilogb).
+  constexpr double half_floor = 0x1p-479;
+  if (std::fabs(w1) >= half_floor && std::fabs(w2) >= half_floor) return w1 * w2;
   return std::ilogb(w1) + std::ilogb(w2) < -958 ? 0.0 : w1 * w2;
 }
 
@@ -340,9 +343,9 @@ hankel::FilterTable table(const OrderFilter& f) { return {f.x0, f.n, f.w, f.w}; 
 
 // Receivers with k0 r above this split off the branch point; below, it lies
 // where the filters' weights are small.  Against the independent isotropic
-// solution (tools/polar/reference_check.cpp) moving this from 1e-5 to 1e-3
-// changed the errors at k0 r = 2e-4 .. 7e-4 by at most 5e-10 of the fields
-// (as the Hankel path, hankel::split_threshold), and saves the inner nodes
+// solution (tools/polar/reference_check.cpp) the errors at k0 r = 2e-4 ..
+// 7e-4 with the threshold at 1e-3 and at 1e-5 differ by at most 5e-10 of the
+// fields (as the Hankel path, hankel::split_threshold); 1e-3 saves the inner nodes
 // of receivers within 48 km / f (f in Hz): all of them at 1 Hz out to 48 km.
 constexpr double split_threshold = 1.0e-3;
 

@@ -140,9 +140,9 @@ TEST(Anisotropic, ExampleModelConvergesInDirectionsAndOrders) {
 // takes for them, against 96 directions and orders 192 (the shared filters'
 // own error is what the isotropic test above and filter b bound): within 1e-6 of the
 // largest field of a dipole, with the estimate above the difference.  The
-// lamda 3 cover near the y axis is where the kernels once jumped (the layers
-// below dropped at 12/kr although its galvanic mode decays like ky/3): filters
-// a and b then differed by 0.12 of |E| at (0, 1500) m.  The lamda 4 and 1/4
+// lamda 3 cover near the y axis is where kernels that drop the layers below
+// 12/kr (although its galvanic mode decays like ky/3) jump: filters a and b
+// differ by 0.12 of |E| at (0, 1500) m with such kernels.  The lamda 4 and 1/4
 // covers need more than M 32 and N 64 (1.6e-4 there).
 TEST(Anisotropic, StrongCoversConvergeAtTheChosenDirectionsAndOrders) {
   struct Case {
