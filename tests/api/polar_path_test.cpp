@@ -190,7 +190,7 @@ TEST(PolarPath, EstimatesBoundTheErrorOfFieldsZAndTipper) {
     const csamt1d::Response r = csamt1d::evaluate(m, c.x, c.y, c.f);
     ASSERT_EQ(r.integration, I::polar);
     const csamt::Earth earth(records(m), c.f);
-    const auto fine = csamt::polar::fields(earth, {{c.x, c.y}}, {64, csamt::polar::order_filter_max_order()});
+    const auto fine = csamt::polar::fields(earth, {{c.x, c.y}}, {64, 112});
     expect_bounded(r, ten(fine[0].fields));
     // Within the targets: E and H of each dipole within 1e-6 (1e-5 above
     // 1 kHz) of that dipole's largest |E|, |H|, and the estimate (at least
@@ -223,7 +223,7 @@ TEST(PolarPath, StronglyAnisotropicCoverAgainstRefinedRunAndAccurateIntegration)
   const csamt::Earth earth(records(m), f);
   {
     const csamt1d::Response r = csamt1d::evaluate(m, 6928, 4000, f, nullptr, I::polar);
-    const auto fine = csamt::polar::fields(earth, {{6928, 4000}}, {64, csamt::polar::order_filter_max_order()});
+    const auto fine = csamt::polar::fields(earth, {{6928, 4000}}, {64, 112});
     expect_bounded(r, ten(fine[0].fields));
   }
   {
