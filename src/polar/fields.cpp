@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -438,12 +438,12 @@ void check(const Earth& earth) {
   for (int m = 1; m <= earth.layer_count(); ++m) {
     const double lamda = earth.layer(m).anisotropy;
     if (!(lamda >= min_anisotropy && lamda <= max_anisotropy)) {
-      char buf[256];
-      std::snprintf(buf, sizeof buf,
-                    "polar: layer %d has anisotropy %.17g; the polar integration is measured to converge for "
-                    "anisotropy 0.1 .. 10 only",
-                    m, lamda);
-      throw std::invalid_argument(buf);
+      // The anisotropy as its shortest round-trip decimal text.
+      char text[32];
+      const std::to_chars_result end = std::to_chars(text, text + sizeof text, lamda);
+      throw std::invalid_argument("polar: layer " + std::to_string(m) + " has anisotropy " +
+                                  std::string(text, end.ptr) +
+                                  "; the polar integration is measured to converge for anisotropy 0.1 .. 10 only");
     }
   }
 }
