@@ -243,9 +243,11 @@ class Harmonics {
 };
 
 // J_n(x) for x >= 0 without floating-point exceptions: zero where it lies
-// below 1e-200 by its leading term (x/2)^n / n! (an upper bound for x < 1).
+// below 1e-200 by its leading term (x/2)^n / n!, an upper bound of |J_n(x)|
+// for every real x and n >= 0 (and, at orders 100 .. 320 and x well below n,
+// where std::cyl_bessel_j underflows inside).
 double bessel_jn(int n, double x) {
-  if (n > 0 && x < 1.0) {
+  if (n > 0) {
     if (x == 0.0) return 0.0;
     const double log_lead = n * std::log(0.5 * x) - std::lgamma(n + 1.0);
     if (log_lead < -460.0) return 0.0;

@@ -342,8 +342,14 @@ TEST(Traps, NoFloatingPointExceptionOnValidEarths) {
   std::size_t count = 0;
   for (const auto& e : earths)
     for (double f : {1e-4, 1.0, 1e4}) count += pl::fields(csamt::Earth(layer_model(e), f), rx, {8, 16}).size();
+  // At the defaults, with the harmonic bound of the estimate: the slowest
+  // decay per order (lamda 10, 1/10) and nearly none (lamda 1.0001: ratio 0.007).
+  const std::vector<std::vector<std::array<double, 3>>> strong{
+      {{0.01, 10.0, 200.0}, {0.1, 1.0, 0.0}}, {{1e-5, 0.1, 200.0}, {1.0, 1.0, 0.0}}, {{0.01, 1.0001, 0.0}}};
+  for (const auto& e : strong)
+    for (double f : {1e-4, 1e4}) count += pl::fields(csamt::Earth(layer_model(e), f), rx).size();
   fedisableexcept(FE_ALL_EXCEPT);
-  EXPECT_EQ(count, earths.size() * 3 * rx.size());
+  EXPECT_EQ(count, (earths.size() + strong.size()) * 2 * rx.size() + earths.size() * rx.size());
 }
 
 }  // namespace
