@@ -120,8 +120,8 @@ TEST(Mirror, HorizontallyIsotropicEarthIsSymmetricInTheLineXEqualsY) {
 
 // The example's anisotropic middle layer (lamda 1.5): doubling the directions
 // and the orders moves the fields by no more than 5e-7 (measured 1.3e-7: the harmonics of a
-// lamda 1.5 layer below an isotropic cover decay fast; with least-squares
-// filters off by 1e-5 .. 8e-3 at orders 16-25 this moved by 3.7e-6).
+// lamda 1.5 layer below an isotropic cover decay fast; filters off by 1e-5 ..
+// 8e-3 at orders 16-25 move it by 3.7e-6).
 TEST(Anisotropic, ExampleModelConvergesInDirectionsAndOrders) {
   const std::vector<std::array<double, 3>> layers{{0.01, 1.0, 500.0}, {0.1, 1.5, 300.0}, {0.002, 1.0, 0.0}};
   for (double f : {1e3, 1e-2}) {
