@@ -12,9 +12,10 @@
 //   V(x, y) = sum_n w_n V_h(x, y, n d),  w_0 = 1,  w_n = (r - 1) r^(n-1),
 //   V_h(x, y, z) = 1 / (2 pi sqrt(sx sy sz) sqrt(x^2/sx + y^2/sy + z^2/sz)),
 // the potential of a point current in the cover's whole space at depth z.
-// The weights add to zero, so V^ vanishes like k d / (1 - r) below 1/d: the
-// kernels at small k, which the deeper layers set, keep their own angular
-// dependence, and at k d >> 1 V^ is the cover's half-space potential.
+// The weights add to zero, so V^ tends to d / ((1 - r) sz) below 1/d and the
+// subtracted kernels k_a k_b V^ vanish like k^2 there: the kernels at small k,
+// which the deeper layers set, keep their own angular dependence; at k d >> 1
+// V^ is the cover's half-space potential 1/(sqrt(sz) kappa).
 //
 // The reflection r = min(0, (a1 - a2) / (a1 + a2)) of the two top layers'
 // galvanic admittances a = (sz^2 sx sy)^(1/4) (the geometric mean of
@@ -37,7 +38,7 @@
 // image for r from 0 to -1 + 2e-6 and rho from 0.3 d to 300 d; stopping at
 // 16 + 4 rho/d instead left 1e-9 of it at rho <= d for every r < 0.  static_image_sum is that sum over whatever one image contributes
 // (the polar path: d^2 V_h / dx_a dx_b in space; the Hankel path: the closed
-// transforms of k^2 E^n / (sigma k)).
+// transforms of its TM kernel's share (k / sigma) E^n).
 #pragma once
 
 #include <algorithm>
