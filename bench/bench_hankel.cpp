@@ -20,20 +20,26 @@
 #include <vector>
 
 #include "csamt1d/csamt1d.hpp"
+#include "earth/earth.hpp"
 #include "hankel/hankel.hpp"
 
 namespace {
 
 namespace hk = csamt::hankel;
 
-const std::vector<hk::Layer> earth{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
+const std::vector<csamt::Layer> layers{{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}};
+
+// The Hankel path at one frequency, the earth value formed in the call as the API does.
+std::vector<hk::Result> hankel_fields(double f, const std::vector<hk::Receiver>& rx) {
+  return hk::fields(csamt::Earth(layers, f), rx);
+}
 const double sweep[9] = {1e4, 1e3, 1e2, 1e1, 1.0, 1e-1, 1e-2, 1e-3, 1e-4};
 
 csamt1d::Model grid_model() { return csamt1d::Model({{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}); }
 
 void BM_HankelSweep(benchmark::State& state) {
   for (auto _ : state)
-    for (double f : sweep) benchmark::DoNotOptimize(hk::fields(earth, f, {{1000.0, 1000.0}}));
+    for (double f : sweep) benchmark::DoNotOptimize(hankel_fields(f, {{1000.0, 1000.0}}));
   state.SetItemsProcessed(state.iterations() * 9);
 }
 BENCHMARK(BM_HankelSweep)->Unit(benchmark::kMillisecond);
@@ -55,7 +61,7 @@ void BM_HankelProfile(benchmark::State& state) {
   std::vector<hk::Receiver> rx;
   for (int i = 0; i < n; ++i) rx.push_back({1000.0, n == 1 ? 500.0 : 500.0 + 4500.0 * i / (n - 1)});
   const double f = frequency(static_cast<int>(state.range(1)));
-  for (auto _ : state) benchmark::DoNotOptimize(hk::fields(earth, f, rx));
+  for (auto _ : state) benchmark::DoNotOptimize(hankel_fields(f, rx));
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_HankelProfile)->Args({1, 0})->Args({50, 0})->Args({1, 1})->Args({50, 1})->Unit(benchmark::kMicrosecond);
@@ -75,9 +81,9 @@ void BM_HankelShareRatio(benchmark::State& state) {
   double t1 = 0.0, t50 = 0.0;
   for (auto _ : state) {
     const auto a = clock::now();
-    benchmark::DoNotOptimize(hk::fields(earth, f, one));
+    benchmark::DoNotOptimize(hankel_fields(f, one));
     const auto b = clock::now();
-    benchmark::DoNotOptimize(hk::fields(earth, f, fifty));
+    benchmark::DoNotOptimize(hankel_fields(f, fifty));
     const auto c = clock::now();
     t1 += std::chrono::duration<double>(b - a).count();
     t50 += std::chrono::duration<double>(c - b).count();
@@ -107,7 +113,7 @@ void BM_Ratio(benchmark::State& state) {
     const auto t0 = clock::now();
     benchmark::DoNotOptimize(csamt1d::fields(m, 1000.0, 1000.0, f));
     const auto t1 = clock::now();
-    for (int k = 0; k < 20; ++k) benchmark::DoNotOptimize(hk::fields(earth, f, {{1000.0, 1000.0}}));
+    for (int k = 0; k < 20; ++k) benchmark::DoNotOptimize(hankel_fields(f, {{1000.0, 1000.0}}));
     const auto t2 = clock::now();
     grid += std::chrono::duration<double>(t1 - t0).count();
     hankel += std::chrono::duration<double>(t2 - t1).count() / 20.0;

@@ -113,14 +113,6 @@ struct EstimatedFields {
   TensorErrors tensor_errors;
 };
 
-std::vector<csamt::hankel::Layer> hankel_layers(const Model& model) {
-  std::vector<csamt::hankel::Layer> out;
-  for (const Layer& l : model.layers()) out.push_back({l.sigma, l.thickness});
-  return out;
-}
-
-DipoleFields to_api(const csamt::hankel::DipoleFields& d) { return {d.ex, d.ey, d.hx, d.hy, d.hz}; }
-
 // Scaled estimates (of the largest |E| or |H| of a dipole, as the Hankel and
 // the polar path return them) as absolute bounds of every component of that
 // dipole, and their propagation to the tensor and the tipper.
@@ -139,7 +131,7 @@ EstimatedFields from_scaled(const Fields& fields, double error_e, double error_h
 }
 
 EstimatedFields from_hankel(const csamt::hankel::Result& h) {
-  return from_scaled({to_api(h.x_dipole), to_api(h.y_dipole)}, h.error_e, h.error_h);
+  return from_scaled(h.fields, h.error_e, h.error_h);
 }
 
 EstimatedFields from_polar(const csamt::polar::Result& p) {
@@ -184,7 +176,7 @@ void require_hankel(const Model& model, double x, double y, double freq) {
 
 EstimatedFields unchecked_hankel(const Model& model, double x, double y, double freq) {
   require_hankel(model, x, y, freq);
-  return from_hankel(csamt::hankel::fields(hankel_layers(model), freq, {{x, y}})[0]);
+  return from_hankel(csamt::hankel::fields(csamt::Earth(model.layers(), freq), {{x, y}})[0]);
 }
 
 Fields chosen_fields(const Model& model, double x, double y, double freq, std::ostream* messages,
@@ -455,9 +447,7 @@ std::vector<Response> evaluate(const Model& model, const std::vector<Point>& rec
   };
 
   shared(on_hankel, Integration::hankel, [&](const std::vector<Point>& points) {
-    std::vector<csamt::hankel::Receiver> rcv;
-    for (const Point& p : points) rcv.push_back({p.x, p.y});
-    const auto h = csamt::hankel::fields(hankel_layers(model), freq, rcv);
+    const auto h = csamt::hankel::fields(csamt::Earth(model.layers(), freq), points);
     std::vector<EstimatedFields> es;
     for (const auto& one : h) es.push_back(from_hankel(one));
     return es;

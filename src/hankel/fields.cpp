@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -401,24 +402,22 @@ void add_to(Sums& s, const double_pair* acc) {
 }
 
 
-struct Pair {
-  DipoleFields x, y;
-};
+using Pair = csamt1d::Fields;
 
 // Fields from the sums: the 1/(2 pi), the closed-form parts, and the azimuthal
 // factors of kx/kr and ky/kr (cos^2, sin^2, sin cos of the wavevector's angle
 // go over into J0 and J1 / (k r) terms of the receiver's azimuth).
-// img0, img1: the image series of the top layer at r (LayeredEarth::image_transforms).
-Pair assemble(const Sums& s, const LayeredEarth& earth, double r, double c, double sn, double img0, double img1) {
+// st0, st1: the static TM part at r (LayeredEarth::static_transforms).
+Pair assemble(const Sums& s, const LayeredEarth& earth, double r, double c, double sn, cplx st0, cplx st1) {
   const double inv2pi = 1.0 / (2.0 * pi);
   const cplx sy = earth.sigma1() + earth.y0();
   const cplx qinf = earth.y0() / sy;
-  const double r2 = r * r, r3 = r2 * r;
+  const double r2 = r * r;
 
   const cplx i0te = s.s0[0] * inv2pi;
   const cplx i1te = s.s1[0] * inv2pi;
-  const cplx i0tm = s.s0[1] * inv2pi - 1.0 / (2.0 * pi * sy * r3) + img0;
-  const cplx i1tm = s.s1[1] * inv2pi + 1.0 / (2.0 * pi * sy * r2) + img1;
+  const cplx i0tm = s.s0[1] * inv2pi + st0;
+  const cplx i1tm = s.s1[1] * inv2pi + st1;
   const cplx i0q1 = s.s0[2] * inv2pi;
   const cplx i1q1 = s.s1[2] * inv2pi + 1.0 / (4.0 * pi * r);
   const cplx i0q2 = s.s0[3] * inv2pi;
@@ -444,8 +443,7 @@ Pair assemble(const Sums& s, const LayeredEarth& earth, double r, double c, doub
 
 bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
-void validate(const std::vector<Layer>& layers, double freq, const std::vector<Receiver>& receivers) {
-  if (layers.empty()) refuse("the earth needs at least one layer (the basement)");
+void validate(std::span<const Layer> layers, double freq, const std::vector<Receiver>& receivers) {
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     if (!within(layers[i].sigma, 1e-8, 1e6)) refuse("the conductivity of layer " + n + " is not in [1e-8, 1e6] S/m");
@@ -465,17 +463,12 @@ void validate(const std::vector<Layer>& layers, double freq, const std::vector<R
 
 }  // namespace
 
-std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const std::vector<Receiver>& receivers) {
-  validate(layers, freq, receivers);
+std::vector<Result> fields(const Earth& earth_value, const std::vector<Receiver>& receivers) {
+  const double freq = earth_value.frequency();
+  validate(earth_value.layers(), freq, receivers);
   std::vector<Result> out(receivers.size());
   if (receivers.empty()) return out;
-
-  std::vector<double> sigma, thickness;
-  for (std::size_t i = 0; i < layers.size(); ++i) {
-    sigma.push_back(layers[i].sigma);
-    if (i + 1 < layers.size()) thickness.push_back(layers[i].thickness);
-  }
-  const LayeredEarth earth(sigma, thickness, freq);
+  const LayeredEarth earth(earth_value.layers(), freq);
   const FilterPair& fa = filter_a();
   const FilterPair& fb = filter_b();
   const double target = freq <= 1000.0 ? 1e-6 : 1e-5;  // scaled field error
@@ -573,14 +566,13 @@ std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const 
       add_to(sa, acc_a);
       add_to(sb, acc_b);
     }
-    // The image series is exact and the same for both evaluations: summed once.
-    double img0 = 0.0, img1 = 0.0;
-    earth.image_transforms(r, img0, img1);
+    // The static part is the same for both evaluations: summed once.
+    cplx st0, st1;
+    earth.static_transforms(r, st0, st1);
     const auto evaluate = [&](const Sums& ta, const Sums& tb, Result& e) {
-      const Pair a = assemble(ta, earth, r, c, sn, img0, img1);
-      const Pair b = assemble(tb, earth, r, c, sn, img0, img1);
-      e.x_dipole = a.x;
-      e.y_dipole = a.y;
+      const Pair a = assemble(ta, earth, r, c, sn, st0, st1);
+      const Pair b = assemble(tb, earth, r, c, sn, st0, st1);
+      e.fields = {a.x, a.y};
       // Twice the difference: the two evaluations are independent and of like
       // accuracy, so their difference alone can fall short of a's error.
       e.error_e = 2.0 * std::max(scaled_difference_e(a.x, b.x), scaled_difference_e(a.y, b.y));

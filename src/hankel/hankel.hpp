@@ -44,37 +44,31 @@
 #include <vector>
 
 #include "common/complex.hpp"
+#include "csamt1d/csamt1d.hpp"
+#include "earth/earth.hpp"
 
 namespace csamt::hankel {
 
-struct Layer {
-  double sigma;      // S/m
-  double thickness;  // m; not read for the last layer (the basement)
-};
-
-struct Receiver {
-  double x, y;  // m
-};
-
-struct DipoleFields {
-  cplx ex, ey, hx, hy, hz;
-};
+using Receiver = csamt1d::Point;  // m
+using DipoleFields = csamt1d::DipoleFields;
 
 struct Result {
-  DipoleFields x_dipole, y_dipole;
+  csamt1d::Fields fields;   // of the x- and of the y-directed dipole
   double error_e, error_h;  // scaled error estimates, see above
 };
 
-// Valid ranges (std::invalid_argument otherwise, naming the value): at least
-// one layer; each sigma finite in [1e-8, 1e6] S/m; each thickness above the
-// basement finite in [1e-3, 1e6] m; freq finite in [1e-6, 1e6] Hz; each
-// receiver finite with 1e-2 m <= sqrt(x^2 + y^2) <= 1e6 m.  Within them no
-// floating-point exception is raised.  Accuracy (tools/hankel_filter/README.md,
-// measured against an independent reference): 1e-6 of the largest field of a
-// dipole up to 1 kHz and 1e-5 up to 10 kHz, for receivers from 0.5 m to 50 km
-// and 1e-4 Hz to 10 kHz, on a half-space, a three-layer earth, a conductive
-// cover (0.5 S/m, 20 m over 1e-3 S/m) and a resistive cover (1e-4 S/m, 50 m
-// over 1 S/m); where the estimate exceeds the target it says so.
-std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const std::vector<Receiver>& receivers);
+// The earth's layers and frequency are read (anisotropy is not: the caller
+// has checked that every layer is isotropic).  Valid ranges
+// (std::invalid_argument otherwise, naming the value): each sigma finite in
+// [1e-8, 1e6] S/m; each thickness above the basement finite in [1e-3, 1e6] m;
+// the frequency finite in [1e-6, 1e6] Hz; each receiver finite with 1e-2 m <=
+// sqrt(x^2 + y^2) <= 1e6 m.  Within them no floating-point exception is
+// raised.  Accuracy (tools/hankel_filter/README.md, measured against an
+// independent reference): 1e-6 of the largest field of a dipole up to 1 kHz
+// and 1e-5 up to 10 kHz, for receivers from 0.5 m to 50 km and 1e-4 Hz to
+// 10 kHz, on a half-space, a three-layer earth, a conductive cover (0.5 S/m,
+// 20 m over 1e-3 S/m) and a resistive cover (1e-4 S/m, 50 m over 1 S/m);
+// where the estimate exceeds the target it says so.
+std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& receivers);
 
 }  // namespace csamt::hankel

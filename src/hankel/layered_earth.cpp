@@ -1,12 +1,30 @@
 #include "hankel/layered_earth.hpp"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
 namespace csamt::hankel {
 
-LayeredEarth::LayeredEarth(std::vector<double> sigma, std::vector<double> thickness, double freq)
-    : sigma_(std::move(sigma)), thickness_(std::move(thickness)) {
+namespace {
+
+std::vector<csamt1d::Layer> as_layers(const std::vector<double>& sigma, const std::vector<double>& thickness) {
+  std::vector<csamt1d::Layer> out;
+  for (std::size_t i = 0; i < sigma.size(); ++i) out.push_back({sigma[i], 1.0, i < thickness.size() ? thickness[i] : 0.0});
+  return out;
+}
+
+}  // namespace
+
+LayeredEarth::LayeredEarth(const std::vector<double>& sigma, const std::vector<double>& thickness, double freq)
+    : LayeredEarth(std::span<const csamt1d::Layer>(as_layers(sigma, thickness)), freq) {}
+
+LayeredEarth::LayeredEarth(std::span<const csamt1d::Layer> layers, double freq)
+    : cover_(transform::static_cover(layers)) {
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    sigma_.push_back(layers[i].sigma);
+    if (i + 1 < layers.size()) thickness_.push_back(layers[i].thickness);
+  }
   omega_ = 2.0 * pi * freq;
   k0sq_ = omega_ * omega_ * mu0 * eps0;
   k0_ = std::sqrt(k0sq_);
@@ -14,11 +32,6 @@ LayeredEarth::LayeredEarth(std::vector<double> sigma, std::vector<double> thickn
   zeta_ = cplx(0.0, -omega_ * mu0);
   ksq_.reserve(sigma_.size());
   for (double s : sigma_) ksq_.emplace_back(0.0, omega_ * mu0 * s);
-  if (sigma_.size() >= 2 && sigma_[0] < sigma_[1]) {
-    gamma_ = (sigma_[1] - sigma_[0]) / (sigma_[1] + sigma_[0]);
-    const double need = 39.2 / -std::log(gamma_);  // Gamma^N < 1e-17
-    images_ = need > 5000.0 ? 5000 : static_cast<int>(std::ceil(need));
-  }
 }
 
 cplx LayeredEarth::air_u0(double k) const {
@@ -58,28 +71,20 @@ cplx attenuation(cplx u, double h) {
 
 }  // namespace
 
-void LayeredEarth::image_transforms(double r, double& i0, double& i1) const {
-  i0 = 0.0;
-  i1 = 0.0;
-  if (images_ == 0) return;
-  // int k^2 e^(-a k) J0(k r) dk = (2 a^2 - r^2)/(r^2 + a^2)^(5/2),
-  // int k e^(-a k) J1(k r) dk = r/(r^2 + a^2)^(3/2), a = 2 n h_1.
+void LayeredEarth::static_transforms(double r, cplx& i0, cplx& i1) const {
   const double r2 = r * r;
-  double p = 1.0;
-  double s0 = 0.0, s1 = 0.0;
-  for (int n = 1; n <= images_; ++n) {
-    p *= -gamma_;
-    if (std::fabs(p) < 1e-17) break;
-    const double a = 2.0 * n * thickness_[0];
-    const double q = r2 + a * a;
-    // One division per image: t = q^(-5/2).
+  // Image at depth z: (2 z^2 - r^2) q^(-5/2) and q^(-3/2) (times r), q = r^2 + z^2.
+  const std::array<double, 2> s = transform::static_image_sum<2>(cover_, r, [r2](double z) {
+    const double q = r2 + z * z;
     const double t = 1.0 / (q * q * std::sqrt(q));
-    s0 += p * (2.0 * a * a - r2) * t;
-    s1 += p * q * t;
-  }
-  const double f = 2.0 / (sigma_.front() * 2.0 * pi);
-  i0 = f * s0;
-  i1 = f * s1 * r;
+    return std::array<double, 2>{(2.0 * z * z - r2) * t, q * t};
+  });
+  const double s1 = sigma_.front();
+  const double f = 1.0 / (2.0 * pi * s1);
+  // 1/(sigma_1 + y0) - 1/sigma_1 = -y0 / (sigma_1 (sigma_1 + y0)); int k^2 J0 = -1/r^3, int k J1 = 1/r^2.
+  const cplx air = -y0_ / (s1 * (s1 + y0_)) / (2.0 * pi);
+  i0 = f * s[0] - air / (r2 * r);
+  i1 = f * s[1] * r + air / r2;
 }
 
 cplx LayeredEarth::tm_impedance(double k) const {
@@ -141,18 +146,9 @@ Kernels LayeredEarth::kernels(double k, cplx u0) const {
   const cplx sy = s1 + y0_;
   const cplx inv_dsy = quot(1.0, d * sy);
   out.gtm = (u0 * sz_minus_k - y0_ * zhat * k_minus_u0) * inv_dsy;
-  if (images_ > 0) {
-    // (k/sigma_1) 2 q (1 - q^N)/(1 - q), q = -Gamma e^(-2 h_1 k); terms below
-    // e^-40 of the leading one are dropped rather than taken into the
-    // subnormal range.
-    const double x = 2.0 * thickness_[0] * k;
-    if (x < 50.0) {
-      const double q = -gamma_ * std::exp(-x);
-      const double log_qn = images_ * (std::log(gamma_) - x);
-      const double qn = log_qn < -40.0 ? 0.0 : (images_ % 2 == 0 ? 1.0 : -1.0) * std::exp(log_qn);
-      out.gtm -= (k / s1) * 2.0 * q * (1.0 - qn) / (1.0 - q);
-    }
-  }
+  // The static kernel's images beyond the first (the first, k / sigma_1,
+  // is in k / (sigma_1 + y0) above): zero where E < e^-50.
+  out.gtm -= k2 * transform::static_kernel_images(cover_, k, 0.0);
   out.q2 = y0_ * (sz_minus_k + k_minus_u0) * inv_dsy;
   return out;
 }

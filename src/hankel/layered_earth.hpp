@@ -24,17 +24,20 @@
 //
 // The kernels here are what is left after the parts that do not decay at large
 // k are taken out (they are transformed in closed form):
-//   G_tm -> k / (sigma_1 + y0)   (the static field of the top layer against the air)
-//           + S(k) - k/sigma_1   (when the top layer is the more resistive: the static
-//                                 kernel of the top two layers by its first N images)
-//   Q1   -> 1/2,   Q2 -> y0 / (sigma_1 + y0),   k^2 / (u0 + u^) -> k / 2,
+//   G_tm -> k^2 V^ + k (1/(sigma_1 + y0) - 1/sigma_1)   (the static field of the
+//           top layer and its images, transform/static_part.hpp, isotropic:
+//           k^2 V^ = (k/sigma_1) (1 - E)/(1 - r E), E = exp(-2 h_1 k); and the
+//           air's share of the surface admittance)
 // and the differences are formed without cancellation (k - u = k_n^2/(k + u)).
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "common/complex.hpp"
 #include "common/constants.hpp"
+#include "csamt1d/csamt1d.hpp"
+#include "transform/static_part.hpp"
 
 namespace csamt::hankel {
 
@@ -42,39 +45,40 @@ namespace csamt::hankel {
 // four and J1 of all five.
 struct Kernels {
   cplx gte;  // G_te
-  cplx gtm;  // G_tm - k / (sigma_1 + y0) - (S(k) - k / sigma_1)
+  cplx gtm;  // G_tm - k^2 V^ - k (1/(sigma_1 + y0) - 1/sigma_1)
   cplx q1;   // Q1 - 1/2
   cplx q2;   // Q2 - y0 / (sigma_1 + y0)
   cplx hz;   // k (k / (u0 + u^) - 1/2)
 };
 
-// An isotropic layered earth at one frequency.  sigma[n] in S/m, thickness[n]
-// in m for the layers above the basement (thickness.size() == sigma.size() - 1).
+// An isotropic layered earth at one frequency: the layers top first, the
+// basement last (sigma in S/m, thickness in m above the basement; anisotropy
+// is not read: the caller has checked that every layer is isotropic).
 class LayeredEarth {
  public:
-  LayeredEarth(std::vector<double> sigma, std::vector<double> thickness, double freq);
+  LayeredEarth(std::span<const csamt1d::Layer> layers, double freq);
+  // The same from the conductivities and the thicknesses above the basement
+  // (thickness.size() == sigma.size() - 1).
+  LayeredEarth(const std::vector<double>& sigma, const std::vector<double>& thickness, double freq);
 
   double omega() const { return omega_; }
   double k0() const { return k0_; }
   double sigma1() const { return sigma_.front(); }
   cplx y0() const { return y0_; }
 
-  // Under a resistive top layer the kernel is far below k / sigma_1 at the
-  // wavenumbers that make the fields of distant receivers, and changes on the
-  // scale 1/h_1 where the filter weights of those receivers are small: k /
-  // sigma_1 alone would leave a remainder whose transform cancels against the
-  // closed form by orders of magnitude.  There the static kernel of the top two
-  // layers (the second taken as a half-space) is subtracted as well, by its
-  // images,
-  //   S(k) = (k/sigma_1) [1 + 2 sum_{n=1..N} (-Gamma)^n exp(-2 n h_1 k)],
-  //   Gamma = (sigma_2 - sigma_1)/(sigma_2 + sigma_1),
-  // with N = min(5000, the count for Gamma^N < 1e-17); what is left has its
-  // features below k ~ 1/(2 N h_1), where the filters are at their best.
-  // Returns the transforms of S - k/sigma_1 at offset r, with the 1/(2 pi):
-  //   i0 = int k (S - k/sigma_1) J0 dk / (2 pi),  i1 = int (S - k/sigma_1) J1 dk / (2 pi),
-  // both zero when no images are used.
-  void image_transforms(double r, double& i0, double& i1) const;
-  int image_count() const { return images_; }
+  // The transforms of the static TM kernel taken out of G_tm at offset r,
+  // with the 1/(2 pi):
+  //   i0 = int k K J0(k r) dk / (2 pi),  i1 = int K J1(k r) dk / (2 pi),
+  //   K = k^2 V^ + k (1/(sigma_1 + y0) - 1/sigma_1),
+  // V^ by its images (transform::static_image_sum), each in closed form:
+  //   int k^2 e^(-z k) J0(k r) dk = (2 z^2 - r^2)/(r^2 + z^2)^(5/2),
+  //   int k e^(-z k) J1(k r) dk = r/(r^2 + z^2)^(3/2).
+  // Under a resistive cover V^ follows the kernel to well below k / sigma_1
+  // at the wavenumbers that make the fields of distant receivers, so the
+  // remainder is small where the filters read it and its transform does not
+  // cancel against the closed form by orders of magnitude.
+  void static_transforms(double r, cplx& i0, cplx& i1) const;
+  const transform::StaticCover& cover() const { return cover_; }
 
   // The air's vertical wavenumber on the radiating branch.
   cplx air_u0(double k) const;
@@ -96,8 +100,7 @@ class LayeredEarth {
   double k0_;
   cplx y0_;
   cplx zeta_;  // -i omega mu0
-  double gamma_ = 0.0;  // static TM reflection of the top layer's base
-  int images_ = 0;
+  transform::StaticCover cover_;
 };
 
 }  // namespace csamt::hankel

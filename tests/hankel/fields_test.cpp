@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "csamt1d/csamt1d.hpp"
+#include "earth/earth.hpp"
 #include "synthesis/closed_forms.hpp"
 #include "hankel/hankel.hpp"
+#include "polar/polar.hpp"
+#include "transform/error_measures.hpp"
 #include "reference_cases.hpp"
 
 namespace {
@@ -27,8 +30,21 @@ using csamt1d::pi;
 double max_e(const hk::DipoleFields& d) { return std::max(std::abs(d.ex), std::abs(d.ey)); }
 double max_h(const hk::DipoleFields& d) { return std::max({std::abs(d.hx), std::abs(d.hy), std::abs(d.hz)}); }
 
-hk::Result one(const std::vector<hk::Layer>& layers, double f, double x, double y) {
-  return hk::fields(layers, f, {{x, y}}).front();
+// Isotropic layers as (sigma in S/m, thickness in m) pairs, top first; the
+// basement's thickness is not read.
+struct Iso {
+  double sigma, thickness;
+};
+using Layers = std::vector<Iso>;
+
+std::vector<hk::Result> run(const Layers& layers, double f, const std::vector<hk::Receiver>& rx) {
+  std::vector<csamt1d::Layer> l;
+  for (const Iso& i : layers) l.push_back({i.sigma, 1.0, i.thickness});
+  return hk::fields(csamt::Earth(l, f), rx);
+}
+
+hk::Result one(const Layers& layers, double f, double x, double y) {
+  return run(layers, f, {{x, y}}).front();
 }
 
 // Ex, Ey, Hz of both dipoles on a 100 ohm m half-space, at and below 1 Hz where
@@ -36,7 +52,7 @@ hk::Result one(const std::vector<hk::Layer>& layers, double f, double x, double 
 // 1e-8 of the fields; offsets from 0.5 m to 50 km, on and off the axes.
 TEST(HalfSpace, MatchesTheQuasiStaticClosedForms) {
   const double sigma = 0.01;
-  const std::vector<hk::Layer> earth{{sigma, 0.0}};
+  const Layers earth{{sigma, 0.0}};
   for (double f : {1.0, 1e-2, 1e-4})
     for (double r : {0.5, 1.0, 30.0, 1000.0, 8000.0, 20000.0, 50000.0})
       for (double az_deg : {0.0, 17.0, 45.0, 72.0, 90.0, 200.0}) {
@@ -49,11 +65,11 @@ TEST(HalfSpace, MatchesTheQuasiStaticClosedForms) {
         const closed_form::Surface cx = closed_form::x_dipole(sigma, f, x, y);
         const closed_form::Surface cy = closed_form::y_dipole(sigma, f, x, y);
         const std::string at = "f " + std::to_string(f) + " r " + std::to_string(r) + " az " + std::to_string(az_deg);
-        const double ex = max_e(res.x_dipole), ey = max_e(res.y_dipole);
-        const double hx = max_h(res.x_dipole), hy = max_h(res.y_dipole);
-        const double errors[6] = {std::abs(res.x_dipole.ex - cx.ex) / ex, std::abs(res.x_dipole.ey - cx.ey) / ex,
-                                  std::abs(res.y_dipole.ex - cy.ex) / ey, std::abs(res.y_dipole.ey - cy.ey) / ey,
-                                  std::abs(res.x_dipole.hz - cx.hz) / hx, std::abs(res.y_dipole.hz - cy.hz) / hy};
+        const double ex = max_e(res.fields.x), ey = max_e(res.fields.y);
+        const double hx = max_h(res.fields.x), hy = max_h(res.fields.y);
+        const double errors[6] = {std::abs(res.fields.x.ex - cx.ex) / ex, std::abs(res.fields.x.ey - cx.ey) / ex,
+                                  std::abs(res.fields.y.ex - cy.ex) / ey, std::abs(res.fields.y.ey - cy.ey) / ey,
+                                  std::abs(res.fields.x.hz - cx.hz) / hx, std::abs(res.fields.y.hz - cy.hz) / hy};
         for (int i = 0; i < 6; ++i) {
           EXPECT_LT(errors[i], 5e-7) << at << ", component " << i;
           // The estimate bounds the error where the air's displacement current,
@@ -79,7 +95,7 @@ TEST(HalfSpace, MatchesTheQuasiStaticClosedForms) {
 TEST(DcLimit, BiotSavartOverAnyLayeringAndTheGroundedDipoleOverAHalfSpace) {
   const double f = 1e-6;
   const double delta = std::sqrt(2.0 / (2.0 * csamt1d::pi * f * csamt1d::mu0 * 1.0));
-  const std::vector<std::vector<hk::Layer>> earths{
+  const std::vector<Layers> earths{
       {{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}}, {{1e-4, 50.0}, {1.0, 0.0}}, {{0.05, 0.0}}};
   for (const auto& earth : earths)
     for (double r : {3.0, 400.0, 9000.0})
@@ -88,11 +104,11 @@ TEST(DcLimit, BiotSavartOverAnyLayeringAndTheGroundedDipoleOverAHalfSpace) {
         const hk::Result res = one(earth, f, r * c, r * s);
         const double tol = 5e-7 + 4.0 * (r / delta) * (r / delta);
         const double b = 1.0 / (4.0 * pi * r * r);
-        const hk::DipoleFields& d = res.x_dipole;
+        const hk::DipoleFields& d = res.fields.x;
         EXPECT_NEAR(d.hx.real(), -2.0 * s * c * b, tol * b);
         EXPECT_NEAR(d.hy.real(), (c * c - s * s) * b, tol * b);
         EXPECT_NEAR(d.hz.real(), s * b, tol * b);
-        const hk::DipoleFields& e = res.y_dipole;  // the x-dipole turned by 90 degrees
+        const hk::DipoleFields& e = res.fields.y;  // the x-dipole turned by 90 degrees
         EXPECT_NEAR(e.hx.real(), (c * c - s * s) * b, tol * b);
         EXPECT_NEAR(e.hy.real(), 2.0 * s * c * b, tol * b);
         EXPECT_NEAR(e.hz.real(), -c * b, tol * b);
@@ -110,7 +126,7 @@ TEST(DcLimit, BiotSavartOverAnyLayeringAndTheGroundedDipoleOverAHalfSpace) {
 // below 1 kHz: agreement to its accuracy, a few 1e-4, checks conventions and signs.
 TEST(GridIntegration, AgreesToTheGridsAccuracyAtItsOwnPoint) {
   const csamt1d::Model model({{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}});
-  const std::vector<hk::Layer> earth{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
+  const Layers earth{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
   for (double f : {1000.0, 10.0, 0.01, 1e-4}) {
     const csamt1d::Fields g = csamt1d::fields(model, 1000.0, 1000.0, f);
     const hk::Result h = one(earth, f, 1000.0, 1000.0);
@@ -123,12 +139,12 @@ TEST(GridIntegration, AgreesToTheGridsAccuracyAtItsOwnPoint) {
       EXPECT_LT(std::abs(a.hy - b.hy) / sh, 5e-4) << at;
       EXPECT_LT(std::abs(a.hz - b.hz) / sh, 5e-4) << at;
     };
-    check(h.x_dipole, g.x, "x");
-    check(h.y_dipole, g.y, "y");
+    check(h.fields.x, g.x, "x");
+    check(h.fields.y, g.y, "y");
   }
 }
 
-std::vector<hk::Layer> reference_model(const std::string& name) {
+Layers reference_model(const std::string& name) {
   if (name == "three_layer") return {{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
   if (name == "resistive_cover") return {{1e-4, 50.0}, {1.0, 0.0}};
   return {{0.1, 20.0}, {1e-5, 0.0}};  // conductive_cover
@@ -171,8 +187,8 @@ double reference_accuracy(const reference::Case& c) {
 TEST(Reference, MeetsTheAccuracyTargetsOrSaysSoAndTheEstimateBoundsTheError) {
   for (const reference::Case& c : reference::cases) {
     const hk::Result res = one(reference_model(c.model), c.freq, c.x, c.y);
-    const Scaled ex = scaled_error(res.x_dipole, c.x_dipole);
-    const Scaled ey = scaled_error(res.y_dipole, c.y_dipole);
+    const Scaled ex = scaled_error(res.fields.x, c.x_dipole);
+    const Scaled ey = scaled_error(res.fields.y, c.y_dipole);
     const double e = std::max(ex.e, ey.e), h = std::max(ex.h, ey.h);
     const double target = c.freq <= 1000.0 ? 1e-6 : 1e-5;
     const std::string at = std::string(c.model) + " f " + std::to_string(c.freq) + " at (" + std::to_string(c.x) +
@@ -192,18 +208,18 @@ TEST(Reference, MeetsTheAccuracyTargetsOrSaysSoAndTheEstimateBoundsTheError) {
 // One call for a whole profile gives every receiver the numbers it gets alone,
 // bit for bit: the kernel grid is global, so nothing depends on the neighbours.
 TEST(Survey, SharedSamplesGiveTheSameNumbersAsOneReceiverAtATime) {
-  const std::vector<hk::Layer> earth{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
+  const Layers earth{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
   std::vector<hk::Receiver> profile;
   for (int i = 0; i < 50; ++i) profile.push_back({1000.0 - 37.0 * i, 500.0 + 97.3 * i});
   profile.push_back({2.0, 0.0});
   profile.push_back({0.0, -19000.0});
   for (double f : {1e4, 3.0, 1e-3}) {
-    const std::vector<hk::Result> all = hk::fields(earth, f, profile);
+    const std::vector<hk::Result> all = run(earth, f, profile);
     ASSERT_EQ(all.size(), profile.size());
     for (std::size_t i = 0; i < profile.size(); ++i) {
       const hk::Result alone = one(earth, f, profile[i].x, profile[i].y);
-      const hk::DipoleFields* a[2] = {&all[i].x_dipole, &all[i].y_dipole};
-      const hk::DipoleFields* b[2] = {&alone.x_dipole, &alone.y_dipole};
+      const hk::DipoleFields* a[2] = {&all[i].fields.x, &all[i].fields.y};
+      const hk::DipoleFields* b[2] = {&alone.fields.x, &alone.fields.y};
       for (int d = 0; d < 2; ++d) {
         EXPECT_EQ(a[d]->ex, b[d]->ex);
         EXPECT_EQ(a[d]->ey, b[d]->ey);
@@ -227,15 +243,15 @@ TEST(Survey, SharedSamplesGiveTheSameNumbersAsOneReceiverAtATime) {
 // continuous in r to 1e-8 only: the join is held to 1e-7 there, and its
 // estimate (about 2e-8) to 1e-8.
 TEST(Survey, TheBesselMomentsNextToTheBranchPointJoinTheNodeByNodeSums) {
-  const std::vector<hk::Layer> earth{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
+  const Layers earth{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
   const double f = 1e4;
   const double k0 = 2.0 * csamt1d::pi * f * std::sqrt(csamt1d::mu0 * csamt1d::eps0);
   for (double rho : {0.4, 1.1, 3.6, 7.0}) {
     const double r = rho / (0.75 * k0);
     const hk::Result below = one(earth, f, 0.6 * r * (1.0 - 1e-12), 0.8 * r * (1.0 - 1e-12));
     const hk::Result above = one(earth, f, 0.6 * r * (1.0 + 1e-12), 0.8 * r * (1.0 + 1e-12));
-    const hk::DipoleFields* a[2] = {&below.x_dipole, &below.y_dipole};
-    const hk::DipoleFields* b[2] = {&above.x_dipole, &above.y_dipole};
+    const hk::DipoleFields* a[2] = {&below.fields.x, &below.fields.y};
+    const hk::DipoleFields* b[2] = {&above.fields.x, &above.fields.y};
     const double join = rho < 7.0 ? 1e-10 : 1e-7;
     for (int d = 0; d < 2; ++d) {
       const double se = max_e(*a[d]), sh = max_h(*a[d]);
@@ -251,16 +267,15 @@ TEST(Survey, TheBesselMomentsNextToTheBranchPointJoinTheNodeByNodeSums) {
 }
 
 TEST(Input, RefusesWhatIsNotAnEarthOrAReceiver) {
-  const std::vector<hk::Layer> ok{{0.01, 100.0}, {0.1, 0.0}};
+  const Layers ok{{0.01, 100.0}, {0.1, 0.0}};
   const double nan = std::nan("");
   struct Case {
-    std::vector<hk::Layer> layers;
+    Layers layers;
     double f;
     std::vector<hk::Receiver> rx;
     const char* says;
   };
   const Case cases[] = {
-      {{}, 1.0, {{1, 1}}, "at least one layer"},
       {{{0.0, 0.0}}, 1.0, {{1, 1}}, "conductivity of layer 1"},
       {{{0.01, 100.0}, {-1.0, 0.0}}, 1.0, {{1, 1}}, "conductivity of layer 2"},
       {{{nan, 0.0}}, 1.0, {{1, 1}}, "conductivity of layer 1"},
@@ -276,15 +291,15 @@ TEST(Input, RefusesWhatIsNotAnEarthOrAReceiver) {
   };
   for (const Case& c : cases) {
     try {
-      hk::fields(c.layers, c.f, c.rx);
+      run(c.layers, c.f, c.rx);
       ADD_FAILURE() << "accepted: " << c.says;
     } catch (const std::invalid_argument& e) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
     }
   }
-  EXPECT_TRUE(hk::fields(ok, 1.0, {}).empty());
+  EXPECT_TRUE(run(ok, 1.0, {}).empty());
   // The basement's thickness is never read.
-  EXPECT_NO_THROW(hk::fields({{0.01, -1.0}}, 1.0, {{5.0, 5.0}}));
+  EXPECT_NO_THROW(run({{0.01, -1.0}}, 1.0, {{5.0, 5.0}}));
 }
 
 // The programs run with division by zero, overflow, underflow and invalid
@@ -292,11 +307,11 @@ TEST(Input, RefusesWhatIsNotAnEarthOrAReceiver) {
 // ranges, deep conductive stacks and 33 alternating layers, with the traps armed
 // (a trap ends the test program with SIGFPE).
 TEST(Traps, NoFloatingPointExceptionAtTheEdgesOfTheValidRanges) {
-  std::vector<hk::Layer> alternating;
+  Layers alternating;
   for (int i = 0; i < 33; ++i) alternating.push_back({i % 2 == 0 ? 1e-8 : 1e6, i % 3 == 0 ? 1e-3 : 1e6});
-  std::vector<hk::Layer> deep;
+  Layers deep;
   for (int i = 0; i < 10; ++i) deep.push_back({10.0, 1e4});
-  const std::vector<std::vector<hk::Layer>> earths{
+  const std::vector<Layers> earths{
       {{1e-8, 0.0}}, {{1e6, 0.0}}, alternating, deep, {{1e-8, 1e-3}, {1e6, 0.0}}, {{1e6, 1e6}, {1e-8, 0.0}}};
   const std::vector<hk::Receiver> rx{{0.01, 0.0}, {0.0071, -0.0071}, {1.0, 0.0}, {3e3, -4e3}, {0.0, 1e6}, {-7e5, 7e5}};
   feclearexcept(FE_ALL_EXCEPT);
@@ -304,7 +319,7 @@ TEST(Traps, NoFloatingPointExceptionAtTheEdgesOfTheValidRanges) {
   std::size_t count = 0;
   for (const auto& earth : earths)
     for (double f : {1e-6, 1e-4, 1.0, 1e4, 1e6}) {
-      const std::vector<hk::Result> res = hk::fields(earth, f, rx);
+      const std::vector<hk::Result> res = run(earth, f, rx);
       count += res.size();
     }
   fedisableexcept(FE_ALL_EXCEPT);
@@ -339,7 +354,7 @@ std::vector<Row> read_rows() {
   return rows;
 }
 
-std::vector<hk::Layer> earth(const std::string& name) {
+Layers earth(const std::string& name) {
   if (name == "conductive_cover") return {{0.5, 20.0}, {1e-3, 0.0}};
   if (name == "three_layer") return {{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
   if (name == "resistive_cover") return {{1e-4, 50.0}, {1.0, 0.0}};
@@ -376,9 +391,9 @@ TEST(Reference, FarReceiversBeyondTheFiltersReachMeetTheTarget) {
   ASSERT_GE(rows.size(), 8u) << "tests/hankel/fixtures/far_reference.txt";
   for (const far_field::Row& r : rows) {
     const hk::Result res = one(far_field::earth(r.model), r.freq, r.x, r.y);
-    const double e = std::max(far_field::scaled(res.x_dipole, r.v, true), far_field::scaled(res.y_dipole, r.v + 5, true));
+    const double e = std::max(far_field::scaled(res.fields.x, r.v, true), far_field::scaled(res.fields.y, r.v + 5, true));
     const double h =
-        std::max(far_field::scaled(res.x_dipole, r.v, false), far_field::scaled(res.y_dipole, r.v + 5, false));
+        std::max(far_field::scaled(res.fields.x, r.v, false), far_field::scaled(res.fields.y, r.v + 5, false));
     const double target = r.freq <= 1000.0 ? 1e-6 : 1e-5;
     const std::string at = r.model + " f " + std::to_string(r.freq) + " at (" + std::to_string(r.x) + ", " +
                            std::to_string(r.y) + ")";
@@ -388,3 +403,37 @@ TEST(Reference, FarReceiversBeyondTheFiltersReachMeetTheTarget) {
     EXPECT_LE(h, res.error_h + 1e-8) << at;
   }
 }
+
+namespace {
+
+// Covers 1e4 and 1e6 times more resistive than the layer below (50 m of 1e-4
+// or 1e-6 S/m over 300 m of 1 S/m over 0.01 S/m): the static part, thousands
+// of times the field at a few km, cancels against the filters' share unless
+// its images are summed to convergence.  The polar path transforms the kernels
+// by its own order filters and adds the static part in space (second
+// derivatives of the images), so the two meet only where both are right:
+// measured within 1.2e-6 (1e6 contrast, 1 Hz, 50 km; tools/hankel_filter/static_contrast.out).
+TEST(StaticPart, CoversUpToAMillionTimesMoreResistiveAgreeWithThePolarPath) {
+  std::vector<hk::Receiver> rx;
+  for (double r : {500.0, 10000.0, 50000.0}) rx.push_back({r * std::cos(pi / 6), r * std::sin(pi / 6)});
+  for (double contrast : {1e4, 1e6})
+    for (double f : {1.0, 100.0}) {
+      const std::vector<csamt1d::Layer> layers{{1.0 / contrast, 1.0, 50.0}, {1.0, 1.0, 300.0}, {0.01, 1.0, 0.0}};
+      const csamt::Earth earth(layers, f);
+      const auto h = hk::fields(earth, rx);
+      std::vector<csamt::polar::Receiver> prx;
+      for (const hk::Receiver& r : rx) prx.push_back({r.x, r.y});
+      const auto p = csamt::polar::fields(earth, prx, {8, 8});
+      for (std::size_t i = 0; i < rx.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "contrast " << contrast << ", f " << f << ", x " << rx[i].x);
+        const double de = std::max(csamt::transform::scaled_difference_e(p[i].fields.x, h[i].fields.x),
+                                   csamt::transform::scaled_difference_e(p[i].fields.y, h[i].fields.y));
+        const double dh = std::max(csamt::transform::scaled_difference_h(p[i].fields.x, h[i].fields.x),
+                                   csamt::transform::scaled_difference_h(p[i].fields.y, h[i].fields.y));
+        EXPECT_LT(de, 2e-6);
+        EXPECT_LT(dh, 2e-6);
+      }
+    }
+}
+
+}  // namespace

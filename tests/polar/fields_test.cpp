@@ -69,17 +69,12 @@ TEST(Isotropic, AgreesWithTheHankelPathAtEveryAzimuthAndTheEstimateCoversTheDiff
   // split and the Hankel path's own error), 2e-9 at 1 Hz and below on the
   // first earth, 1e-7 on the second.
   for (const auto& layers : earths) {
-    std::vector<csamt::hankel::Layer> hl;
-    for (const auto& l : layers) hl.push_back({l[0], l[2]});
     for (const Case c : {Case{1e4, 2e-5, 2e-5}, Case{1e3, 2e-6, 2e-6}, Case{1.0, 3e-7, 3e-7}, Case{1e-4, 3e-7, 3e-7}}) {
       const csamt::Earth earth(layer_model(layers), c.freq);
       const auto got = pl::fields(earth, receivers, {8, 8});
-      const auto ref = csamt::hankel::fields(hl, c.freq, hr);
+      const auto ref = csamt::hankel::fields(earth, hr);
       for (std::size_t i = 0; i < receivers.size(); ++i) {
-        csamt::Fields r;
-        const auto& h = ref[i];
-        r.x = {h.x_dipole.ex, h.x_dipole.ey, h.x_dipole.hx, h.x_dipole.hy, h.x_dipole.hz};
-        r.y = {h.y_dipole.ex, h.y_dipole.ey, h.y_dipole.hx, h.y_dipole.hy, h.y_dipole.hz};
+        const csamt::Fields& r = ref[i].fields;
         const double ee = scaled_e(got[i].fields, r), eh = scaled_h(got[i].fields, r);
         SCOPED_TRACE(::testing::Message() << "sigma1 " << layers[0][0] << ", f " << c.freq << " at (" << receivers[i].x
                                           << ", " << receivers[i].y << ")");

@@ -11,22 +11,23 @@
 #include <string>
 #include <vector>
 
+#include "earth/earth.hpp"
 #include "hankel/hankel.hpp"
 #include "reference_cases.hpp"
 
 namespace hk = csamt::hankel;
 
-std::vector<hk::Layer> model(const std::string& n) {
-  if (n == "three_layer") return {{0.01, 500}, {0.1, 300}, {0.002, 0}};
-  if (n == "resistive_cover") return {{1e-4, 50}, {1.0, 0}};
-  return {{0.1, 20}, {1e-5, 0}};
+std::vector<csamt::Layer> model(const std::string& n) {
+  if (n == "three_layer") return {{0.01, 1, 500}, {0.1, 1, 300}, {0.002, 1, 0}};
+  if (n == "resistive_cover") return {{1e-4, 1, 50}, {1.0, 1, 0}};
+  return {{0.1, 1, 20}, {1e-5, 1, 0}};
 }
 
 int main() {
   for (const auto& c : reference::cases) {
-    const hk::Result r = hk::fields(model(c.model), c.freq, {{c.x, c.y}})[0];
+    const hk::Result r = hk::fields(csamt::Earth(model(c.model), c.freq), {{c.x, c.y}})[0];
     double e = 0, h = 0;
-    const hk::DipoleFields* d[2] = {&r.x_dipole, &r.y_dipole};
+    const hk::DipoleFields* d[2] = {&r.fields.x, &r.fields.y};
     const std::complex<double>* ref[2] = {c.x_dipole, c.y_dipole};
     for (int k = 0; k < 2; k++) {
       const std::complex<double> v[5] = {d[k]->ex, d[k]->ey, d[k]->hx, d[k]->hy, d[k]->hz};

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "earth/earth.hpp"
 #include "hankel/hankel.hpp"
 
 namespace hk = csamt::hankel;
@@ -22,17 +23,17 @@ namespace hk = csamt::hankel;
 int main(int argc, char** argv) {
   if (argc < 3) return 1;
   const int mode = std::atoi(argv[1]), calls = std::atoi(argv[2]);
-  std::vector<hk::Layer> earth{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
+  std::vector<csamt::Layer> earth{{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}};
   double f = mode % 2 == 0 ? 1.0 : 1e4;
   std::vector<hk::Receiver> rx;
   const int n = mode < 2 ? 1 : 50;
   for (int i = 0; i < n; ++i) rx.push_back({1000.0, n == 1 ? 500.0 : 500.0 + 4500.0 * i / (n - 1)});
   if (mode == 4) {
-    earth = {{0.5, 20.0}, {1e-3, 0.0}};
+    earth = {{0.5, 1.0, 20.0}, {1e-3, 1.0, 0.0}};
     f = 1000.0;
     rx = {{20000.0, 0.0}};
   }
   double s = 0.0;
-  for (int c = 0; c < calls; ++c) s += std::abs(hk::fields(earth, f, rx)[0].x_dipole.ex);
+  for (int c = 0; c < calls; ++c) s += std::abs(hk::fields(csamt::Earth(earth, f), rx)[0].fields.x.ex);
   std::printf("%g\n", s);
 }

@@ -221,14 +221,14 @@ Pair assemble(const Sums& s, const hk::LayeredEarth& earth, double r, double c, 
   const double inv2pi = 1.0 / (2.0 * pi);
   const cplx sy = earth.sigma1() + earth.y0();
   const cplx qinf = earth.y0() / sy;
-  const double r2 = r * r, r3 = r2 * r;
-  double img0 = 0.0, img1 = 0.0;
-  if (closed) earth.image_transforms(r, img0, img1);
+  const double r2 = r * r;
+  cplx st0(0.0, 0.0), st1(0.0, 0.0);
+  if (closed) earth.static_transforms(r, st0, st1);
   const double on = closed ? 1.0 : 0.0;
   const cplx i0te = s.s0[0] * inv2pi;
   const cplx i1te = s.s1[0] * inv2pi;
-  const cplx i0tm = s.s0[1] * inv2pi - on / (2.0 * pi * sy * r3) + img0;
-  const cplx i1tm = s.s1[1] * inv2pi + on / (2.0 * pi * sy * r2) + img1;
+  const cplx i0tm = s.s0[1] * inv2pi + st0;
+  const cplx i1tm = s.s1[1] * inv2pi + st1;
   const cplx i0q1 = s.s0[2] * inv2pi;
   const cplx i1q1 = s.s1[2] * inv2pi + on / (4.0 * pi * r);
   const cplx i0q2 = s.s0[3] * inv2pi;
@@ -347,14 +347,14 @@ int main() {
   for (const Case& c : cases()) {
     std::vector<double> sigma, thickness;
     const auto layers = model_layers(c.model);
-    std::vector<hk::Layer> hl;
+    std::vector<csamt::Layer> hl;
     for (std::size_t i = 0; i < layers.size(); ++i) {
       sigma.push_back(layers[i][0]);
       if (i + 1 < layers.size()) thickness.push_back(layers[i][1]);
-      hl.push_back({layers[i][0], layers[i][1]});
+      hl.push_back({layers[i][0], 1.0, layers[i][1]});
     }
     const hk::LayeredEarth earth(sigma, thickness, c.freq);
-    const hk::Result res = hk::fields(hl, c.freq, {{c.x, c.y}})[0];
+    const hk::Result res = hk::fields(csamt::Earth(hl, c.freq), {{c.x, c.y}})[0];
     const double r = std::hypot(c.x, c.y), cs = c.x / r, sn = c.y / r;
     const bool split = earth.k0() * r > tr::split_threshold;
     Sums s[2][2];  // [family][a, b]
@@ -362,7 +362,7 @@ int main() {
       s[f][0] = filter_sums(earth, fam[f].a, r, split);
       s[f][1] = filter_sums(earth, fam[f].b, r, split);
     }
-    const Pair base{res.x_dipole, res.y_dipole};
+    const Pair base{res.fields.x, res.fields.y};
     if (!split) {
       Pair diff = assemble(s[0][0], earth, r, cs, sn, true);
       for (auto [t, u] : {std::pair{&diff.x, &base.x}, std::pair{&diff.y, &base.y}}) {

@@ -29,12 +29,12 @@ struct Pair {
   hk::DipoleFields x, y;
 };
 
-std::vector<hk::Layer> model(const std::string& m) {
-  if (m == "three_layer_fixture" || m == "three_layer") return {{0.01, 500}, {0.1, 300}, {0.002, 0}};
-  if (m == "resistive_cover_fixture") return {{1e-4, 200}, {1.0, 0}};
-  if (m == "half_space_fixture") return {{0.01, 0}};
-  if (m == "resistive_cover") return {{1e-4, 50}, {1.0, 0}};
-  return {{0.1, 20}, {1e-5, 0}};  // conductive_cover
+std::vector<csamt::Layer> model(const std::string& m) {
+  if (m == "three_layer_fixture" || m == "three_layer") return {{0.01, 1, 500}, {0.1, 1, 300}, {0.002, 1, 0}};
+  if (m == "resistive_cover_fixture") return {{1e-4, 1, 200}, {1.0, 1, 0}};
+  if (m == "half_space_fixture") return {{0.01, 1, 0}};
+  if (m == "resistive_cover") return {{1e-4, 1, 50}, {1.0, 1, 0}};
+  return {{0.1, 1, 20}, {1e-5, 1, 0}};  // conductive_cover
 }
 
 struct Case {
@@ -77,8 +77,8 @@ int main() {
   std::map<std::string, std::array<double, 5>> classes;
   std::vector<std::string> order;
   for (const Case& c : cases()) {
-    const hk::Result r = hk::fields(model(c.model), c.freq, {{c.x, c.y}})[0];
-    const Pair v{r.x_dipole, r.y_dipole};
+    const hk::Result r = hk::fields(csamt::Earth(model(c.model), c.freq), {{c.x, c.y}})[0];
+    const Pair v{r.fields.x, r.fields.y};
     const double e = tr::scaled_difference_e_both(c.ref, v), h = tr::scaled_difference_h_both(c.ref, v);
     char key[96];
     std::snprintf(key, sizeof key, "%-24s %7g", c.model.c_str(), c.freq);

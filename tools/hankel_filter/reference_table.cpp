@@ -20,18 +20,19 @@
 #include <string>
 #include <vector>
 
+#include "earth/earth.hpp"
 #include "hankel/hankel.hpp"
 
 namespace hk = csamt::hankel;
 
 namespace {
 
-const std::map<std::string, std::vector<hk::Layer>>& earths() {
-  static const std::map<std::string, std::vector<hk::Layer>> m = {
-      {"three_layer", {{0.01, 500}, {0.1, 300}, {0.002, 0}}},
-      {"resistive_cover", {{1e-4, 50}, {1.0, 0}}},
-      {"conductive_cover", {{0.5, 20}, {1e-3, 0}}},
-      {"half_space", {{0.01, 0}}}};
+const std::map<std::string, std::vector<csamt::Layer>>& earths() {
+  static const std::map<std::string, std::vector<csamt::Layer>> m = {
+      {"three_layer", {{0.01, 1, 500}, {0.1, 1, 300}, {0.002, 1, 0}}},
+      {"resistive_cover", {{1e-4, 1, 50}, {1.0, 1, 0}}},
+      {"conductive_cover", {{0.5, 1, 20}, {1e-3, 1, 0}}},
+      {"half_space", {{0.01, 1, 0}}}};
   return m;
 }
 
@@ -76,9 +77,9 @@ int main(int argc, char** argv) {
               "H est");
   int over = 0, short_estimate = 0;
   for (const Row& r : rows) {
-    const hk::Result res = hk::fields(earths().at(r.model), r.freq, {{r.x, r.y}})[0];
-    const hk::DipoleFields& a = res.x_dipole;
-    const hk::DipoleFields& b = res.y_dipole;
+    const hk::Result res = hk::fields(csamt::Earth(earths().at(r.model), r.freq), {{r.x, r.y}})[0];
+    const hk::DipoleFields& a = res.fields.x;
+    const hk::DipoleFields& b = res.fields.y;
     const std::complex<double> v[10] = {a.ex, a.ey, a.hx, a.hy, a.hz, b.ex, b.ey, b.hx, b.hy, b.hz};
     const double e = std::max(scaled(v, r.v, 0, 2), scaled(v + 5, r.v + 5, 0, 2));
     const double h = std::max(scaled(v, r.v, 2, 5), scaled(v + 5, r.v + 5, 2, 5));

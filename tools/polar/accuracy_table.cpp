@@ -68,15 +68,10 @@ int main(int argc, char** argv) {
       const auto t1 = std::chrono::steady_clock::now();
       std::vector<csamt::Fields> ref(rec.size());
       if (iso) {
-        std::vector<csamt::hankel::Layer> hl;
-        for (auto& l : m.layers) hl.push_back({l[0], l[2]});
         std::vector<csamt::hankel::Receiver> hr;
         for (auto& r : rec) hr.push_back({r.x, r.y});
-        const auto h = csamt::hankel::fields(hl, f, hr);
-        for (std::size_t i = 0; i < rec.size(); ++i) {
-          ref[i].x = {h[i].x_dipole.ex, h[i].x_dipole.ey, h[i].x_dipole.hx, h[i].x_dipole.hy, h[i].x_dipole.hz};
-          ref[i].y = {h[i].y_dipole.ex, h[i].y_dipole.ey, h[i].y_dipole.hx, h[i].y_dipole.hy, h[i].y_dipole.hz};
-        }
+        const auto h = csamt::hankel::fields(earth, hr);
+        for (std::size_t i = 0; i < rec.size(); ++i) ref[i] = h[i].fields;
       } else {
         const auto fr = csamt::polar::fields(earth, rec, fine);
         for (std::size_t i = 0; i < rec.size(); ++i) ref[i] = fr[i].fields;
