@@ -18,10 +18,8 @@
 
 namespace csamt1d {
 
-struct Receiver {
-  double x = 0.0;  // m
-  double y = 0.0;  // m
-};
+// A receiver of the batch: the receiver position of evaluate() (m).
+using Receiver = Point;
 
 struct BatchResponses {
   std::vector<Response> responses;    // by task index
