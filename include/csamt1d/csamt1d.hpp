@@ -77,8 +77,8 @@ class ModelFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A receiver the integration cannot take: within 0.01 m of the source in both
-// coordinates, or not a finite position.
+// A receiver the integration cannot take: inside the guard circle, closer than
+// guard_radius = 0.01 m to the source (within_guard), or not a finite position.
 class ReceiverError : public std::invalid_argument {
  public:
   using std::invalid_argument::invalid_argument;
@@ -213,8 +213,9 @@ struct Response {
   TensorErrors tensor_errors{};  // estimated error of each tensor and tipper element
 };
 
-// Throws ReceiverError when (x, y) is not finite or lies within 0.01 m of the
-// source in both coordinates (|x| <= 0.01 and |y| <= 0.01).
+// Throws ReceiverError when (x, y) is not finite or lies strictly inside the
+// guard circle, sqrt(x^2 + y^2) < guard_radius = 0.01 m (within_guard); a
+// receiver on the circle is taken.
 void check_receiver(double x, double y);
 
 // Fields of both dipoles at (x, y) and frequency freq (Hz, finite and > 0;
