@@ -138,8 +138,9 @@ std::array<double, 2> static_dipole_e(double sx, double sy, double sz, double x,
 
 // The receivers the guard takes closest to the source, over half-spaces of
 // 0.01 S/m with anisotropy 1, 2 and 1/2 at 1 Hz, where the surface E of each
-// dipole is its static field: the induction term is (k r)^2 ~ 1e-11 and the
-// earth's displacement current omega eps0 / sigma_y at most 2.2e-8.  Each
+// dipole is its static field: the induction term is (k r)^2 ~ 1e-11, and the
+// air's displacement current, which the static field leaves out, moves it by
+// about omega eps0 / sigma (5.6e-9; 2.2e-8 with sigma / 4 along y).  Each
 // dipole's Ex and Ey on the automatic choice (the Hankel path when isotropic,
 // the polar path otherwise) within 1e-7 of its largest |E| (measured: 2e-8);
 // on csamt1d's grid, finite, and within 0.1 of it (measured: 4.5e-2 for the
