@@ -156,8 +156,9 @@ enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
 //     Response::integration names the path taken, never accurate.
 //   hankel: isotropic earths only: Hankel transforms of order 0 and 1 of the
 //     TE and TM responses by J0/J1 filters on a wavenumber grid shared by all
-//     receivers of a frequency, the branch point by Gauss-Legendre panels, an
-//     error estimate from a second, independent filter.  Its range and
+//     receivers of a frequency, the branch point by nested Gauss-Kronrod
+//     panels; an error estimate from a second, independent filter and the
+//     embedded Gauss rules, on the same samples.  Its range and
 //     measured accuracy: README "Accuracy of the integrations".
 //   polar: any diagonal anisotropy: angular harmonics of the kernels at the
 //     directions and orders the earth needs (csamt::polar::options_for), each
