@@ -23,8 +23,12 @@ kr = k0 use kr = k0 (1 -+ t^2) so the square root is smooth.  `--check` runs the
 self-convergence (the output's rule, refine 2, against refine 3) and the closed-form half-space
 comparison.
 
-Usage: reference_isotropic.py --model "s1,h1;s2,h2;...;sN" --freq F --at X,Y [--at ...]
-prints x, y, freq and the ten fields (re, im) per line.
+Usage: reference_isotropic.py --model "s1,h1;s2,h2;...;sN" --freq F --at X,Y [--at ...] [--refine R]
+prints x, y, freq and the ten fields (re, im) per line.  --refine (default 2)
+multiplies the points per panel, the log panels per decade and the tail's
+panels per half period; under a resistive cover (1e4 ohm m, 50 m over 1 ohm m)
+refine 2 still moves by up to 2.5e-6 against refine 4 at 12-20 km (1 Hz and
+10 kHz), refine 3 by below 1.3e-7.
 """
 import sys
 import numpy as np
@@ -221,6 +225,7 @@ if __name__ == '__main__':
     ap.add_argument('--freq', type=float, action='append')
     ap.add_argument('--at', action='append')
     ap.add_argument('--check', action='store_true')
+    ap.add_argument('--refine', type=int, default=2)
     a = ap.parse_args()
     if a.check:
         for f in (1e-3, 1.0, 10.0):
@@ -242,5 +247,5 @@ if __name__ == '__main__':
     for at in a.at:
         x, y = (float(t) for t in at.split(','))
         for f in a.freq:
-            v = both(x, y, f, layers, refine=2)
+            v = both(x, y, f, layers, refine=a.refine)
             print(' '.join(['%.17g' % x, '%.17g' % y, '%.17g' % f] + ['%.17g %.17g' % (z.real, z.imag) for z in v]))

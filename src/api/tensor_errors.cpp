@@ -9,9 +9,8 @@
 namespace csamt1d::detail {
 
 TensorErrors propagate_tensor_errors(const Fields& f, const FieldErrors& e) {
-  const csamt::FieldPair pair{{f.x.ex, f.x.ey, f.x.hx, f.x.hy, f.x.hz}, {f.y.ex, f.y.ey, f.y.hx, f.y.hy, f.y.hz}};
-  const csamt::TensorResults z = csamt::impedance_tensor(pair);
-  const cplx det = csamt::magnetic_determinant(pair);
+  const csamt::TensorResults z = csamt::impedance_tensor(f);
+  const cplx det = csamt::magnetic_determinant(f);
   // |H^-1| elementwise, H = [[Hx of the x-dipole, Hx of the y-dipole], [Hy ..., Hy ...]].
   const double m11 = std::abs(f.y.hy / det), m12 = std::abs(f.y.hx / det);
   const double m21 = std::abs(f.x.hy / det), m22 = std::abs(f.x.hx / det);

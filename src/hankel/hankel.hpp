@@ -19,6 +19,20 @@
 // varies on the scale sqrt(omega eps0 / sigma), and in k beyond
 // (transform/branch_split.hpp).
 //
+// Far receivers.  Where a receiver's estimate (below) exceeds ten times the
+// target (1e-6 of the largest field of a dipole up to 1 kHz, 1e-5 above), the
+// kernels are transformed again without filter and window: Gauss-Legendre
+// panels along the real k axis (8 per decade in ln k up to 3/r, half periods
+// of J(k r) up to 30 k0, a tail of half periods taken to its limit by Wynn's
+// epsilon algorithm; the two panels beside k0 in t with k = k0 -+ d t^2, cut
+// geometrically towards the TM air wave's pole), at 24 and 16 points per
+// panel for the result and its estimate, and the evaluation with the smaller
+// estimate is returned (up to k0 r = 200; beyond, the filters' result and
+// estimate stand).  This is where the fields have fallen by 1e3 - 1e5
+// below what the kernels carry (12 - 50 km at 100 Hz - 10 kHz, strongest under
+// conductive covers, whose TE and TM parts cancel to 1/r^3 beyond the sheet's
+// induction number) and the filters' absolute error alone leaves 2e-6 - 4e-5 of them.
+//
 // Error estimate.  Every result is computed twice: with filter a and the
 // Kronrod rules of the inner panels (the numbers returned), and with the
 // independent filter b and the Gauss rules embedded in them (on the same
@@ -55,9 +69,12 @@ struct Result {
 // one layer; each sigma finite in [1e-8, 1e6] S/m; each thickness above the
 // basement finite in [1e-3, 1e6] m; freq finite in [1e-6, 1e6] Hz; each
 // receiver finite with 1e-2 m <= sqrt(x^2 + y^2) <= 1e6 m.  Within them no
-// floating-point exception is raised.  Accuracy (see README): 1e-6 of the
-// largest field of a dipole up to 1 kHz and 1e-5 up to 10 kHz, for receivers
-// from 1 m to 20 km.
+// floating-point exception is raised.  Accuracy (tools/hankel_filter/README.md,
+// measured against an independent reference): 1e-6 of the largest field of a
+// dipole up to 1 kHz and 1e-5 up to 10 kHz, for receivers from 0.5 m to 50 km
+// and 1e-4 Hz to 10 kHz, on a half-space, a three-layer earth, a conductive
+// cover (0.5 S/m, 20 m over 1e-3 S/m) and a resistive cover (1e-4 S/m, 50 m
+// over 1 S/m); where the estimate exceeds the target it says so.
 std::vector<Result> fields(const std::vector<Layer>& layers, double freq, const std::vector<Receiver>& receivers);
 
 }  // namespace csamt::hankel

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/constants.hpp"
+#include "common/number_text.hpp"
 #include "earth/surface_coefficients.hpp"
 #include "hankel/layered_earth.hpp"
 #include "transform/branch_split.hpp"
@@ -77,8 +78,8 @@ TopLayer top_layer(const Earth& earth) {
 // less one image (the first image of a perfectly conducting layer below);
 // with r from the two layers' galvanic admittances it follows the cover's
 // images over a better conductor: under a cover 1e4 times more resistive than
-// the layer below, the one-image form left a remainder thousands of times the
-// field at 1-2 km whose filter error (some 1e-9 of its terms) reached 1e-5 ..
+// the layer below, the one-image form leaves a remainder thousands of times the
+// field at 1-2 km whose filter error (some 1e-9 of its terms) reaches 1e-5 ..
 // 2e-4 of E.  The true reflection depends on the azimuth of k for an
 // anisotropic cover; the constant r takes the geometric mean of its values
 // along x and y, and the kernels keep the difference.
@@ -112,13 +113,20 @@ std::array<double, 3> image_hessian(const TopLayer& t, double c, double x, doubl
 // the last 13 partial sums are averaged pairwise twelve times (the Euler
 // transform of the tail): for terms f(n) smooth in n the remaining error is
 // of order 12! f(N) / (2N)^12, below 1e-13 of the first image.
-std::array<double, 3> static_fields(const TopLayer& t, double x, double y) {
+// Also returned: the sum over the images of the largest |entry| of each
+// (V/m per A m), the size the kernels' remainder cancels against.
+struct StaticFields {
+  std::array<double, 3> v;  // xx, xy, yy
+  double moduli;
+};
+StaticFields static_fields(const TopLayer& t, double x, double y) {
   const double c = 1.0 / (2.0 * pi * std::sqrt(t.sx * t.sy * t.sz));
-  double vxx = 0.0, vxy = 0.0, vyy = 0.0;
+  double vxx = 0.0, vxy = 0.0, vyy = 0.0, moduli = 0.0;
   if (t.r == 0.0) {
     for (int image = 0; image < (t.d == 0.0 ? 1 : 2); ++image) {
       const double z = image == 0 ? 0.0 : t.d, sign = image == 0 ? 1.0 : -1.0;
       const std::array<double, 3> v = image_hessian(t, c, x, y, z);
+      moduli += std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
       vxx += sign * v[0];
       vxy += sign * v[1];
       vyy += sign * v[2];
@@ -130,6 +138,7 @@ std::array<double, 3> static_fields(const TopLayer& t, double x, double y) {
     std::array<std::array<double, 3>, levels + 1> partial{};
     std::array<double, 3> sum = image_hessian(t, c, x, y, 0.0);
     const double first = std::max({std::fabs(sum[0]), std::fabs(sum[1]), std::fabs(sum[2])});
+    moduli = first;
     double w = t.r - 1.0;
     long n = 1;
     for (;; ++n) {
@@ -137,6 +146,7 @@ std::array<double, 3> static_fields(const TopLayer& t, double x, double y) {
       for (int k = 0; k < 3; ++k) sum[static_cast<std::size_t>(k)] += w * v[static_cast<std::size_t>(k)];
       partial[static_cast<std::size_t>(n % (levels + 1))] = sum;
       const double size = std::fabs(w) * std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+      moduli += size;
       if (n >= last || size < 1e-18 * first) break;
       w *= t.r;
     }
@@ -155,11 +165,11 @@ std::array<double, 3> static_fields(const TopLayer& t, double x, double y) {
     vxy = sum[1];
     vyy = sum[2];
   }
-  return {vxx, vxy, vyy};
+  return {{vxx, vxy, vyy}, moduli};
 }
 
 // Adds those fields (xx, xy, yy) to both dipoles' electric fields.
-void add_static_fields(const std::array<double, 3>& v, FieldPair& p) {
+void add_static_fields(const std::array<double, 3>& v, Fields& p) {
   p.x.ex += v[0];
   p.x.ey += v[1];
   p.y.ex += v[1];
@@ -204,7 +214,7 @@ class Harmonics {
       std::array<cplx, kernel_count> f = as_array(kk, inv_air);
       // The static kernel of the top layer as a half-space, taken out here and
       // added back in closed form (static_fields): what is left of the
-      // electric kernels no longer grows like k with the top layer's angular
+      // electric kernels does not grow like k with the top layer's angular
       // dependence, so few harmonics and no far tail remain.
       const double st = static_potential_kernel(top_, kx, ky);
       f[0] += kx * kx * st;
@@ -233,9 +243,11 @@ class Harmonics {
 };
 
 // J_n(x) for x >= 0 without floating-point exceptions: zero where it lies
-// below 1e-200 by its leading term (x/2)^n / n! (an upper bound for x < 1).
+// below 1e-200 by its leading term (x/2)^n / n!, an upper bound of |J_n(x)|
+// for every real x and n >= 0 (and, at orders 100 .. 320 and x well below n,
+// where std::cyl_bessel_j underflows inside).
 double bessel_jn(int n, double x) {
-  if (n > 0 && x < 1.0) {
+  if (n > 0) {
     if (x == 0.0) return 0.0;
     const double log_lead = n * std::log(0.5 * x) - std::lgamma(n + 1.0);
     if (log_lead < -460.0) return 0.0;
@@ -251,6 +263,9 @@ constexpr double product_floor = 0x1p-960;
 // w1 w2 for real factors, zero below the floor.
 double flushed(double w1, double w2) {
   if (w1 == 0.0 || w2 == 0.0) return 0.0;
+  // Both at least 2^-479: the exponents' sum is at least -958 (the common case, without ilogb).
+  constexpr double half_floor = 0x1p-479;
+  if (std::fabs(w1) >= half_floor && std::fabs(w2) >= half_floor) return w1 * w2;
   return std::ilogb(w1) + std::ilogb(w2) < -958 ? 0.0 : w1 * w2;
 }
 
@@ -276,6 +291,10 @@ struct FlushedWeight {
 // of a dipole (20 km, 1 kHz).  Added to both estimates.
 constexpr double filter_floor = 1e-6;
 
+// The relative error of the kernels' remainder against the static part they
+// cancel (see the error estimate below).
+constexpr double static_noise = 1e-13;
+
 // i^n
 cplx i_pow(int n) {
   switch (n & 3) {
@@ -286,7 +305,7 @@ cplx i_pow(int n) {
   }
 }
 
-FieldPair assemble(const std::vector<cplx>& s, std::size_t stride, int orders, double theta) {
+Fields assemble(const std::vector<cplx>& s, std::size_t stride, int orders, double theta) {
   std::array<cplx, kernel_count> v{};
   for (int c = 0; c < kernel_count; ++c) {
     const Family fam = family[static_cast<std::size_t>(c)];
@@ -297,7 +316,7 @@ FieldPair assemble(const std::vector<cplx>& s, std::size_t stride, int orders, d
     }
     v[static_cast<std::size_t>(c)] = acc / (2.0 * pi);
   }
-  FieldPair p;
+  Fields p;
   p.x = {v[0], v[1], v[2], v[3], v[4]};
   p.y = {v[5], v[6], v[7], v[8], v[9]};
   return p;
@@ -324,21 +343,137 @@ bool usable(const transform::InnerNode& n, double k_min, double k0) {
 
 // Receivers with k0 r above this split off the branch point; below, it lies
 // where the filters' weights are small.  Against the independent isotropic
-// solution (tools/polar/reference_check.cpp) moving this from 1e-5 to 1e-3
-// changed the errors at k0 r = 2e-4 .. 7e-4 by at most 5e-10 of the fields
-// (as the Hankel path, transform::split_threshold), and saves the inner nodes
+// solution (tools/polar/reference_check.cpp) the errors at k0 r = 2e-4 ..
+// 7e-4 with the threshold at 1e-3 and at 1e-5 differ by at most 5e-10 of the
+// fields (as the Hankel path, transform::split_threshold); 1e-3 saves the inner nodes
 // of receivers within 48 km / f (f in Hz): all of them at 1 Hz out to 48 km.
 constexpr double split_threshold = 1.0e-3;
 
+// The anisotropy range over which options_for is measured to meet its target
+// (tools/polar/anisotropy_sweep.out); check() refuses layers outside it.
+constexpr double min_anisotropy = 0.1, max_anisotropy = 10.0;
+
+// An upper bound on the harmonics of the kernels beyond those resolved, per
+// receiver and dipole, scaled as the estimate (over the largest |E| or |H| of
+// the dipole): s[c * stride + n] are the order-n transforms of kernel c
+// (before i^n cos/sin(n theta) / 2 pi), q the ratio per order of the harmonics
+// of the earth's most anisotropic layer, q = exp(-atanh(1/lamda')) =
+// sqrt((lamda' - 1)/(lamda' + 1)), lamda' = max(lamda, 1/lamda) (the kernels
+// depend on sqrt(kx^2 + ky^2 / lamda^2), singular at tan(phi) = +-i lamda).
+// Two parts, each the transforms of the highest orders extrapolated
+// geometrically:
+//  - truncation: the orders beyond N of each kernel's parity, from the
+//    largest of the last eight kept, |s_n| q^(N' - n) q^2 / (1 - q^2);
+//  - aliasing: the quadrant midpoint rule adds harmonic 4M - n to harmonic n,
+//    in size about q^(4M - 2n) times harmonic n, so sum_n |s_n| q^(4M - 2n)
+//    (exponent at least 0: where 4M - n <= n the computed harmonic is itself
+//    the aliased one).
+// The ratio used is q^0.85, slower than the theory, which the measured
+// convergence in N (0.09 .. 0.15 per order at lamda 10 .. 6 against 0.100 ..
+// 0.168) approaches from below.
+struct HarmonicBound {
+  double e, h;
+};
+HarmonicBound harmonic_bound(const std::vector<cplx>& s, std::size_t stride, int orders, int directions, double q,
+                             const Fields& p) {
+  HarmonicBound out{0.0, 0.0};
+  if (q == 0.0) return out;
+  const double qe = std::pow(q, 0.85), q2 = qe * qe;
+  const double tail_factor = q2 / (1.0 - q2);
+  for (int d = 0; d < 2; ++d) {
+    const DipoleFields& f = d == 0 ? p.x : p.y;
+    double sum_e = 0.0, sum_h = 0.0;
+    for (int k = 0; k < 5; ++k) {
+      const int c = 5 * d + k;
+      const Family fam = family[static_cast<std::size_t>(c)];
+      const int first = first_order(fam);
+      const int last = orders - ((orders - first) % 2 + 2) % 2;
+      if (last < first) continue;
+      const cplx* o = s.data() + static_cast<std::size_t>(c) * stride;
+      // From the highest order down: the tail's factor q^(last - n) grows by
+      // 1/q^2 per step (eight steps), the aliasing factor q^(4M - 2n) falls by
+      // q^4 per step and is followed down to 1e-30; transforms below 1e-200
+      // (nothing of a field) are passed over, so no product underflows.
+      double tail = 0.0, alias = 0.0, t = 1.0;
+      const int lowest = std::max(0, 4 * directions - 2 * last);
+      double w = lowest * std::log(qe) > -69.0 ? std::pow(qe, lowest) : 0.0;
+      for (int n = last; n >= first; n -= 2) {
+        const double a = std::abs(o[n]);
+        if (n >= last - 14) {
+          if (a > 1e-200) tail = std::max(tail, a * t);
+          t *= qe * qe;
+        }
+        if (w > 0.0 && a > 1e-200) alias += a * w;
+        if (4 * directions - 2 * n >= 0) w *= qe * qe * qe * qe;  // the exponent rises by 4 once positive
+        if (w < 1e-30) w = 0.0;
+        if (w == 0.0 && n < last - 14) break;
+      }
+      (k < 2 ? sum_e : sum_h) += (tail * tail_factor + alias) / (2.0 * pi);
+    }
+    out.e = std::max(out.e, sum_e / max_e(f));
+    out.h = std::max(out.h, sum_h / max_h(f));
+  }
+  return out;
+}
+
 }  // namespace
 
-Options options_for(const Earth& earth) {
-  constexpr double mild = 3.0;
+namespace {
+
+// The largest ratio per order of the angular harmonics over the layers (see
+// harmonic_bound): zero for an isotropic earth.
+double harmonic_ratio(const Earth& earth) {
+  double q = 0.0;
   for (const Layer& l : earth.layers()) {
     const double lamda = l.anisotropy;
-    if (!(lamda <= mild && lamda * mild >= 1.0)) return {48, 96};
+    const double big = std::max(lamda, 1.0 / lamda);
+    q = std::max(q, std::sqrt((big - 1.0) / (big + 1.0)));
   }
-  return {32, 64};
+  return q;
+}
+
+}  // namespace
+
+void check(const Earth& earth) {
+  for (int m = 0; m < earth.layer_count(); ++m) {
+    const double lamda = earth.layer(m).anisotropy;
+    if (!(lamda >= min_anisotropy && lamda <= max_anisotropy)) {
+          throw std::invalid_argument("polar: layer " + std::to_string(m + 1) + " has anisotropy " +
+                                  number_text(lamda) +
+                                  "; the polar integration is measured to converge for anisotropy 0.1 .. 10 only");
+    }
+  }
+}
+
+Options options_for(const Earth& earth) {
+  check(earth);
+  // Orders: the largest over the layers of ln(C / 3e-7) / atanh(1 / lamda'),
+  // lamda' = max(lamda, 1/lamda), the prefactor C measured on covers and
+  // deeper layers (tools/polar/anisotropy_sweep.out), rounded up to a
+  // multiple of 8, at least 64; directions M = N / 2, at least 32 (the
+  // harmonics aliased onto the kept ones, 4M - n >= N, are then no larger than
+  // the first one dropped).
+  double orders = 64.0;
+  for (int m = 0; m < earth.layer_count(); ++m) {
+    const Layer& l = earth.layer(m);
+    if (l.anisotropy == 1.0) continue;
+    const bool wide = l.anisotropy > 1.0;  // more resistive along y than along x
+    double prefactor = wide ? 1e2 : 1e4;
+    if (m == 0 && earth.layer_count() > 1) {
+      // The top layer's static field, taken out with a reflection constant in
+      // azimuth (static_potential_kernel), leaves a remainder whose harmonics
+      // grow with the contrast of galvanic admittances a1, a2 to the layer
+      // below: about contrast^0.7 for a resistive cover (measured at 1e5 and
+      // 1e6), and (a1/a2)/2 for a conductive lamda > 1 cover over a resistor
+      // (whose reflection, positive, the static part does not take out).
+      const double a1 = galvanic_admittance(l), a2 = galvanic_admittance(earth.layer(1));
+      prefactor *= std::pow(std::max(1.0, (a2 / a1) / (wide ? 24.0 : 1e3)), 0.7);
+      if (wide) prefactor *= std::max(1.0, 0.5 * a1 / a2);
+    }
+    orders = std::max(orders, std::log(prefactor / 3e-7) / std::atanh(1.0 / std::max(l.anisotropy, 1.0 / l.anisotropy)));
+  }
+  const int n = std::min(8 * static_cast<int>(std::ceil(orders / 8.0)), order_filter_max_order());
+  return {std::max(32, n / 2), n};
 }
 
 std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& receivers) {
@@ -364,6 +499,7 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
   const std::size_t stride = h.stride();
   const std::size_t block = kernel_count * stride;
   const double k0 = earth.k0().real();
+  const double q = harmonic_ratio(earth);
 
   // All orders share x0 and length per filter, so one grid range serves them.
   const OrderFilter ta = order_filter_a(0), tb = order_filter_b(0);
@@ -494,12 +630,19 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     Result& res = out[i];
     res.fields = assemble(sa, stride, N, theta);
     // The second evaluation also stops one order of each parity earlier.
-    FieldPair b = assemble(sb, stride, N - 2, theta);
-    const std::array<double, 3> st = static_fields(h.top(), receivers[i].x, receivers[i].y);
-    add_static_fields(st, res.fields);
-    add_static_fields(st, b);
-    res.error_e = 2.0 * std::max(diff_e(res.fields.x, b.x), diff_e(res.fields.y, b.y)) + filter_floor;
-    res.error_h = 2.0 * std::max(diff_h(res.fields.x, b.x), diff_h(res.fields.y, b.y)) + filter_floor;
+    Fields b = assemble(sb, stride, N - 2, theta);
+    const StaticFields st = static_fields(h.top(), receivers[i].x, receivers[i].y);
+    add_static_fields(st.v, res.fields);
+    add_static_fields(st.v, b);
+    const HarmonicBound hb = harmonic_bound(sa, stride, N, options.directions, q, res.fields);
+    // The kernels' remainder cancels the static part to what is left of E:
+    // its error, up to some 1e-13 of the images' moduli (measured under covers
+    // 1e5 .. 1e6 times more resistive than the layer below at 5-7 km, where E
+    // is 1e-7 .. 1e-10 of them and the fields change by 1e-6 .. 3e-5 with the
+    // directions whatever the orders), is added as such.
+    const double cancel = static_noise * st.moduli / std::min(max_e(res.fields.x), max_e(res.fields.y));
+    res.error_e = 2.0 * (std::max(diff_e(res.fields.x, b.x), diff_e(res.fields.y, b.y)) + hb.e) + cancel + filter_floor;
+    res.error_h = 2.0 * (std::max(diff_h(res.fields.x, b.x), diff_h(res.fields.y, b.y)) + hb.h) + filter_floor;
   }
   return out;
 }

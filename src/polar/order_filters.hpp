@@ -7,9 +7,10 @@
 // k_j = exp(j ln(10)/32) (transform::offset_weights forms the effective weights).
 // Designed from the frequency response: the weights are samples of J_n(e^t) e^t
 // low-passed in t = ln b by a Gaussian-edged band (the Mellin transform of J_n
-// times the taper), divided by the grid interpolation's mean response.  Design,
-// validation on closed-form pairs (2e-7 .. 4.8e-7 at every order through the
-// interpolation, 3e-12 without it): tools/polar/README.md.  Filter a serves the
+// times the taper), divided by the grid interpolation's mean response; orders
+// 0 .. 320.  Design, validation on closed-form pairs (up to 1.1e-7 for n <= 13,
+// 2e-7 .. 5e-7 above, through the interpolation; 3e-12 without it):
+// tools/polar/README.md.  Filter a serves the
 // fields, filter b (half a grid step apart, narrower band, longer) the error
 // estimate.
 #pragma once

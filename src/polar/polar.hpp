@@ -23,13 +23,15 @@
 //
 // Error estimate: every result is evaluated a second time with filter b, the
 // inner part's embedded Gauss rule (the nested Gauss-Kronrod rules of the
-// Hankel path, on the same samples), and the harmonics truncated one step of each parity
-// earlier; error_e is twice the largest difference of an electric component
-// over the largest |E| of its dipole (the larger of the two dipoles), error_h
-// the same for H; both plus 1e-6, the part of the error that filters a and b
-// share (measured on isotropic earths against independent solutions).  It
-// bounds filter and truncation errors, not the aliasing of too few directions
-// (keep 4M well above the orders: M 32 carries N 64, not 80; M 48 carries 96).
+// Hankel path, on the same samples), and the harmonics truncated one step of
+// each parity earlier; to that difference (of an electric component over the
+// largest |E| of its dipole, the larger of the two dipoles; H alike) is added
+// a bound on what both evaluations share: the harmonics beyond N and those
+// the quadrant rule aliases onto the kept ones (harmonic_bound in fields.cpp,
+// from the transforms of the highest orders kept and the decay per order of
+// the earth's most anisotropic layer); error_e is twice the sum, plus 1e-6,
+// the part of the error that filters a and b share (measured on isotropic
+// earths against independent solutions).
 #pragma once
 
 #include <vector>
@@ -39,28 +41,38 @@
 
 namespace csamt::polar {
 
-struct Receiver {
-  double x, y;  // m
-};
+using Receiver = csamt1d::Point;  // m
 
 struct Options {
   int directions = 32;  // M, directions in the first quadrant (1 .. 512)
   int orders = 64;      // N, the highest harmonic order kept (0 .. order_filter_max_order())
 };
 
-// The directions and orders the earth needs: M 32, N 64 while every layer's
-// anisotropy lies within [1/3, 3]; M 48, N 96 beyond (measured down to 1/4 and
-// up to 4).  The angular harmonics of the kernels of a strongly anisotropic
-// layer near the surface fall off slowly (from order 64 to 96 by 1e-3 on a
-// lamda 1/4 cover), and M 32 aliases the orders beyond 64 onto those kept
-// (harmonic n by 4M - n), which the estimate does not see.  Measured against
-// M 128, N 112 (tools/polar/strong_anisotropy.out): M 32 N 64 within 2.3e-7
-// on a lamda 3 cover but 1.6e-4 on lamda 4 or 1/4 covers; M 48 N 80 within
-// 2e-6 on a lamda 1/4 cover; M 48 N 96 within 1.1e-7 on all of them.
+// std::invalid_argument unless every layer's anisotropy lies in 0.1 .. 10,
+// the range over which options_for is measured to meet its target; the
+// message names the layer (1-based) and its anisotropy:
+//   "polar: layer 2 has anisotropy 12; the polar integration is measured to
+//    converge for anisotropy 0.1 .. 10 only"
+void check(const Earth& earth);
+
+// The directions and orders the earth needs (after check(earth)): the angular
+// harmonics of a layer at anisotropy lamda fall off like
+// exp(-n atanh(1/lamda')), lamda' = max(lamda, 1/lamda), after a prefactor C
+// measured on covers and deeper layers (1e-4 Hz .. 10 kHz): about 1e2 for
+// lamda > 1 and 1e4 for lamda < 1, larger for a top layer of another galvanic
+// admittance than the layer below (fields.cpp).  N is the least multiple of 8
+// at which the worst layer's C exp(-N atanh(1/lamda')) is 3e-7, at least 64;
+// M = N/2, at least 32 (harmonic 4M - n, aliased onto n, then no larger than
+// the truncation).  Earths with every layer within 1/2.7 .. 3 and no strong
+// contrast under the top layer: M 32, N 64; layers at lamda 1/3: M 36, N 72;
+// 4: 40, 80; 1/4: 48, 96; 5: 52, 104; 6 and 1/5: 60, 120; 1/6: 76, 152;
+// 8: 80, 160; 10 and 1/8: 100, 200; 1/10: 124, 248; up to M 144, N 288 for a
+// lamda 1/10 cover 1e6 times more resistive than the layer below.  Measured
+// against M 192 N 320 in tools/polar/anisotropy_sweep.out.
 Options options_for(const Earth& earth);
 
 struct Result {
-  FieldPair fields;
+  Fields fields;
   double error_e, error_h;  // scaled error estimates, see above
 };
 
@@ -69,7 +81,7 @@ struct Result {
 // floating-point exception for a valid earth.
 std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& receivers, const Options& options);
 
-// The same at options_for(earth).
+// The same at options_for(earth), which refuses anisotropy beyond 0.1 .. 10.
 std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& receivers);
 
 }  // namespace csamt::polar

@@ -15,8 +15,6 @@ namespace csamt {
 // fields of the x-directed and of the y-directed dipole: the public types.
 using DipoleFields = csamt1d::DipoleFields;
 using Fields = csamt1d::Fields;
-// The name of Fields in the polar path and its tools.
-using FieldPair = Fields;
 
 // The frame of the filter-grid sums: direct, in the receiver's x and y;
 // turned, in the frame turned by 45 degrees.

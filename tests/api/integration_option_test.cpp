@@ -139,6 +139,36 @@ TEST(IntegrationOption, AutomaticChoiceAndItsAliasFollowTheModelAndReceiver) {
     EXPECT_THROW(csamt1d::evaluate(iso, {{500.0, 20.0}, {2e6, 0.0}}, 10.0, nullptr, requested),
                  csamt1d::IntegrationError);
   }
+  // Earths beyond the anisotropy the polar path converges for (0.1 .. 10) are
+  // refused, naming the receiver, the frequency, the layer and its value, by
+  // every entry point and whichever integration was asked for but the grid.
+  struct Refused {
+    std::vector<csamt1d::Layer> layers;
+    const char* says;
+  };
+  const std::vector<Refused> refused = {
+      {{{0.01, 12.0, 500.0}, {0.002, 1.0, 0.0}}, "layer 1 has anisotropy 12"},
+      {{{0.01, 1.0, 500.0}, {0.1, 0.05, 300.0}, {0.002, 1.0, 0.0}}, "layer 2 has anisotropy 0.05"},
+      {{{0.01, 2.0, 500.0}, {0.002, 10.5, 0.0}}, "layer 2 has anisotropy 10.5"},
+  };
+  for (const Refused& c : refused) {
+    const csamt1d::Model m(c.layers);
+    for (const I requested : {I::automatic, I::accurate, I::polar}) {
+      SCOPED_TRACE(std::string(c.says) + ", " + csamt1d::integration_name(requested));
+      try {
+        (void)csamt1d::evaluate(m, 500.0, 20.0, 10.0, nullptr, requested);
+        ADD_FAILURE() << "taken";
+      } catch (const csamt1d::IntegrationError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find(c.says), std::string::npos) << what;
+        EXPECT_NE(what.find("(500, 20) m, 10 Hz"), std::string::npos) << what;
+      }
+      EXPECT_THROW(csamt1d::fields(m, 500.0, 20.0, 10.0, nullptr, requested), csamt1d::IntegrationError);
+      EXPECT_THROW(csamt1d::evaluate(m, {{500.0, 20.0}, {3000.0, 0.0}}, 10.0, nullptr, requested),
+                   csamt1d::IntegrationError);
+    }
+    EXPECT_NO_THROW((void)csamt1d::evaluate(m, 500.0, 20.0, 10.0, nullptr, I::grid));
+  }
 }
 
 // Isotropic earths outside the Hankel path's range go to the polar path,

@@ -22,14 +22,17 @@ struct BadModel {
   std::vector<csamt1d::Layer> layers;
   double freq;
   bool singular;  // SingularMatrixError rather than a flag or non-finite result
+  csamt1d::Integration integration = csamt1d::Integration::automatic;
 };
 
 std::vector<BadModel> bad_models() {
   return {
       // A conductivity of 1e-300 S/m: the layer's wavenumber underflows at once.
       {"tiny_conductivity", {{1e-300, 1.0, 0.0}}, 1e4, false},
-      // An anisotropy coefficient of 1e73: sigma / anisotropy^2 underflows at low frequency.
-      {"huge_anisotropy", {{1.0, 1e73, 0.0}}, 1e-4, false},
+      // An anisotropy coefficient of 1e73: on the grid sigma / anisotropy^2
+      // underflows at low frequency (automatic refuses the model outright, an
+      // IntegrationError: the polar path converges for anisotropy 0.1 .. 10).
+      {"huge_anisotropy", {{1.0, 1e73, 0.0}}, 1e-4, false, csamt1d::Integration::grid},
       // A first layer of 1e40 S/m: its mode matrices are numerically singular.
       {"absurd_conductivity", {{1e40, 1.0, 100.0}, {0.01, 1.0, 0.0}}, 1e4, true},
   };
@@ -57,7 +60,7 @@ TEST_P(NumericalErrors, EveryEntryPointThrowsNamingReceiverAndFrequency) {
     const std::string point = p.first == 0.0 ? "(0, 500) m" : "(1000, 1000) m";
     std::ostringstream messages;
     try {
-      const csamt1d::Response r = csamt1d::evaluate(m, p.first, p.second, c.freq, &messages);
+      const csamt1d::Response r = csamt1d::evaluate(m, p.first, p.second, c.freq, &messages, c.integration);
       ADD_FAILURE() << "no error; rho_xy = " << r.sounding[csamt1d::xy].rho_a
                     << ", phase_xy = " << r.sounding[csamt1d::xy].phase_deg;
     } catch (const csamt1d::SingularMatrixError& e) {
@@ -67,8 +70,8 @@ TEST_P(NumericalErrors, EveryEntryPointThrowsNamingReceiverAndFrequency) {
       EXPECT_FALSE(c.singular) << e.what();
       expect_names_point(e.what(), point.c_str(), freq_text.c_str());
     }
-    EXPECT_THROW(csamt1d::fields(m, p.first, p.second, c.freq), csamt1d::NumericalError);
-    EXPECT_THROW(csamt1d::tensor(m, p.first, p.second, c.freq), csamt1d::NumericalError);
+    EXPECT_THROW(csamt1d::fields(m, p.first, p.second, c.freq, nullptr, c.integration), csamt1d::NumericalError);
+    EXPECT_THROW(csamt1d::tensor(m, p.first, p.second, c.freq, nullptr, c.integration), csamt1d::NumericalError);
   }
 }
 

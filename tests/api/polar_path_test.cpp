@@ -180,7 +180,7 @@ TEST(PolarPath, EstimatesBoundTheErrorOfFieldsZAndTipper) {
     const csamt1d::Response r = csamt1d::evaluate(m, c.x, c.y, c.f);
     ASSERT_EQ(r.integration, I::polar);
     const csamt::Earth earth(records(m), c.f);
-    const auto fine = csamt::polar::fields(earth, {{c.x, c.y}}, {64, csamt::polar::order_filter_max_order()});
+    const auto fine = csamt::polar::fields(earth, {{c.x, c.y}}, {64, 112});
     expect_bounded(r, ten(fine[0].fields));
     // Within the targets: E and H of each dipole within 1e-6 (1e-5 above
     // 1 kHz) of that dipole's largest |E|, |H|, and the estimate (at least
@@ -212,7 +212,7 @@ TEST(PolarPath, StronglyAnisotropicCoverAgainstARefinedRun) {
     SCOPED_TRACE("at (" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ") m");
     const csamt1d::Response r = csamt1d::evaluate(m, p[0], p[1], f);
     ASSERT_EQ(r.integration, I::polar);
-    const auto fine = csamt::polar::fields(earth, {{p[0], p[1]}}, {64, csamt::polar::order_filter_max_order()});
+    const auto fine = csamt::polar::fields(earth, {{p[0], p[1]}}, {64, 112});
     expect_bounded(r, ten(fine[0].fields));
   }
 }

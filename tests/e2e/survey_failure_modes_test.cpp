@@ -203,12 +203,12 @@ TEST(FailedRun, LeavesThePreviousOutputsWhole) {
 
   // Stopping at the first failure (a trap): nothing is written.
   dir.write("late.in", late_underflow);
-  r = survey(dir, {"--model", "late.in", "--at", "1000,1000", "--csv", "out.csv", "--stop-on-failure"});
+  r = survey(dir, {"--model", "late.in", "--at", "1000,1000", "--integration", "grid", "--csv", "out.csv", "--stop-on-failure"});
   EXPECT_EQ(r.status, exit_fp_trap);
   EXPECT_EQ(dir.read("out.csv"), old_csv);
 
   // A new output is not created by a failed run either.
-  r = survey(dir, {"--model", "late.in", "--at", "1000,1000", "--csv", "new.csv", "--stop-on-failure"});
+  r = survey(dir, {"--model", "late.in", "--at", "1000,1000", "--integration", "grid", "--csv", "new.csv", "--stop-on-failure"});
   EXPECT_EQ(r.status, exit_fp_trap);
   EXPECT_FALSE(dir.read("new.csv").has_value());
 }
@@ -529,7 +529,7 @@ TEST(ClosedStreams, MessagesNeverLandInTheTable) {
   dir.write("late.in", late_underflow);
   RunLimits limits;
   limits.closed_fds = {2};
-  const RunResult r = survey(dir, {"--model", "late.in", "--at", "1000,1000", "--csv", "out.csv"}, limits);
+  const RunResult r = survey(dir, {"--model", "late.in", "--at", "1000,1000", "--integration", "grid", "--csv", "out.csv"}, limits);
   EXPECT_EQ(r.status, exit_fp_trap);
   const std::vector<Row> rows = rows_of(dir.read("out.csv").value_or(""));
   ASSERT_EQ(rows.size(), 10u);

@@ -8,6 +8,8 @@
 #include <cfenv>
 #include <cmath>
 #include <complex>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,13 +33,16 @@ hk::Result one(const std::vector<hk::Layer>& layers, double f, double x, double 
 
 // Ex, Ey, Hz of both dipoles on a 100 ohm m half-space, at and below 1 Hz where
 // the air's displacement current (which the closed forms leave out) is below
-// 1e-8 of the fields; offsets from 1 m to 20 km, on and off the axes.
+// 1e-8 of the fields; offsets from 0.5 m to 50 km, on and off the axes.
 TEST(HalfSpace, MatchesTheQuasiStaticClosedForms) {
   const double sigma = 0.01;
   const std::vector<hk::Layer> earth{{sigma, 0.0}};
   for (double f : {1.0, 1e-2, 1e-4})
-    for (double r : {1.0, 30.0, 1000.0, 8000.0, 20000.0})
+    for (double r : {0.5, 1.0, 30.0, 1000.0, 8000.0, 20000.0, 50000.0})
       for (double az_deg : {0.0, 17.0, 45.0, 72.0, 90.0, 200.0}) {
+        // At 1 Hz and 50 km the air's displacement current moves the fields by
+        // 6e-7 (the independent reference, which has it, agrees to 8e-9).
+        if (r > 20000.0 && f > 1e-2) continue;
         const double az = az_deg * pi / 180.0;
         const double x = r * std::cos(az), y = r * std::sin(az);
         const hk::Result res = one(earth, f, x, y);
@@ -146,8 +151,15 @@ Scaled scaled_error(const hk::DipoleFields& a, const cplx* ref) {
 // The reference's own accuracy: about 1e-10 of the largest field, except under
 // the resistive cover at 1 Hz and below, where its quadrature still moves by
 // up to 5e-6 between 48 and 80 points per piece (measured at (8000, 1000) m).
+// reference.py's own accuracy: under the resistive cover at 1 Hz and below
+// 5e-6 (it moves by that between 48 and 80 points); at 1 kHz and above beyond
+// 4 km 5e-8 (it differs there by up to 3.8e-8 from tools/reference_isotropic.py
+// at refine 3, with which the Hankel path's real-axis quadrature agrees to
+// 1e-8); 2e-9 elsewhere.
 double reference_accuracy(const reference::Case& c) {
-  return std::string(c.model) == "resistive_cover" && c.freq <= 1.0 ? 5e-6 : 2e-9;
+  if (std::string(c.model) == "resistive_cover" && c.freq <= 1.0) return 5e-6;
+  if (c.freq >= 1000.0 && std::hypot(c.x, c.y) >= 4000.0) return 5e-8;
+  return 2e-9;
 }
 
 // The independent reference (adaptive quadrature along the real axis, no
@@ -209,7 +221,11 @@ TEST(Survey, SharedSamplesGiveTheSameNumbersAsOneReceiverAtATime) {
 // 12, 16, 24 or 32 points chosen by the receiver's distance, and node by node
 // beyond: on both sides of every switch (3 k0 r / 4 = 0.4, 1.1, 3.6, 7) the
 // fields and estimates must join, to far below the filter's accuracy (a wrong
-// moment or coefficient moves them by 1e-4 and more).
+// moment or coefficient moves them by 1e-4 and more).  At the last switch
+// (44.5 km at 10 kHz) the filters' estimate exceeds ten times the target and
+// the path takes the real-axis quadrature, whose Wynn-limited tail is
+// continuous in r to 1e-8 only: the join is held to 1e-7 there, and its
+// estimate (about 2e-8) to 1e-8.
 TEST(Survey, TheBesselMomentsNextToTheBranchPointJoinTheNodeByNodeSums) {
   const std::vector<hk::Layer> earth{{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
   const double f = 1e4;
@@ -220,15 +236,17 @@ TEST(Survey, TheBesselMomentsNextToTheBranchPointJoinTheNodeByNodeSums) {
     const hk::Result above = one(earth, f, 0.6 * r * (1.0 + 1e-12), 0.8 * r * (1.0 + 1e-12));
     const hk::DipoleFields* a[2] = {&below.x_dipole, &below.y_dipole};
     const hk::DipoleFields* b[2] = {&above.x_dipole, &above.y_dipole};
+    const double join = rho < 7.0 ? 1e-10 : 1e-7;
     for (int d = 0; d < 2; ++d) {
       const double se = max_e(*a[d]), sh = max_h(*a[d]);
-      EXPECT_LT(std::max(std::abs(a[d]->ex - b[d]->ex), std::abs(a[d]->ey - b[d]->ey)) / se, 1e-10) << "rho " << rho;
+      EXPECT_LT(std::max(std::abs(a[d]->ex - b[d]->ex), std::abs(a[d]->ey - b[d]->ey)) / se, join) << "rho " << rho;
       EXPECT_LT(std::max({std::abs(a[d]->hx - b[d]->hx), std::abs(a[d]->hy - b[d]->hy), std::abs(a[d]->hz - b[d]->hz)}) / sh,
-                1e-10)
+                join)
           << "rho " << rho;
     }
-    EXPECT_NEAR(below.error_e, above.error_e, 1e-3 * below.error_e + 1e-12) << "rho " << rho;
-    EXPECT_NEAR(below.error_h, above.error_h, 1e-3 * below.error_h + 1e-12) << "rho " << rho;
+    const double floor = rho < 7.0 ? 1e-12 : 1e-8;  // the quadrature's estimate, itself near 2e-8 there
+    EXPECT_NEAR(below.error_e, above.error_e, 1e-3 * below.error_e + floor) << "rho " << rho;
+    EXPECT_NEAR(below.error_h, above.error_h, 1e-3 * below.error_h + floor) << "rho " << rho;
   }
 }
 
@@ -294,3 +312,79 @@ TEST(Traps, NoFloatingPointExceptionAtTheEdgesOfTheValidRanges) {
 }
 
 }  // namespace
+
+namespace far_field {
+
+struct Row {
+  std::string model;
+  double x, y, freq;
+  cplx v[10];  // Ex, Ey, Hx, Hy, Hz of the x-dipole, then of the y-dipole
+};
+
+std::vector<Row> read_rows() {
+  std::ifstream in(CSAMT_TEST_DIR "/fixtures/far_reference.txt");
+  std::vector<Row> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    Row r;
+    ls >> r.model >> r.x >> r.y >> r.freq;
+    for (cplx& v : r.v) {
+      double re = 0.0, im = 0.0;
+      ls >> re >> im;
+      v = {re, im};
+    }
+    if (ls) rows.push_back(r);
+  }
+  return rows;
+}
+
+std::vector<hk::Layer> earth(const std::string& name) {
+  if (name == "conductive_cover") return {{0.5, 20.0}, {1e-3, 0.0}};
+  if (name == "three_layer") return {{0.01, 500.0}, {0.1, 300.0}, {0.002, 0.0}};
+  if (name == "resistive_cover") return {{1e-4, 50.0}, {1.0, 0.0}};
+  return {{0.01, 0.0}};
+}
+
+double scaled(const hk::DipoleFields& d, const cplx* ref, bool electric) {
+  const cplx v[5] = {d.ex, d.ey, d.hx, d.hy, d.hz};
+  const int lo = electric ? 0 : 2, hi = electric ? 2 : 5;
+  double diff = 0.0, size = 0.0;
+  for (int i = lo; i < hi; ++i) {
+    diff = std::max(diff, std::abs(v[i] - ref[i]));
+    size = std::max(size, std::abs(ref[i]));
+  }
+  return diff / size;
+}
+
+}  // namespace far_field
+
+// Receivers 12-50 km from the source at 100 Hz - 10 kHz, where the fields
+// have fallen by 1e3 - 1e5 below what the kernels carry at k r ~ 1 - 1e3 and
+// the filters' absolute error leaves 2e-6 - 4e-5 of them (a conductive cover,
+// 0.5 S/m and 20 m over 1e-3 S/m: its TE and TM parts cancel to 1/r^3 beyond
+// the sheet's induction number; a half-space and the example earth at 50 km;
+// a 1e4 ohm m cover over 1 ohm m at 50 km and 10 kHz, where the quadrature's
+// panels beside k0 must resolve the TM air wave's pole, 1e-3 of the fields
+// with cuts at ratio 10^(1/2) in t).
+// There the path transforms the kernels again by real-axis quadrature: against
+// the independent reference (tools/reference_isotropic.py at refine 3, rows of
+// tools/hankel_filter/reference_fields.txt) every row meets the target, and the
+// estimate bounds the error within the reference's own 1e-8.
+TEST(Reference, FarReceiversBeyondTheFiltersReachMeetTheTarget) {
+  const std::vector<far_field::Row> rows = far_field::read_rows();
+  ASSERT_GE(rows.size(), 8u) << "tests/hankel/fixtures/far_reference.txt";
+  for (const far_field::Row& r : rows) {
+    const hk::Result res = one(far_field::earth(r.model), r.freq, r.x, r.y);
+    const double e = std::max(far_field::scaled(res.x_dipole, r.v, true), far_field::scaled(res.y_dipole, r.v + 5, true));
+    const double h =
+        std::max(far_field::scaled(res.x_dipole, r.v, false), far_field::scaled(res.y_dipole, r.v + 5, false));
+    const double target = r.freq <= 1000.0 ? 1e-6 : 1e-5;
+    const std::string at = r.model + " f " + std::to_string(r.freq) + " at (" + std::to_string(r.x) + ", " +
+                           std::to_string(r.y) + ")";
+    EXPECT_LT(e, target) << at;
+    EXPECT_LT(h, target) << at;
+    EXPECT_LE(e, res.error_e + 1e-8) << at;
+    EXPECT_LE(h, res.error_h + 1e-8) << at;
+  }
+}

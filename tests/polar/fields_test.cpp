@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "csamt1d/constants.hpp"
@@ -30,13 +31,13 @@ std::vector<csamt::Layer> layer_model(const std::vector<std::array<double, 3>>& 
   return lm;
 }
 
-double scaled_e(const csamt::FieldPair& a, const csamt::FieldPair& b) {
+double scaled_e(const csamt::Fields& a, const csamt::Fields& b) {
   auto one = [](const csamt::DipoleFields& p, const csamt::DipoleFields& q) {
     return std::max(std::abs(p.ex - q.ex), std::abs(p.ey - q.ey)) / std::max(std::abs(q.ex), std::abs(q.ey));
   };
   return std::max(one(a.x, b.x), one(a.y, b.y));
 }
-double scaled_h(const csamt::FieldPair& a, const csamt::FieldPair& b) {
+double scaled_h(const csamt::Fields& a, const csamt::Fields& b) {
   auto one = [](const csamt::DipoleFields& p, const csamt::DipoleFields& q) {
     const double s = std::max({std::abs(q.hx), std::abs(q.hy), std::abs(q.hz)});
     return std::max({std::abs(p.hx - q.hx), std::abs(p.hy - q.hy), std::abs(p.hz - q.hz)}) / s;
@@ -75,7 +76,7 @@ TEST(Isotropic, AgreesWithTheHankelPathAtEveryAzimuthAndTheEstimateCoversTheDiff
       const auto got = pl::fields(earth, receivers, {8, 8});
       const auto ref = csamt::hankel::fields(hl, c.freq, hr);
       for (std::size_t i = 0; i < receivers.size(); ++i) {
-        csamt::FieldPair r;
+        csamt::Fields r;
         const auto& h = ref[i];
         r.x = {h.x_dipole.ex, h.x_dipole.ey, h.x_dipole.hx, h.x_dipole.hy, h.x_dipole.hz};
         r.y = {h.y_dipole.ex, h.y_dipole.ey, h.y_dipole.hx, h.y_dipole.hy, h.y_dipole.hz};
@@ -118,8 +119,8 @@ TEST(Mirror, HorizontallyIsotropicEarthIsSymmetricInTheLineXEqualsY) {
 
 // The example's anisotropic middle layer (lamda 1.5): doubling the directions
 // and the orders moves the fields by no more than 5e-7 (measured 1.3e-7: the harmonics of a
-// lamda 1.5 layer below an isotropic cover decay fast; with least-squares
-// filters off by 1e-5 .. 8e-3 at orders 16-25 this moved by 3.7e-6).
+// lamda 1.5 layer below an isotropic cover decay fast; filters off by 1e-5 ..
+// 8e-3 at orders 16-25 move it by 3.7e-6).
 TEST(Anisotropic, ExampleModelConvergesInDirectionsAndOrders) {
   const std::vector<std::array<double, 3>> layers{{0.01, 1.0, 500.0}, {0.1, 1.5, 300.0}, {0.002, 1.0, 0.0}};
   for (double f : {1e3, 1e-2}) {
@@ -135,13 +136,13 @@ TEST(Anisotropic, ExampleModelConvergesInDirectionsAndOrders) {
 }
 
 // Strongly anisotropic covers, at the directions and orders options_for
-// takes for them, against 96 directions and orders 112 (the shared filters'
+// takes for them, against 96 directions and orders 192 (the shared filters'
 // own error is what the isotropic test above and filter b bound): within 1e-6 of the
 // largest field of a dipole, with the estimate above the difference.  The
-// lamda 3 cover near the y axis is where the kernels once jumped (the layers
-// below dropped at 12/kr although its galvanic mode decays like ky/3): filters
-// a and b then differed by 0.12 of |E| at (0, 1500) m.  The lamda 4 and 1/4
-// covers need more than M 32 and N 64 (1.6e-4 there, unseen by the estimate).
+// lamda 3 cover near the y axis is where kernels that drop the layers below
+// 12/kr (although its galvanic mode decays like ky/3) jump: filters a and b
+// differ by 0.12 of |E| at (0, 1500) m with such kernels.  The lamda 4 and 1/4
+// covers need more than M 32 and N 64 (1.6e-4 there).
 TEST(Anisotropic, StrongCoversConvergeAtTheChosenDirectionsAndOrders) {
   struct Case {
     const char* what;
@@ -150,14 +151,14 @@ TEST(Anisotropic, StrongCoversConvergeAtTheChosenDirectionsAndOrders) {
   };
   const Case cases[] = {
       {"lamda 3 cover", {{0.01, 3.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}, 32, 64},
-      {"lamda 4 cover", {{0.01, 4.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}, 48, 96},
+      {"lamda 4 cover", {{0.01, 4.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}, 40, 80},
       {"lamda 1/4 cover", {{0.01, 0.25, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}, 48, 96},
       // Resistive covers over a conductor 1e4 times better: the cover's static
       // field is thousands of times the field at 1-2 km.  With a single image
       // in the static part and a basement that changed with the azimuth of k
       // these erred by 3.6e-5 (lamda 2) and 6e-5 (lamda 1/3), estimates short.
       {"lamda 2 cover, 1e-4 S/m over 1 S/m", {{1e-4, 2.0, 200.0}, {1.0, 1.0, 300.0}, {0.01, 1.0, 0.0}}, 32, 64},
-      {"lamda 1/3 cover, 1e-4 S/m over 1 S/m", {{1e-4, 1.0 / 3.0, 200.0}, {1.0, 1.0, 300.0}, {0.01, 1.0, 0.0}}, 32, 64},
+      {"lamda 1/3 cover, 1e-4 S/m over 1 S/m", {{1e-4, 1.0 / 3.0, 200.0}, {1.0, 1.0, 300.0}, {0.01, 1.0, 0.0}}, 40, 80},
   };
   const std::vector<pl::Receiver> rx{{0.0, 1500.0}, {300.0, 300.0}, {1000.0, 1000.0}, {5000.0, 0.0}, {-200.0, 1400.0}};
   for (const Case& c : cases) {
@@ -167,7 +168,7 @@ TEST(Anisotropic, StrongCoversConvergeAtTheChosenDirectionsAndOrders) {
       EXPECT_EQ(chosen.directions, c.directions) << c.what;
       EXPECT_EQ(chosen.orders, c.orders) << c.what;
       const auto got = pl::fields(earth, rx);
-      const auto fine = pl::fields(earth, rx, {96, pl::order_filter_max_order()});
+      const auto fine = pl::fields(earth, rx, {96, 192});
       for (std::size_t i = 0; i < rx.size(); ++i) {
         SCOPED_TRACE(::testing::Message() << c.what << ", f " << f << " at (" << rx[i].x << ", " << rx[i].y << ")");
         const double de = scaled_e(got[i].fields, fine[i].fields), dh = scaled_h(got[i].fields, fine[i].fields);
@@ -176,6 +177,110 @@ TEST(Anisotropic, StrongCoversConvergeAtTheChosenDirectionsAndOrders) {
         EXPECT_LT(de, got[i].error_e);
         EXPECT_LT(dh, got[i].error_h);
         EXPECT_LT(got[i].error_e, 3e-6);
+      }
+    }
+  }
+}
+
+// The ends of the supported range, in the cover and below it: at the
+// defaults within 1e-6 of a run with 64 more directions and 72 more orders
+// (the harmonics of a lamda 10 or 1/10 layer fall by exp(-0.100) per order,
+// so the refined run is some 1e-3 closer), with the estimate above the
+// difference and no more than 1e-4.  Measured: 2e-7 (lamda 10 cover), 5e-8
+// (1/10 cover), 1e-8 .. 1e-7 at depth; the estimates 1e-6 .. 3e-5.
+TEST(Anisotropic, ExtremeAnisotropyConvergesAtTheDefaults) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<double, 3>> layers;
+    double freq;
+  };
+  const Case cases[] = {
+      {"lamda 10 cover", {{0.01, 10.0, 200.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}, 1.0},
+      {"lamda 1/10 cover", {{0.01, 0.1, 200.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}, 100.0},
+      {"lamda 10 basement", {{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 10.0, 0.0}}, 1.0},
+      {"lamda 1/10 middle layer", {{0.01, 1.0, 500.0}, {0.1, 0.1, 300.0}, {0.002, 1.0, 0.0}}, 1.0},
+  };
+  const std::vector<pl::Receiver> rx{{1.0, 0.5}, {0.0, 1500.0}, {5000.0, 0.0}, {6928.0, 4000.0}, {0.0, 20000.0}};
+  for (const Case& c : cases) {
+    const csamt::Earth earth(layer_model(c.layers), c.freq);
+    const pl::Options d = pl::options_for(earth);
+    const auto got = pl::fields(earth, rx);
+    const auto fine = pl::fields(earth, rx, {d.directions + 64, std::min(d.orders + 72, pl::order_filter_max_order())});
+    for (std::size_t i = 0; i < rx.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << c.what << " at (" << rx[i].x << ", " << rx[i].y << "), M " << d.directions
+                                        << " N " << d.orders);
+      const double de = scaled_e(got[i].fields, fine[i].fields), dh = scaled_h(got[i].fields, fine[i].fields);
+      EXPECT_LT(de, 1e-6);
+      EXPECT_LT(dh, 1e-6);
+      EXPECT_LT(de, got[i].error_e);
+      EXPECT_LT(dh, got[i].error_h);
+      EXPECT_LT(got[i].error_e, 1e-4);
+      EXPECT_LT(got[i].error_h, 1e-4);
+    }
+  }
+}
+
+// Too few directions for the orders kept: the quadrant midpoint rule adds
+// harmonic 4M - n to harmonic n, which filter b and the earlier truncation do
+// not see (both use the same aliased harmonics).  On a lamda 6 cover at M 40,
+// N 120 (orders above 80 carry a lower harmonic aliased onto them) and M 48,
+// N 128 (4M - N = 64), the fields err by 0.1 and 2e-3 (options_for: M 60,
+// N 120); the estimate must still lie above the error, not at the filters'
+// floor.
+TEST(Anisotropic, EstimateSeesAliasingOfTooFewDirections) {
+  const std::vector<std::array<double, 3>> layers{{0.01, 6.0, 200.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}};
+  const csamt::Earth earth(layer_model(layers), 1.0);
+  const std::vector<pl::Receiver> rx{{30.0, 10.0}, {0.0, 1500.0}, {1000.0, 1000.0}, {5000.0, 0.0}};
+  const auto fine = pl::fields(earth, rx, {96, 192});
+  for (const pl::Options o : {pl::Options{40, 120}, pl::Options{48, 128}}) {
+    const auto got = pl::fields(earth, rx, o);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < rx.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "M " << o.directions << " N " << o.orders << " at (" << rx[i].x << ", "
+                                        << rx[i].y << ")");
+      const double de = scaled_e(got[i].fields, fine[i].fields), dh = scaled_h(got[i].fields, fine[i].fields);
+      worst = std::max(worst, de);
+      EXPECT_LT(de, got[i].error_e);
+      EXPECT_LT(dh, got[i].error_h);
+    }
+    EXPECT_GT(worst, 1e-3) << "M " << o.directions << " N " << o.orders << ": the case must alias";
+  }
+}
+
+// Beyond the measured range options_for (and the fields at its defaults)
+// refuse the earth, naming the layer and its anisotropy; the ends of the range
+// are accepted.
+TEST(Input, RefusesAnisotropyBeyondTheMeasuredRange) {
+  struct Case {
+    std::vector<std::array<double, 3>> layers;
+    const char* layer_text;  // nullptr: accepted
+    const char* value_text;
+  };
+  const Case cases[] = {
+      {{{0.01, 1.0, 200.0}, {0.1, 12.0, 300.0}, {0.002, 1.0, 0.0}}, "layer 2", "anisotropy 12"},
+      {{{0.01, 0.05, 200.0}, {0.1, 1.0, 0.0}}, "layer 1", "anisotropy 0.05"},
+      {{{0.01, 1.0, 200.0}, {0.1, 1.0, 300.0}, {0.002, 10.5, 0.0}}, "layer 3", "anisotropy 10.5"},
+      {{{0.01, 10.0, 200.0}, {0.1, 0.1, 0.0}}, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const csamt::Earth earth(layer_model(c.layers), 1.0);
+    if (c.layer_text == nullptr) {
+      EXPECT_NO_THROW(pl::check(earth));
+      EXPECT_EQ(pl::options_for(earth).orders, 248);
+      continue;
+    }
+    for (int call = 0; call < 2; ++call) {
+      try {
+        if (call == 0)
+          pl::options_for(earth);
+        else
+          pl::fields(earth, {{100.0, 0.0}});
+        ADD_FAILURE() << c.layer_text << ": no refusal";
+      } catch (const std::invalid_argument& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find(c.layer_text), std::string::npos) << what;
+        EXPECT_NE(what.find(c.value_text), std::string::npos) << what;
+        EXPECT_NE(what.find("0.1 .. 10"), std::string::npos) << what;
       }
     }
   }
@@ -201,7 +306,7 @@ TEST(HalfSpace, StaticAnisotropicPotentialAtLowFrequency) {
       const double vxx = (v(x + h, y) - 2.0 * v(x, y) + v(x - h, y)) / (h * h);
       const double vyy = (v(x, y + h) - 2.0 * v(x, y) + v(x, y - h)) / (h * h);
       const double vxy = (v(x + h, y + h) - v(x + h, y - h) - v(x - h, y + h) + v(x - h, y - h)) / (4.0 * h * h);
-      const csamt::FieldPair& f = got[i].fields;
+      const csamt::Fields& f = got[i].fields;
       const double s = std::max({std::abs(vxx), std::abs(vxy), std::abs(vyy)});
       SCOPED_TRACE(::testing::Message() << "lamda " << lamda << " at (" << x << ", " << y << ")");
       // Finite differences of step 1e-3 r: truncation about 1e-6 of the field.
@@ -235,8 +340,14 @@ TEST(Traps, NoFloatingPointExceptionOnValidEarths) {
   std::size_t count = 0;
   for (const auto& e : earths)
     for (double f : {1e-4, 1.0, 1e4}) count += pl::fields(csamt::Earth(layer_model(e), f), rx, {8, 16}).size();
+  // At the defaults, with the harmonic bound of the estimate: the slowest
+  // decay per order (lamda 10, 1/10) and nearly none (lamda 1.0001: ratio 0.007).
+  const std::vector<std::vector<std::array<double, 3>>> strong{
+      {{0.01, 10.0, 200.0}, {0.1, 1.0, 0.0}}, {{1e-5, 0.1, 200.0}, {1.0, 1.0, 0.0}}, {{0.01, 1.0001, 0.0}}};
+  for (const auto& e : strong)
+    for (double f : {1e-4, 1e4}) count += pl::fields(csamt::Earth(layer_model(e), f), rx).size();
   fedisableexcept(FE_ALL_EXCEPT);
-  EXPECT_EQ(count, earths.size() * 3 * rx.size());
+  EXPECT_EQ(count, (earths.size() + strong.size()) * 2 * rx.size() + earths.size() * rx.size());
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ cplx transform(const pl::OrderFilter& f, double r, Kernel kernel) {
 // second vanishing at k = 0.  The error is scaled as the fields need it: by
 // |g| plus 1e-3 sup|K| / r (a transform tiny against the kernel's own size
 // matters only on that absolute scale).  Orders 18-25 are where filters
-// fitted by least squares to a wrong 1F1 closed form were off by up to 8e-3.
+// fitted to a wrong 1F1 closed form are off by up to 8e-3.
 TEST(OrderFilters, ExponentialPairsAtEveryOrderAndBothFilters) {
   const cplx a = 0.8 * std::exp(cplx(0.0, csamt1d::pi / 12.0));
   const std::vector<double> offsets{0.013, 0.31, 1.7, 4.4, 8.5, 13.9, 27.0, 61.0, 230.0};

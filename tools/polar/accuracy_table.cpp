@@ -2,7 +2,7 @@
 // and H (over the largest |E|, |H| of the dipole, the larger of the two
 // dipoles) and the estimates returned, against
 //   - the isotropic Hankel path (csamt::hankel::fields) on isotropic earths,
-//   - a refined polar evaluation (twice the directions, orders 64) on
+//   - a refined polar evaluation (M 160 or twice the directions, orders 256) on
 //     anisotropic earths (self-convergence of the angular rule; the radial
 //     filters are shared, so their error is seen only on the isotropic rows
 //     and by the estimate).
@@ -31,10 +31,10 @@ struct Model {
 };
 
 // Scaled errors of E and H of a against b.
-double err_e(const csamt::FieldPair& a, const csamt::FieldPair& b) {
+double err_e(const csamt::Fields& a, const csamt::Fields& b) {
   return polar_tools::scaled(polar_tools::ten(a), polar_tools::ten(b), 0);
 }
-double err_h(const csamt::FieldPair& a, const csamt::FieldPair& b) {
+double err_h(const csamt::Fields& a, const csamt::Fields& b) {
   return polar_tools::scaled(polar_tools::ten(a), polar_tools::ten(b), 1);
 }
 
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     opt.directions = std::atoi(argv[1]);
     opt.orders = std::atoi(argv[2]);
   }
-  csamt::polar::Options fine{2 * opt.directions, csamt::polar::order_filter_max_order()};
+  const csamt::polar::Options fine{std::max(2 * opt.directions, 160), 256};
   const std::vector<Model> models = {
       {"isotropic three layers", {{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}},
       {"example (lamda 1.5)", {{0.01, 1.0, 500.0}, {0.1, 1.5, 300.0}, {0.002, 1.0, 0.0}}},
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
                                                    {1000.0, 1000.0}, {1000.0, 0.0}, {6928.0, 4000.0},
                                                    {1000.0, 7937.0}, {0.0, 20000.0}, {17320.0, 10000.0}};
   const double freqs[] = {1e4, 1e3, 1.0, 1e-4};
-  std::printf("M %d N %d (reference: %s)\n", opt.directions, opt.orders, "hankel path / M 2x, N max");
+  std::printf("M %d N %d (reference: %s)\n", opt.directions, opt.orders, "hankel path / M 160 or 2x, N 256");
   std::printf("%-24s %9s %9s %9s %9s %9s %9s\n", "model", "f (Hz)", "receiver", "E err", "H err", "E est", "H est");
   for (const Model& m : models) {
     const bool iso = std::all_of(m.layers.begin(), m.layers.end(), [](auto& l) { return l[1] == 1.0; });
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
       const auto t0 = std::chrono::steady_clock::now();
       const auto got = csamt::polar::fields(earth, rec, opt);
       const auto t1 = std::chrono::steady_clock::now();
-      std::vector<csamt::FieldPair> ref(rec.size());
+      std::vector<csamt::Fields> ref(rec.size());
       if (iso) {
         std::vector<csamt::hankel::Layer> hl;
         for (auto& l : m.layers) hl.push_back({l[0], l[2]});

@@ -1,10 +1,11 @@
-// The polar path's own estimates over the region where automatic takes it:
+// The polar path's own estimates on moderately anisotropic earths:
 // models with layers (cover, middle layer, basement) at lamda 1/4 .. 4,
 // receivers at 10 m .. 12 km on 13 azimuths of the first quadrant (every 7.5
 // degrees), 0.01 Hz .. 1 kHz, at polar::options_for; the largest estimate of E
-// and H per model and frequency, and where E's is.  The estimate is filter b,
-// the coarser inner rule and the truncated orders against the result, plus its
-// floor of 1e-6 (src/polar/polar.hpp).
+// and H per model and frequency, and where E's is.  The estimate: filter b,
+// the coarser inner rule and the truncated orders against the result, the
+// bound on truncated and aliased harmonics, and the floor of 1e-6
+// (src/polar/polar.hpp).
 // Build and run from the repository root after building the library:
 //   g++ -std=c++20 -O2 -Isrc tools/polar/estimate_sweep.cpp build/libcsamt1d.a
 //     -o build/polar_estimate_sweep && build/polar_estimate_sweep > tools/polar/estimate_sweep.out

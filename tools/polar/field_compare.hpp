@@ -18,7 +18,7 @@ namespace polar_tools {
 
 using Ten = std::array<std::complex<double>, 10>;
 
-inline Ten ten(const csamt::FieldPair& p) {
+inline Ten ten(const csamt::Fields& p) {
   return {p.x.ex, p.x.ey, p.x.hx, p.x.hy, p.x.hz, p.y.ex, p.y.ey, p.y.hx, p.y.hy, p.y.hz};
 }
 

@@ -2,7 +2,7 @@
 // lamda 4, 3, 2, 1/2, 1/3 and 1/4 over a 300 m isotropic layer 1e4, 1e3 and 100
 // times more conductive (resistive covers) or 100 and 1e4 times less
 // (conductive covers), over a 0.01 S/m basement; the polar path at
-// polar::options_for against M 128 N 112; eight receivers (1, 0.5) ..
+// polar::options_for against M 160 N 256; eight receivers (1, 0.5) ..
 // (0, 20000) m at 1 Hz, 100 Hz and 3 kHz.  Per model: the largest scaled
 // error of E or H (over the largest |E|, |H| of a dipole), the largest
 // estimate, and the largest ratio of error to the smaller of the two estimates.
@@ -49,14 +49,14 @@ int main() {
                                              {5000, 0}, {10000, 5000}, {0, 20000}, {1, 0.5}};
   std::vector<std::string> out(models.size());
   std::vector<std::thread> th;
-  for (int t = 0; t < 12; ++t)
+  for (int t = 0; t < 4; ++t)
     th.emplace_back([&, t] {
-      for (size_t mi = t; mi < models.size(); mi += 12) {
+      for (size_t mi = t; mi < models.size(); mi += 4) {
         double wE = 0, eE = 0, ratio = 0;
         for (double f : {1.0, 100.0, 3000.0}) {
           csamt::Earth e(layer_model(models[mi]), f);
           auto p = csamt::polar::fields(e, rec);
-          auto r = csamt::polar::fields(e, rec, {128, 112});
+          auto r = csamt::polar::fields(e, rec, {160, 256});
           for (size_t i = 0; i < rec.size(); ++i) {
             double E =
                 std::max(scaled(ten(p[i].fields), ten(r[i].fields), 0), scaled(ten(p[i].fields), ten(r[i].fields), 1));
