@@ -18,10 +18,8 @@
 
 namespace csamt1d {
 
-struct Receiver {
-  double x = 0.0;  // m
-  double y = 0.0;  // m
-};
+// A receiver of the batch: the receiver position of evaluate() (m).
+using Receiver = Point;
 
 struct BatchResponses {
   std::vector<Response> responses;    // by task index
@@ -33,7 +31,8 @@ struct BatchResponses {
 // When tasks fail, no further task starts and the exception of the failing
 // task of lowest index is rethrown (every task of lower index has run, so
 // which exception comes out does not depend on the threads): ReceiverError,
-// NumericalError or SingularMatrixError as evaluate() throws them.
+// IntegrationError, NumericalError or SingularMatrixError as evaluate() throws
+// them.
 BatchResponses evaluate_batch(const std::vector<Model>& models, const std::vector<Receiver>& receivers,
                               const std::vector<double>& freqs, unsigned threads = 0);
 

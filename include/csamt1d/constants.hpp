@@ -16,7 +16,7 @@ inline constexpr double mu0 = 4.0e-7 * pi;
 inline constexpr double eps0 = 8.854e-12;
 
 // cos 45 deg = sin 45 deg: turns wavenumbers and offsets by 45 degrees for the
-// turned-frame integration, px = cos45 (x + y), py = cos45 (y - x).
+// grid integration's turned frame, px = cos45 (x + y), py = cos45 (y - x).
 inline constexpr double cos45 = 0.7071067811865476;
 
 // The receiver guard: a circle of radius guard_radius (m) around the source.
@@ -25,10 +25,11 @@ inline constexpr double cos45 = 0.7071067811865476;
 inline constexpr double guard_radius = 0.01;
 inline bool within_guard(double x, double y) noexcept { return std::hypot(x, y) < guard_radius; }
 
-// The direct grid is scaled to 1/|x| and 1/|y|; an offset below
-// direct_min_offset (m), or offsets whose ratio exceeds direct_max_ratio, put
-// the one-sided filter sums of the shorter axis outside the range the 116-point
-// windows cover, so such points are integrated in the turned frame instead.
+// The grid integration's frame choice.  Its direct grid is scaled to 1/|x| and
+// 1/|y|; an offset below direct_min_offset (m), or offsets whose ratio exceeds
+// direct_max_ratio, put the one-sided filter sums of the shorter axis outside
+// the range the 116-point windows cover, so the grid sums such points in its
+// frame turned by 45 degrees.  The Hankel and polar paths have no frames.
 inline constexpr double direct_min_offset = 0.001;
 inline constexpr double direct_max_ratio = 10.0;
 

@@ -77,8 +77,8 @@ class ModelFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A receiver the integration cannot take: within 0.01 m of the source in both
-// coordinates, or not a finite position.
+// A receiver the integration cannot take: inside the guard circle, closer than
+// guard_radius = 0.01 m to the source (within_guard), or not a finite position.
 class ReceiverError : public std::invalid_argument {
  public:
   using std::invalid_argument::invalid_argument;
@@ -156,8 +156,9 @@ enum Element : int { xx = 0, xy = 1, yx = 2, yy = 3 };
 //     Response::integration names the path taken, never accurate.
 //   hankel: isotropic earths only: Hankel transforms of order 0 and 1 of the
 //     TE and TM responses by J0/J1 filters on a wavenumber grid shared by all
-//     receivers of a frequency, the branch point by Gauss-Legendre panels, an
-//     error estimate from a second, independent filter.  Its range and
+//     receivers of a frequency, the branch point by nested Gauss-Kronrod
+//     panels; an error estimate from a second, independent filter and the
+//     embedded Gauss rules, on the same samples.  Its range and
 //     measured accuracy: README "Accuracy of the integrations".
 //   polar: any diagonal anisotropy: angular harmonics of the kernels at the
 //     directions and orders the earth needs (csamt::polar::options_for), each
@@ -213,8 +214,9 @@ struct Response {
   TensorErrors tensor_errors{};  // estimated error of each tensor and tipper element
 };
 
-// Throws ReceiverError when (x, y) is not finite or lies within 0.01 m of the
-// source in both coordinates (|x| <= 0.01 and |y| <= 0.01).
+// Throws ReceiverError when (x, y) is not finite or lies strictly inside the
+// guard circle, sqrt(x^2 + y^2) < guard_radius = 0.01 m (within_guard); a
+// receiver on the circle is taken.
 void check_receiver(double x, double y);
 
 // Fields of both dipoles at (x, y) and frequency freq (Hz, finite and > 0;

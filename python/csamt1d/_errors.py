@@ -62,7 +62,8 @@ class _EvaluationError(Error):
 
 class ReceiverError(_EvaluationError, ValueError):
     """A receiver the integration cannot take: a coordinate that is not
-    finite, or within 0.01 m of the source in both x and y."""
+    finite, or closer than 0.01 m to the source, sqrt(x^2 + y^2) < 0.01 m
+    (a receiver on that circle is taken)."""
 
 
 class IntegrationError(_EvaluationError, ValueError):

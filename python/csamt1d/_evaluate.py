@@ -231,8 +231,8 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
     those of the ``csamt1d-survey`` tool with the same ``--integration``, bit
     for bit.
 
-    Raises ``ReceiverError`` (a receiver not finite or within 0.01 m of the
-    source in both x and y) or ``FrequencyError`` (not finite and > 0) before
+    Raises ``ReceiverError`` (a receiver not finite or closer than 0.01 m to
+    the source) or ``FrequencyError`` (not finite and > 0) before
     anything is computed; ``NumericalError`` or ``SingularMatrixError`` when
     an evaluation fails numerically, ``IntegrationError`` when it lies beyond
     the range of the integration used (the one with the lowest receiver, then

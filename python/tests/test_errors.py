@@ -17,7 +17,7 @@ from csamt1d import FrequencyError, IntegrationError, NumericalError, ReceiverEr
 
 @pytest.mark.parametrize("receivers, index, words", [
     ([(1000.0, 1000.0), (0.0, 0.0)], 1, "within 0.01 m"),
-    ([(0.01, -0.01)], 0, "within 0.01 m"),                      # on the guard's bound
+    ([(0.007, -0.007)], 0, "within 0.01 m"),                    # 0.0099 m out
     ([(1000.0, 1000.0), (5.0, 5.0), (np.nan, 1.0)], 2, "finite"),
     ([(np.inf, 1000.0)], 0, "finite"),
 ])
@@ -28,9 +28,14 @@ def test_refused_receivers_raise_receiver_error_with_their_index(example_model, 
     assert str(err.value).startswith(f"receivers[{index}]")
 
 
-def test_a_receiver_just_outside_the_guard_is_evaluated(example_model):
-    r = csamt1d.evaluate(example_model, [(0.0100001, 0.0)], [1.0])
+@pytest.mark.parametrize("integration", ["auto", "grid"])
+def test_receivers_on_and_just_outside_the_guard_circle_are_evaluated(example_model, integration):
+    # The guard is the circle sqrt(x^2 + y^2) < 0.01 m: on it, and just out of
+    # it with both offsets below 0.01 m, the receivers are taken.
+    receivers = [(0.0100001, 0.0), (0.01, 0.0), (0.0, -0.01), (0.01, -0.01), (-0.0071, 0.0071)]
+    r = csamt1d.evaluate(example_model, receivers, [1.0], integration=integration)
     assert np.isfinite(r.z).all()
+    assert np.isfinite(r.fields).all()
 
 
 @pytest.mark.parametrize("integration", ["auto", "accurate", "polar"])

@@ -215,9 +215,9 @@ void check_receiver(double x, double y) {
     throw ReceiverError("receiver at (" + number_text(x) + ", " + number_text(y) +
                         ") m: the coordinates must be finite");
   }
-  if (std::fabs(x) <= guard_radius && std::fabs(y) <= guard_radius) {
-    throw ReceiverError("receiver at (" + number_text(x) + ", " + number_text(y) +
-                        ") m lies within 0.01 m of the source in both x and y");
+  if (within_guard(x, y)) {
+    throw ReceiverError("receiver at (" + number_text(x) + ", " + number_text(y) + ") m lies within " +
+                        number_text(guard_radius) + " m of the source");
   }
 }
 

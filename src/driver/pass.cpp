@@ -3,7 +3,6 @@
 #include <cmath>
 #include <iostream>
 
-#include "common/constants.hpp"
 #include "earth/earth.hpp"
 #include "io/echo.hpp"
 #include "io/format.hpp"
@@ -13,8 +12,17 @@
 
 namespace csamt {
 
+namespace {
+
+// csamt1d's own refusal: the square |x| <= point_guard_half_side and
+// |y| <= point_guard_half_side (m) around the source, bounds included.  The
+// program's rule, apart from the library's guard circle (csamt1d::within_guard).
+constexpr double point_guard_half_side = 0.01;
+
+}  // namespace
+
 bool too_close_to_source(double x, double y) {
-  return std::fabs(x) <= guard_radius && std::fabs(y) <= guard_radius;
+  return std::fabs(x) <= point_guard_half_side && std::fabs(y) <= point_guard_half_side;
 }
 
 std::vector<Layer> model_input_phase(double x, double y, double freq, const PassIo& io) {

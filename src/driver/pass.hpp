@@ -23,7 +23,8 @@ struct PassIo {
 };
 
 // The observation point is refused when it lies within 0.01 m of the source in
-// both coordinates (bounds included).
+// both coordinates, |x| <= 0.01 and |y| <= 0.01 m (bounds included): csamt1d's
+// square, wider than the library's guard circle.
 bool too_close_to_source(double x, double y);
 
 // Reads the model afresh, echoes it to the screen and then to result.out,

@@ -11,7 +11,7 @@ enum class Outcome {
   ok,
   trap,              // a floating-point trap (code in trap_code)
   singular_matrix,   // the matrix inversion's stop code 4444
-  refused_receiver,  // within 0.01 m of the source in both coordinates
+  refused_receiver,  // closer than 0.01 m to a point source (its guard circle), 0.02 m to a wire
   refused_point,     // a point, frequency or earth beyond the integration's range
   numerical_error,   // the library's report of arithmetic outside the normal range, no trap seen
 };

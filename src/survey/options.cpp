@@ -488,9 +488,9 @@ Exit status:
   1  internal error, or a fault of the run itself (no worker thread, no memory)
   2  bad command line, or outputs that are the model file or each other
   3  model file missing or malformed, or a model value that is not an earth
-  4  a receiver within 0.01 m of the source in both x and y (0.02 m of a
-     wire); or, after everything else is written, receivers where the two
-     sources are parallel and give no tensor
+  4  a receiver closer than 0.01 m to a point source (0.02 m to a wire);
+     or, after everything else is written, receivers where the two sources
+     are parallel and give no tensor
   5  floating-point trap
   6  singular matrix (STOP 4444)
   7  an output file cannot be written

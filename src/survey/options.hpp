@@ -12,10 +12,8 @@
 
 namespace csamt::survey {
 
-struct Receiver {
-  double x = 0.0;  // m
-  double y = 0.0;  // m
-};
+// A receiver position (m): the library's receiver point.
+using Receiver = csamt1d::Point;
 
 // Where the models of a batch come from: a directory (every file in it, in
 // name order), a list file (one model file per line) or a batch file (several

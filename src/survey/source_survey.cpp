@@ -15,9 +15,10 @@
 namespace csamt::survey {
 namespace {
 
-// Beyond the integration's guard square of 0.01 m (whose corners lie 0.0142 m
-// out) so that no quadrature point of a wire falls inside it.
-constexpr double wire_min_distance = 0.02;
+// The least distance (m) of a receiver from a wire: every quadrature point
+// along the wire is then at least this far from the receiver, twice the
+// radius of the dipole fields' guard circle (csamt1d::within_guard).
+constexpr double wire_min_distance = 2.0 * csamt1d::guard_radius;
 
 
 // Relative error estimate of one evaluation of the unit dipoles: the larger of
@@ -60,7 +61,7 @@ void check_source_receivers(const std::vector<Receiver>& receivers, const std::v
         try {
           csamt1d::check_receiver(receivers[r].x - d.x, receivers[r].y - d.y);
         } catch (const csamt1d::ReceiverError&) {
-          throw csamt1d::ReceiverError(who + " lies within 0.01 m of " + src + " in both x and y");
+          throw csamt1d::ReceiverError(who + " lies within " + number_text(csamt1d::guard_radius) + " m of " + src);
         }
       }
     }

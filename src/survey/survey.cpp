@@ -146,7 +146,7 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
                                 number_text(freqs[j]) + " Hz";
       fatal::set_where(where.c_str());
       std::vector<csamt1d::Point> points;
-      for (std::size_t r : tk.receivers) points.push_back({receivers[r].x, receivers[r].y});
+      for (std::size_t r : tk.receivers) points.push_back(receivers[r]);
       std::vector<csamt1d::Response> rs;
       const bool shared_ok =
           run_evaluation([&] { rs = csamt1d::evaluate(model, points, freqs[j], nullptr, integration); }).ok();

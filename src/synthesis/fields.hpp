@@ -28,7 +28,8 @@ GridFrame choose_frame(double x, double y);
 // Fields at (x, y) over `earth` on the 116 x 116 filter grid of csamt1d, in
 // the frame choose_frame picks, with the kernels of EarthSolve::legacy_grid.
 // The electric fields are divided by the air term alpha0 = -i omega eps0.  The
-// point must have passed the guard (not both |x| and |y| <= guard_radius).
+// point must lie outside a guard: the library's circle (not within_guard), or
+// csamt1d's square of the driver.
 // The solver's message lines go to `*messages` (none when null).
 Fields integrate(const Earth& earth, double x, double y, std::ostream* messages = nullptr);
 

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cfenv>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <limits>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "csamt1d/csamt1d.hpp"
@@ -80,23 +83,100 @@ TEST(ApiModel, ReadsTheModelFileFormat) {
   }
 }
 
-TEST(ApiGuard, RefusesReceiversAtTheSource) {
-  EXPECT_THROW(csamt1d::check_receiver(0.01, 0.01), csamt1d::ReceiverError);
-  EXPECT_THROW(csamt1d::check_receiver(-0.01, 0.0), csamt1d::ReceiverError);
+// Points at the guard circle, sqrt(x^2 + y^2) = 0.01 m.  Inside it: refused.
+// On it or outside it, whether or not both |x| and |y| are below 0.01 m: taken.
+struct GuardPoint {
+  double x, y;
+  bool refused;
+};
+constexpr GuardPoint guard_points[] = {
+    {0.0, 0.0, true},          {0.0099, 0.0, true},      {0.007, -0.007, true},  // r = 0.0099
+    {-0.005, 0.0086, true},    {0.0, -0.0099999, true},  {-0.0070710, 0.0070710, true},  // r = 0.0099999
+    {0.01, 0.0, false},        {0.0, -0.01, false},      {0.01, -0.01, false},   // on the circle; a corner
+    {0.0071, 0.0071, false},   {-0.006, 0.0081, false},  {-0.01, 0.001, false},  // r = 0.01004, 0.01008, 0.01005
+    {0.0100001, 0.0, false},
+};
+
+TEST(ApiGuard, RefusesReceiversInsideTheGuardCircleAndTakesThoseOnAndOutsideIt) {
+  const Model m = example_model();
+  for (const GuardPoint& p : guard_points) {
+    SCOPED_TRACE(::testing::Message() << "(" << p.x << ", " << p.y << ")");
+    if (!p.refused) {
+      EXPECT_NO_THROW(csamt1d::check_receiver(p.x, p.y));
+      continue;
+    }
+    EXPECT_THROW(csamt1d::check_receiver(p.x, p.y), csamt1d::ReceiverError);
+    EXPECT_THROW(csamt1d::fields(m, p.x, p.y, 10.0), csamt1d::ReceiverError);
+    EXPECT_THROW(csamt1d::evaluate(m, p.x, p.y, 10.0, nullptr, csamt1d::Integration::grid), csamt1d::ReceiverError);
+    EXPECT_THROW(csamt1d::evaluate(m, {{1000.0, 1000.0}, {p.x, p.y}}, 10.0), csamt1d::ReceiverError);
+  }
   EXPECT_THROW(csamt1d::check_receiver(nan, 10.0), csamt1d::ReceiverError);
-  EXPECT_NO_THROW(csamt1d::check_receiver(0.01, 0.02));
-  EXPECT_NO_THROW(csamt1d::check_receiver(0.0, -0.02));
+  EXPECT_THROW(csamt1d::check_receiver(10.0, -inf), csamt1d::ReceiverError);
   try {
-    csamt1d::check_receiver(0.005, -0.01);
+    csamt1d::check_receiver(0.006, -0.0079);
     ADD_FAILURE();
   } catch (const csamt1d::ReceiverError& e) {
-    EXPECT_THAT(e.what(), HasSubstr("receiver at (0.005, -0.01) m lies within 0.01 m"));
+    EXPECT_THAT(e.what(), HasSubstr("receiver at (0.006, -0.0079) m lies within 0.01 m of the source"));
   }
-  const Model m = example_model();
-  EXPECT_THROW(csamt1d::fields(m, 0.0, 0.0, 10.0), csamt1d::ReceiverError);
   EXPECT_THROW(csamt1d::fields(m, 1000.0, 1000.0, 0.0), std::invalid_argument);
   EXPECT_THROW(csamt1d::fields(m, 1000.0, 1000.0, -1.0), std::invalid_argument);
   EXPECT_THROW(csamt1d::fields(m, 1000.0, 1000.0, inf), std::invalid_argument);
+}
+
+// The static surface field of a unit x- or y-directed dipole at the origin on
+// a half-space of conductivity diag(sx, sy, sz) under an insulating air:
+// the point-source potential V = 1 / (2 pi sqrt(sx sy sz) sqrt(x^2/sx + y^2/sy))
+// (the isotropic problem in coordinates stretched by sqrt of each
+// conductivity), the dipole potential -d.grad V and E = -grad of it.
+std::array<double, 2> static_dipole_e(double sx, double sy, double sz, double x, double y, bool x_dipole) {
+  const double q = x * x / sx + y * y / sy;
+  const double c = 1.0 / (2.0 * csamt1d::pi * std::sqrt(sx * sy * sz) * std::pow(q, 2.5));
+  const double cross = c * 3.0 * x * y / (sx * sy);
+  if (x_dipole) return {c * (3.0 * x * x / (sx * sx) - q / sx), cross};
+  return {cross, c * (3.0 * y * y / (sy * sy) - q / sy)};
+}
+
+// The receivers the guard takes closest to the source, over half-spaces of
+// 0.01 S/m with anisotropy 1, 2 and 1/2 at 1 Hz, where the surface E of each
+// dipole is its static field: the induction term is (k r)^2 ~ 1e-11, and the
+// air's displacement current, which the static field leaves out, moves it by
+// about omega eps0 / sigma (5.6e-9; 2.2e-8 with sigma / 4 along y).  Each
+// dipole's Ex and Ey on the automatic choice (the Hankel path when isotropic,
+// the polar path otherwise) within 1e-7 of its largest |E| (measured: 2e-8);
+// on csamt1d's grid, finite, and within 0.1 of it (measured: 4.5e-2 for the
+// y-dipole's Ey at (-0.01, 0.001) m over anisotropy 1/2, a point 5.7 degrees
+// off the x-axis, a few parts in 1e4 at the points off the axes).  Every
+// field and tensor element finite.
+TEST(ApiGuard, ReceiversJustOutsideTheCircleHaveTheStaticFieldOfTheDipoles) {
+  const double sigma = 0.01, f = 1.0;
+  for (double lamda : {1.0, 2.0, 0.5}) {
+    const Model m({{sigma, lamda, 0.0}});
+    const double sy = sigma / (lamda * lamda);
+    for (const GuardPoint& p : guard_points) {
+      if (p.refused) continue;
+      for (const auto& [integration, tolerance] :
+           {std::pair{csamt1d::Integration::automatic, 1e-7}, std::pair{csamt1d::Integration::grid, 0.1}}) {
+        SCOPED_TRACE(::testing::Message() << "anisotropy " << lamda << " at (" << p.x << ", " << p.y << ") m, "
+                                          << csamt1d::integration_name(integration));
+        const csamt1d::Response r = csamt1d::evaluate(m, p.x, p.y, f, nullptr, integration);
+        for (const csamt1d::DipoleFields* d : {&r.fields.x, &r.fields.y}) {
+          for (csamt1d::cplx v : {d->ex, d->ey, d->hx, d->hy, d->hz}) {
+            EXPECT_TRUE(std::isfinite(v.real()) && std::isfinite(v.imag()));
+          }
+        }
+        for (csamt1d::cplx v : {r.tensor.zxx, r.tensor.zxy, r.tensor.zyx, r.tensor.zyy, r.tensor.a, r.tensor.b}) {
+          EXPECT_TRUE(std::isfinite(v.real()) && std::isfinite(v.imag()));
+        }
+        for (const bool x_dipole : {true, false}) {
+          const csamt1d::DipoleFields& d = x_dipole ? r.fields.x : r.fields.y;
+          const auto e = static_dipole_e(sigma, sy, sigma, p.x, p.y, x_dipole);
+          const double scale = std::max(std::abs(e[0]), std::abs(e[1]));
+          EXPECT_LE(std::abs(d.ex - e[0]), tolerance * scale) << (x_dipole ? "x" : "y") << "-dipole Ex";
+          EXPECT_LE(std::abs(d.ey - e[1]), tolerance * scale) << (x_dipole ? "x" : "y") << "-dipole Ey";
+        }
+      }
+    }
+  }
 }
 
 // The same numbers as the program, bit for bit, at its point and its nine

@@ -396,8 +396,7 @@ TEST(PartialFailures, OtherEvaluationsGoOnAndTheStatusColumnNamesTheReason) {
         EXPECT_EQ(err[k + 1].rfind("while evaluating receiver ", 0), 0u) << err[k + 1];
       } else if (line.rfind("while evaluating receiver ", 0) == 0) {
         ++context_lines;
-      } else if (line == "csamt1d-survey: receiver 2 at (0.005, 0.005) m lies within 0.01 m of the source in "
-                         "both x and y") {
+      } else if (line == "csamt1d-survey: receiver 2 at (0.005, 0.005) m lies within 0.01 m of the source") {
         ++refusal_lines;
       } else if (line.rfind("csamt1d-survey: " + std::to_string(traps + 9) + " of 27 evaluations failed (the "
                             "first: receiver 1 at (1000, 1000) m, ",
@@ -477,9 +476,9 @@ TEST(PartialFailures, EachReasonHasItsStatusReportAndExitStatus) {
       // A first layer of 1e40 S/m makes every mode matrix numerically singular.
       {"singular_matrix", "2\n1e40 1.0 100.0\n0.01 1.0\n", {"--at", "1000,1000", "--freqs", "10000,1"},
        {"singular matrix", "singular matrix"}, "STOP 4444", exit_singular_pivot},
-      {"refused_receiver", three_layers, {"--at", "0,0.01", "--at", "1000,1000", "--freqs", "10"},
+      {"refused_receiver", three_layers, {"--at", "0,0.0099", "--at", "1000,1000", "--freqs", "10"},
        {"refused receiver", "ok"},
-       "csamt1d-survey: receiver 1 at (0, 0.01) m lies within 0.01 m of the source in both x and y", exit_guard},
+       "csamt1d-survey: receiver 1 at (0, 0.0099) m lies within 0.01 m of the source", exit_guard},
   };
   for (const Case& c : cases) {
     TempDir dir;

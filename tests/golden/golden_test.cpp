@@ -70,8 +70,8 @@ TEST(GoldenProgram, ExampleRunWritesTheFrozenFilesByteForByte) {
 }
 
 // ---------------------------------------------------------------------------
-// csamt1d-survey.  Five receivers chosen to reach every integration path: on
-// the diagonal (direct sums, csamt1d's own point), on the y axis and near the x
+// csamt1d-survey.  Five receivers chosen to reach both frames of the grid
+// integration: on the diagonal (direct sums, csamt1d's own point), on the y axis and near the x
 // axis (turned frame), offsets in a ratio of 3000/2 and 10 and 12.5 (the frame
 // choice at and above its ratio threshold), at nine frequencies from 10 kHz to
 // 0.1 mHz, one per decade.

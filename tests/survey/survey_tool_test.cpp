@@ -125,23 +125,26 @@ TEST(SurveyTool, RefusalsOfModelReceiverAndOutput) {
 
   // The guard names the receiver; stopping at the first failure, before
   // anything is computed or written.
-  r = survey({"--model", example, "--at", "1000,1000", "--at", "0.01,-0.005", "--csv", "out.csv",
+  r = survey({"--model", example, "--at", "1000,1000", "--at", "0.006,-0.005", "--csv", "out.csv",
               "--stop-on-failure"},
              dir);
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.err, "csamt1d-survey: receiver 2 at (0.01, -0.005) m lies within 0.01 m of the source in both x and y\n");
+  EXPECT_EQ(r.err, "csamt1d-survey: receiver 2 at (0.006, -0.005) m lies within 0.01 m of the source\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.csv")));
   // Otherwise the other receivers are computed and the refused one has its
-  // rows with the reason.
-  r = survey({"--model", example, "--at", "1000,1000", "--at", "0.01,-0.005", "--freqs", "10", "--csv", "out.csv"},
+  // rows with the reason.  The guard is the circle of 0.01 m: (0.01, -0.005),
+  // 0.0112 m out though both offsets are within 0.01 m, is evaluated.
+  r = survey({"--model", example, "--at", "0.01,-0.005", "--at", "0.006,-0.005", "--freqs", "10", "--csv",
+              "out.csv"},
              dir);
   EXPECT_EQ(r.status, 4);
-  EXPECT_THAT(r.err, HasSubstr("csamt1d-survey: receiver 2 at (0.01, -0.005) m lies within 0.01 m of the source"));
+  EXPECT_THAT(r.err, HasSubstr("csamt1d-survey: receiver 2 at (0.006, -0.005) m lies within 0.01 m of the source"));
   const auto rows = csamt_test::lines_of(csamt_test::read_file(dir.file("out.csv")));
   ASSERT_EQ(rows.size(), 3u);
+  EXPECT_THAT(rows[1], ::testing::StartsWith("0.01,-0.005,10,"));
   EXPECT_THAT(rows[1], ::testing::HasSubstr(",ok,polar,"));
   // A refused row: no numbers, the reason, the integration, no estimates.
-  EXPECT_EQ(rows[2], "0.01,-0.005,10" + std::string(40, ',') + ",refused receiver,polar" + std::string(16, ','));
+  EXPECT_EQ(rows[2], "0.006,-0.005,10" + std::string(40, ',') + ",refused receiver,polar" + std::string(16, ','));
 
   // An output that cannot be written is reported before the evaluations.
   r = survey({"--model", example, "--at", "1000,1000", "--csv", dir.file("no/such/dir/out.csv")}, dir);
