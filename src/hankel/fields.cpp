@@ -593,6 +593,10 @@ std::vector<Result> fields(const Earth& earth_value, const std::vector<Receiver>
       evaluate(outer_quadrature(earth, r, quadrature_fine), outer_quadrature(earth, r, quadrature_coarse), q);
       if (worst(q) < worst(res)) res = q;
     }
+    // The part of the error both evaluations share (transform/error_measures.hpp),
+    // added after the choice above, which reads the difference alone.
+    res.error_e += transform::shared_filter_error;
+    res.error_h += transform::shared_filter_error;
   }
   return out;
 }

@@ -38,7 +38,10 @@
 // independent filter b and the Gauss rules embedded in them (on the same
 // samples).  error_e is twice the largest difference of an electric component
 // over the largest |E| of the same dipole, the larger of the two dipoles
-// (transform/error_measures.hpp); error_h the same for H.
+// (transform/error_measures.hpp); error_h the same for H.  Both carry 5e-7
+// more, the part of the error the two evaluations share (measured against
+// independent solutions, see transform::shared_filter_error); the choice of
+// the real-axis quadrature above reads the estimate without it.
 #pragma once
 
 #include <vector>

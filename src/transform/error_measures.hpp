@@ -18,6 +18,22 @@
 
 namespace csamt::transform {
 
+// The part of a path's error that its two evaluations (filter a and filter b,
+// the nested inner rules) share and their difference does not see, as a scaled
+// error (above), added to the estimates.  Measured as the largest amount by
+// which twice the difference falls short of the error against independent
+// solutions.  Hankel path: 2.7e-7 on the 288 rows of
+// tools/hankel_filter/reference_table.out (resistive cover, 0.1 mHz, 15.8 km;
+// that reference is good to 3.3e-7 there), 1.5e-7 on the 144 rows of
+// tools/accuracy_table.out (resistive cover, 1 kHz, 20.6 km; reference good to
+// 1e-10), 4.4e-7 on 71 of the 72 rows of tools/hankel_filter/accuracy_table.out
+// (resistive cover, 0.1 mHz, 8 km; reference.py good to 5e-6 there).  The 72nd,
+// 2.8e-6 at 1 Hz and 8 km under the resistive cover, is reference.py's own:
+// tools/reference_isotropic.py puts the error of the same fields at 7.8e-8.
+// Polar path: 4.2e-7 (20 km, 1 kHz, tools/polar/reference_check.out).  Half the
+// 1e-6 target, so that an estimate within the target remains possible.
+constexpr double shared_filter_error = 5e-7;
+
 template <class Dipole>
 double largest_e(const Dipole& d) {
   return std::max(std::abs(d.ex), std::abs(d.ey));

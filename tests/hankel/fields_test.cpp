@@ -76,10 +76,13 @@ TEST(HalfSpace, MatchesTheQuasiStaticClosedForms) {
           // which the closed forms leave out, is negligible (at 1 Hz it moves the
           // fields 20 km away by 1e-7; the quadrature reference, which has it,
           // agrees there to 1e-9).
-          // Its leading term, omega eps0 / sigma, is allowed for.
+          // Its leading term, omega eps0 / sigma, is allowed for.  The
+          // difference of the two evaluations alone (the estimate without the
+          // shared part it carries) bounds it on the half-space.
           const double air = 3.0 * 2.0 * csamt1d::pi * f * csamt1d::eps0 / sigma + 1e-12;
+          const double difference = (i < 4 ? res.error_e : res.error_h) - csamt::transform::shared_filter_error;
           if (f <= 1e-2) {
-            EXPECT_LE(errors[i], (i < 4 ? res.error_e : res.error_h) + air) << at << ", component " << i;
+            EXPECT_LE(errors[i], difference + air) << at << ", component " << i;
           }
         }
       }
@@ -260,9 +263,12 @@ TEST(Survey, TheBesselMomentsNextToTheBranchPointJoinTheNodeByNodeSums) {
                 join)
           << "rho " << rho;
     }
+    // The estimates' differences, without the shared part both carry.
     const double floor = rho < 7.0 ? 1e-12 : 1e-8;  // the quadrature's estimate, itself near 2e-8 there
-    EXPECT_NEAR(below.error_e, above.error_e, 1e-3 * below.error_e + floor) << "rho " << rho;
-    EXPECT_NEAR(below.error_h, above.error_h, 1e-3 * below.error_h + floor) << "rho " << rho;
+    const double de = below.error_e - csamt::transform::shared_filter_error;
+    const double dh = below.error_h - csamt::transform::shared_filter_error;
+    EXPECT_NEAR(below.error_e, above.error_e, 1e-3 * de + floor) << "rho " << rho;
+    EXPECT_NEAR(below.error_h, above.error_h, 1e-3 * dh + floor) << "rho " << rho;
   }
 }
 
