@@ -333,7 +333,9 @@ Err errors(const std::array<csamt::cplx, 10>& a, const std::array<Z, 10>& ref) {
 int azimuths(double, double, double, double);
 int table_row(double, double, double, double, double);
 int thin_layers(double, double, double);
+int harmonics(double, double, double, double);
 int main(int argc, char** argv) {
+  if (argc == 6) return harmonics(std::atof(argv[2]), std::atof(argv[3]), std::atof(argv[4]), std::atof(argv[5]));
   if (argc == 4) return thin_layers(std::atof(argv[1]), std::atof(argv[2]), std::atof(argv[3]));
   if (argc == 7) return table_row(std::atof(argv[2]), std::atof(argv[3]), std::atof(argv[4]), std::atof(argv[5]), std::atof(argv[6]));
   if (argc == 5) return azimuths(std::atof(argv[1]), std::atof(argv[2]), std::atof(argv[3]), std::atof(argv[4]));
@@ -465,5 +467,52 @@ int thin_layers(double kx, double ky, double f) {
     const Err er = errors(kd, kq);
     std::printf("%s: E %.2e H %.2e\n", s == csamt::EarthSolve::standard ? "standard" : "legacy grid", er.e, er.h);
   }
+  return 0;
+}
+
+// The angular harmonics that the polar path transforms, at one earth
+// (SIGMA LAMDA cover as above), frequency and k: a_n of the x-dipole's Ex
+// kernel divided by the air term, plus kx^2 times the static kernel of the
+// cover over a reflection r (the form of src/polar/fields.cpp,
+// static_potential_kernel, with its r from the geometric-mean admittances),
+// by the midpoint rule over the quadrant at 2048 directions; from the double
+// kernels and from the reference.  Printed: |a_n| over |kernel| at phi = 0
+// (the size the remainder cancels against), for both, and their difference.
+int harmonics(double sigma, double lam, double f, double k) {
+  const std::vector<csamt::Layer> layers = {{sigma, lam, 200.0}, {1.0, 1.0, 300.0}, {0.01, 1.0, 0.0}};
+  const csamt::Earth e(layers, f);
+  const double sx = sigma, sy = sigma / (lam * lam), sz = sigma, d = 400.0;
+  const double a1 = std::sqrt(sigma * std::sqrt(sigma * sy)), a2 = 1.0;
+  const double r = std::min(0.0, (a1 - a2) / (a1 + a2));
+  auto st = [&](double kx, double ky) {
+    const double kappa = std::sqrt(sx * kx * kx + sy * ky * ky), rz = std::sqrt(sz);
+    const double a = d * kappa / rz, one_less = -std::expm1(-a), ex = 1.0 - one_less;
+    return one_less / (1.0 - r * ex) / (rz * kappa);
+  };
+  constexpr int m = 2048;
+  const std::vector<int> orders = {0, 2, 8, 32, 64, 128, 192, 256, 320, 400, 512};
+  std::vector<double> ad(orders.size()), aq(orders.size()), diff(orders.size());
+  std::vector<csamt::cplx> sd(orders.size()), sq(orders.size());
+  double size = 0.0;
+  for (int j = 0; j < m; ++j) {
+    const double phi = (j + 0.5) * (M_PI / 2) / m;
+    const double kx = k * std::cos(phi), ky = k * std::sin(phi);
+    const csamt::WavenumberPair p = csamt::wavenumber_pair(kx, ky);
+    const Z u0 = air_u0(Q(p.kr2), of(e.k0_squared()));
+    const csamt::cplx kd = csamt::spectral_kernels(e, p).x_kex / e.air_term();
+    const csamt::cplx kq = to_d(q_kernels(reference(e, kx, ky), kx, ky, u0, of(e.k0_squared()))[0] / of(e.air_term()));
+    size = std::max(size, std::abs(kq));
+    const double s = kx * kx * st(kx, ky);
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+      const double c = std::cos(orders[i] * phi);
+      sd[i] += (kd + s) * c;
+      sq[i] += (kq + s) * c;
+    }
+  }
+  std::printf("sigma %g lamda %g f %g k %g: largest |Ex kernel| %.3e; |a_n| / that (double, reference, difference)\n",
+              sigma, lam, f, k, size);
+  for (std::size_t i = 0; i < orders.size(); ++i)
+    std::printf("  n %3d  %.2e  %.2e  %.2e\n", orders[i], std::abs(sd[i]) * 2 / m / size,
+                std::abs(sq[i]) * 2 / m / size, std::abs(sd[i] - sq[i]) * 2 / m / size);
   return 0;
 }
