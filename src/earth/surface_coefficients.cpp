@@ -131,12 +131,15 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N, N / 2>& m, const C
   // column c with some elements negated exactly (gamma -> -gamma), so the two
   // share their largest component and only the first H are scanned.
   int e_att[H];
-  int e_col[H];
+  int e_col[H] = {};
   for (int k = 1; k <= H; ++k) e_att[k - 1] = binary_exponent(peak(cinv(H + k)));
-  for (int c = 1; c <= H; ++c) {
-    double p = 0.0;
-    for (int i = 1; i <= N; ++i) p = std::max(p, peak(t(i, c)));
-    e_col[c - 1] = binary_exponent(p);
+  // Legacy grid: the sizes of the mode columns, for the drop below.
+  if constexpr (Solve == EarthSolve::legacy_grid) {
+    for (int c = 1; c <= H; ++c) {
+      double p = 0.0;
+      for (int i = 1; i <= N; ++i) p = std::max(p, peak(t(i, c)));
+      e_col[c - 1] = binary_exponent(p);
+    }
   }
 
   CMat<H> r;
@@ -145,15 +148,23 @@ void climb(CMat<N, N / 2>& w, const CMat<N>& t, const CMat<N, N / 2>& m, const C
     for (int j = 1; j <= H; ++j) x(j) = xs(j, row);
     for (int j = 1; j <= H; ++j) {
       // The reflection from below the layer, attenuated twice across it, adds
-      // to column j at the size 2^e relative to that column.  Below 2^-60 it is
-      // lost in rounding anyway, and dropping it keeps such doubly attenuated
-      // values from compounding layer by layer down to underflow.
+      // R(row, j) t(i, H + row) to row i of column j of W', and
+      // |t(i, H + row)| = |t(i, row)| is at most the size of row i among the
+      // layer's modes: with |R(row, j)| below about 2^-60 the term is below
+      // 2^-60 of every row it lands in, lost in rounding, and dropping it
+      // keeps such doubly attenuated values from compounding layer by layer
+      // down to underflow.  Standard: that bound, 2^e ~ |R(row, j)|.  Legacy grid: the term against column j's largest
+      // element, which drops what the small rows carry where the rows differ
+      // by |ky / ks| ~ 1e13 (the divergence row of a resistive layer at low
+      // frequency): under a 1e-6 S/m lamda 1/5 cover on 1 S/m at 0.1 mHz its
+      // H kernels at k = 0.03 1/m are off by 3e-7.
       const double px = peak(x(j));
       if (px == 0.0) {
         r(row, j) = cplx(0.0, 0.0);
         continue;
       }
-      const int e = e_att[row - 1] + binary_exponent(px) + e_att[j - 1] + e_col[row - 1] - e_col[j - 1];
+      int e = e_att[row - 1] + binary_exponent(px) + e_att[j - 1];
+      if constexpr (Solve == EarthSolve::legacy_grid) e += e_col[row - 1] - e_col[j - 1];
       r(row, j) = e < -60 ? cplx(0.0, 0.0) : mul(mul(cinv(H + row), x(j)), cinv(H + j));
     }
   }

@@ -102,7 +102,14 @@ TEST(KernelInverseMethods, ClosedFormAgreesWithEliminationOverTheTable) {
         for (int s = 0; s < 10; ++s) {
           const int g = group_of[s];
           const double floor = 16.0 * eps * (g % 2 == 0 ? ap * std::abs(earth.k0_squared()) : kappa * scale[g]);
-          const double bound = tol * scale[g] + floor;
+          // At 0.1 mHz the resistive layers' divergence rows are |ky / ks| ~ 1e13
+          // times their other rows, and the legacy grid drops reflections
+          // measured against a column's largest element: that removes up to
+          // 7e-9 of its kernels here (the standard solve drops only what lies
+          // below 2^-60 of every row; its values on such earths are checked
+          // against an independent __float128 solve in kernel_reference_test.cpp).
+          const double tol_here = freq <= 1e-4 ? 1e-8 : tol;
+          const double bound = tol_here * scale[g] + floor;
           const double diff = std::abs(a.*stems[s] - b.*stems[s]);
           worst = std::max(worst, diff / bound);
           EXPECT_LE(diff, bound) << "model " << mi << " f " << freq << " (" << kx << ", " << ky << ") kernel " << s
