@@ -31,10 +31,17 @@ constexpr std::array<Family, kernel_count> family{
 
 bool is_cos(Family f) { return f == Family::cos_even || f == Family::cos_odd; }
 int first_order(Family f) { return (f == Family::sin_odd || f == Family::cos_odd) ? 1 : (f == Family::sin_even ? 2 : 0); }
-// Whether kernel c holds harmonic n (its other coefficients are zero).
-bool holds_order(int c, int n) {
-  const int first = first_order(family[static_cast<std::size_t>(c)]);
-  return n >= first && (n - first) % 2 == 0;
+// The kernels that hold harmonics of even n (the horizontal components; the
+// sin family's coefficient at n = 0 is zero) and of odd n (Hz): the other
+// coefficients at that n are zero, and sums over the kernels skip them.
+constexpr std::array<std::size_t, 8> even_kernels{0, 1, 2, 3, 5, 6, 7, 8};
+constexpr std::array<std::size_t, 2> odd_kernels{4, 9};
+template <class F>
+void for_kernels_of_order(int n, F&& f) {
+  if (n % 2 == 0)
+    for (std::size_t c : even_kernels) f(c);
+  else
+    for (std::size_t c : odd_kernels) f(c);
 }
 
 std::array<cplx, kernel_count> as_array(const Kernels& k, cplx inv_air) {
@@ -396,11 +403,10 @@ std::vector<cplx> axis_transforms(const Earth& earth, const Harmonics& h, double
       for (int n = 0; n <= N; ++n) {
         const FlushedWeight wj(flushed(node.weight, bessel_jn(n, node.k * r)));
         if (wj.w == 0.0) continue;
-        for (int c = 0; c < kernel_count; ++c) {
-          if (!holds_order(c, n)) continue;
-          const std::size_t ci = static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(n);
+        for_kernels_of_order(n, [&](std::size_t c) {
+          const std::size_t ci = c * stride + static_cast<std::size_t>(n);
           acc[ci] += wj.times(sample[ci]);
-        }
+        });
       }
     }
     if (next_end < axis.sum_ends.size() && t + 1 == axis.sum_ends[next_end]) {
@@ -478,6 +484,31 @@ HarmonicBound harmonic_bound(const std::vector<cplx>& s, std::size_t stride, int
     out.h = std::max(out.h, sum_h / max_h(f));
   }
   return out;
+}
+
+// The result from the order-n transforms ta and its second evaluation from
+// tb, which also stops one order of each parity earlier; st the static part of
+// the receiver, q the harmonics' ratio per order.
+Result evaluation(const std::vector<cplx>& ta, const std::vector<cplx>& tb, std::size_t stride, int N, double theta,
+                  const StaticFields& st, int directions, double q) {
+  Result e;
+  e.fields = assemble(ta, stride, N, theta);
+  Fields b = assemble(tb, stride, N - 2, theta);
+  add_static_fields(st.v, e.fields);
+  add_static_fields(st.v, b);
+  const HarmonicBound hb = harmonic_bound(ta, stride, N, directions, q, e.fields);
+  // The kernels' remainder cancels the static part to what is left of E
+  // (under covers 1e5 .. 1e6 times more resistive than the layer below, at
+  // 5-7 km E is 1e-7 .. 1e-10 of the images' moduli, and the fields change
+  // by 1e-6 .. 1e-4 with the directions whatever the orders): the error of
+  // those samples, which both evaluations share, is added to both estimates
+  // in proportion to the images' moduli over |E|.
+  const double cancellation = st.moduli / std::min(max_e(e.fields.x), max_e(e.fields.y));
+  e.error_e = 2.0 * (std::max(diff_e(e.fields.x, b.x), diff_e(e.fields.y, b.y)) + hb.e) +
+              static_noise_e * cancellation + filter_floor;
+  e.error_h = 2.0 * (std::max(diff_h(e.fields.x, b.x), diff_h(e.fields.y, b.y)) + hb.h) +
+              static_noise_h * cancellation + filter_floor;
+  return e;
 }
 
 }  // namespace
@@ -677,38 +708,18 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
               const FlushedWeight wj(flushed(pass == 0 ? node.weight : node.estimate_weight, jn));
               if (wj.w == 0.0) continue;
               std::vector<cplx>& s = pass == 0 ? sa : sb;
-              for (int c = 0; c < kernel_count; ++c) {
-                if (!holds_order(c, n)) continue;
-                const std::size_t ci = static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(n);
+              for_kernels_of_order(n, [&](std::size_t c) {
+                const std::size_t ci = c * stride + static_cast<std::size_t>(n);
                 s[ci] += wj.times(set->samples[t * block + ci]);
-              }
+              });
             }
           }
         }
       }
     }
     const StaticFields st = static_fields(h.top(), receivers[i].x, receivers[i].y);
-    // The result from the transforms sa and its second evaluation from sb,
-    // which also stops one order of each parity earlier.
     const auto evaluate = [&](const std::vector<cplx>& ta, const std::vector<cplx>& tb) {
-      Result e;
-      e.fields = assemble(ta, stride, N, theta);
-      Fields b = assemble(tb, stride, N - 2, theta);
-      add_static_fields(st.v, e.fields);
-      add_static_fields(st.v, b);
-      const HarmonicBound hb = harmonic_bound(ta, stride, N, options.directions, q, e.fields);
-      // The kernels' remainder cancels the static part to what is left of E
-      // (under covers 1e5 .. 1e6 times more resistive than the layer below, at
-      // 5-7 km E is 1e-7 .. 1e-10 of the images' moduli, and the fields change
-      // by 1e-6 .. 1e-4 with the directions whatever the orders): the error of
-      // those samples, which both evaluations share, is added to both
-      // estimates in proportion to the images' moduli over |E|.
-      const double cancellation = st.moduli / std::min(max_e(e.fields.x), max_e(e.fields.y));
-      e.error_e = 2.0 * (std::max(diff_e(e.fields.x, b.x), diff_e(e.fields.y, b.y)) + hb.e) +
-                  static_noise_e * cancellation + filter_floor;
-      e.error_h = 2.0 * (std::max(diff_h(e.fields.x, b.x), diff_h(e.fields.y, b.y)) + hb.h) +
-                  static_noise_h * cancellation + filter_floor;
-      return e;
+      return evaluation(ta, tb, stride, N, theta, st, options.directions, q);
     };
     const auto worst = [](const Result& e) { return std::max(e.error_e, e.error_h); };
     Result& res = out[i];
