@@ -12,8 +12,8 @@
 #include "transform/branch_split.hpp"
 #include "transform/double_pair.hpp"
 #include "transform/error_measures.hpp"
-#include "transform/gauss_legendre.hpp"
 #include "transform/grid_filter.hpp"
+#include "transform/real_axis.hpp"
 
 namespace csamt::hankel {
 
@@ -272,123 +272,24 @@ void add_moments(double_pair* acc_a, double_pair* acc_b, const Moments& mo, int 
   }
 }
 
-// Wynn's epsilon algorithm on the partial sums s[0..n): the entry of the
-// last odd column, the limit of a sequence whose terms alternate or fall
-// geometrically (the half-period panels of an oscillatory tail).  A column
-// whose differences fall to rounding (below 1e-15 of the entries) or whose
-// entries pass 1e150 ends the table: the last estimate formed is returned
-// (the reciprocals would otherwise overflow or leave the normal range).
-cplx wynn_limit(const std::vector<cplx>& s) {
-  const std::size_t n = s.size();
-  std::vector<cplx> prev(n + 1, cplx(0.0, 0.0)), cur(s.begin(), s.end());
-  cplx best = s.back();
-  for (std::size_t col = 2; col <= n; ++col) {
-    std::vector<cplx> next(n - col + 1);
-    for (std::size_t i = 0; i + col <= n; ++i) {
-      const cplx d = cur[i + 1] - cur[i];
-      const double size = std::abs(cur[i + 1]) + std::abs(cur[i]);
-      if (!(std::abs(d) > 1e-15 * size) || size > 1e150) return best;
-      next[i] = prev[i + 1] + 1.0 / d;
-    }
-    if (col % 2 == 1) best = next[n - col];
-    prev = std::move(cur);
-    cur = std::move(next);
-  }
-  return best;
-}
-
-// The rule of the filter-free transform (outer_quadrature): points per panel
-// and half-period panels of the tail.
-struct QuadratureRule {
-  int points;
-  double direct_end;  // in units of k0: the direct half-period panels reach max(3/r, direct_end k0)
-  int tail_panels;
-  int tail_sums;  // partial sums the tail's Wynn limit reads
-};
-constexpr QuadratureRule quadrature_fine{24, 30.0, 60, 40};
-constexpr QuadratureRule quadrature_coarse{16, 45.0, 48, 30};
-
-// The transforms of the kernels at offset r by Gauss-Legendre panels along the
-// real k axis, with no filter and no window: 8 panels per decade in ln k from
-// 1e-8/r to 3/r, then panels of at most half a period (pi/r) summed directly up to 30 k0,
-// and a tail of half-period panels whose partial sums are taken to their
-// limit by Wynn's epsilon algorithm.  k0 is a panel end, and the two panels
-// beside it are integrated in t with k = k0 -+ d t^2 (d their width), where
-// u0 = sqrt(k^2 - k0^2) is smooth, cut geometrically in t down to 1e-9 so
-// that the pole of the TM air wave (u0 ~ omega eps0 |Z^|, far closer to k0
-// than a panel is wide under resistive covers) is resolved.
-Sums outer_quadrature(const LayeredEarth& earth, double r, const QuadratureRule& q) {
-  const GaussRule g = gauss_legendre(q.points);
-  const double k0 = earth.k0();
+// The transforms of the kernels at offset r along the real k axis, with no
+// filter and no window (transform/real_axis.hpp).
+Sums outer_quadrature(const LayeredEarth& earth, double r, const RealAxisRule& q) {
+  const RealAxisNodes axis = real_axis_nodes(earth.k0(), r, q);
   double acc[row]{};
-  const auto node = [&](double k, cplx u0, double w) {
+  std::vector<cplx> sums[row / 2];
+  std::size_t next_end = 0;
+  for (std::size_t t = 0; t < axis.nodes.size(); ++t) {
+    const AxisNode& n = axis.nodes[t];
     double d[row];
-    fill_row(d, earth.kernels(k, u0), k, w);
-    const BesselJ01 j = bessel_j01(k * r);
+    fill_row(d, earth.kernels(n.k, n.u0), n.k, n.weight);
+    const BesselJ01 j = bessel_j01(n.k * r);
     for (std::size_t m = 0; m < row0; ++m) acc[m] += j.j0 * d[m];
     for (std::size_t m = row0; m < row; ++m) acc[m] += j.j1 * d[m];
-  };
-  // t cuts of the panels beside k0: 0, 10^(-9 + j/8), j = 0 .. 72 (ratio
-  // 10^(1/8); at 10^(1/2) the TM pole under a 1e4 ohm m cover cost 1e-3 of
-  // the fields at 50 km and 10 kHz, at 10^(1/8) 2.5e-10).
-  const auto beside_k0 = [&](double width, bool below) {
-    double lo = 0.0;
-    for (int j = 0; j <= 72; ++j) {
-      const double hi = std::pow(10.0, -9.0 + j / 8.0);
-      const double h = 0.5 * (hi - lo), c = 0.5 * (hi + lo);
-      for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-        const double t = c + h * g.nodes[i];
-        const double d = width * t * t;
-        const double w = h * g.weights[i] * 2.0 * width * t;
-        if (below)
-          node(k0 - d, cplx(0.0, -std::sqrt(d * (2.0 * k0 - d))), w);
-        else
-          node(k0 + d, cplx(std::sqrt(d * (2.0 * k0 + d)), 0.0), w);
-      }
-      lo = hi;
-    }
-  };
-  const auto panel = [&](double a, double b) {
-    if (b == k0) {
-      beside_k0(k0 - a, true);
-    } else if (a == k0) {
-      beside_k0(b - k0, false);
-    } else {
-      const double h = 0.5 * (b - a), c = 0.5 * (b + a);
-      for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-        const double k = c + h * g.nodes[i];
-        node(k, earth.air_u0(k), h * g.weights[i]);
-      }
-    }
-  };
-  // Panel ends up to the tail: 8 per decade from 1e-8/r to 3/r, then equal
-  // panels of at most half a period up to max(3/r, direct_end k0) (so that the
-  // tail starts there and the result is continuous in r).  The end nearest to
-  // k0 is moved onto k0: a panel whose end lies just short of the branch
-  // point would see sqrt(k^2 - k0^2) turn at its edge (7e-4 of the fields of
-  // a conductive cover at 8 km and 10 kHz).
-  const double k_lo = 1e-8 / r, k_mid = 3.0 / r;
-  const double step = pi / r;
-  const double k_direct = std::max(k_mid, q.direct_end * k0);
-  const int decades = static_cast<int>(std::ceil(8.0 * std::log10(k_mid / k_lo)));
-  const int direct = static_cast<int>(std::ceil((k_direct - k_mid) / step));
-  std::vector<double> ends;
-  ends.reserve(static_cast<std::size_t>(decades + direct + 1));
-  for (int p = 0; p <= decades; ++p) ends.push_back(k_lo * std::pow(k_mid / k_lo, static_cast<double>(p) / decades));
-  for (int p = 1; p <= direct; ++p) ends.push_back(k_mid + (k_direct - k_mid) * p / direct);
-  if (k0 > ends.front() && k0 < ends.back()) {
-    std::size_t m = 1;
-    for (std::size_t i = 1; i + 1 < ends.size(); ++i)
-      if (std::fabs(ends[i] - k0) < std::fabs(ends[m] - k0)) m = i;
-    ends[m] = k0;
-  }
-  for (std::size_t i = 0; i + 1 < ends.size(); ++i) panel(ends[i], ends[i + 1]);
-  double k = k_direct;
-  std::vector<cplx> sums[row / 2];
-  for (int p = 0; p < q.tail_panels; ++p, k += step) {
-    panel(k, k + step);
-    if (p >= q.tail_panels - q.tail_sums)
+    if (next_end < axis.sum_ends.size() && t + 1 == axis.sum_ends[next_end]) {
       for (std::size_t c = 0; c < row / 2; ++c) sums[c].emplace_back(acc[2 * c], acc[2 * c + 1]);
+      ++next_end;
+    }
   }
   Sums s;
   for (int c = 0; c < 4; ++c) s.s0[c] = wynn_limit(sums[c]);
@@ -590,7 +491,7 @@ std::vector<Result> fields(const Earth& earth_value, const std::vector<Receiver>
     // the direct panels up to 30 k0 number at most 2000.
     if (worst(res) > 10.0 * target && earth.k0() * r <= 200.0) {
       Result q;
-      evaluate(outer_quadrature(earth, r, quadrature_fine), outer_quadrature(earth, r, quadrature_coarse), q);
+      evaluate(outer_quadrature(earth, r, real_axis_fine), outer_quadrature(earth, r, real_axis_coarse), q);
       if (worst(q) < worst(res)) res = q;
     }
     // The part of the error both evaluations share (transform/error_measures.hpp),

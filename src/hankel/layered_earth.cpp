@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "transform/real_axis.hpp"
+
 namespace csamt::hankel {
 
 namespace {
@@ -34,11 +36,7 @@ LayeredEarth::LayeredEarth(std::span<const csamt1d::Layer> layers, double freq)
   for (double s : sigma_) ksq_.emplace_back(0.0, omega_ * mu0 * s);
 }
 
-cplx LayeredEarth::air_u0(double k) const {
-  // (k - k0)(k + k0) keeps the digits of k^2 - k0^2 near the branch point.
-  if (k >= k0_) return cplx(std::sqrt((k - k0_) * (k + k0_)), 0.0);
-  return cplx(0.0, -std::sqrt((k0_ - k) * (k0_ + k)));
-}
+cplx LayeredEarth::air_u0(double k) const { return transform::air_u0(k, k0_); }
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "hankel/layered_earth.hpp"
 #include "transform/branch_split.hpp"
 #include "transform/grid_filter.hpp"
+#include "transform/real_axis.hpp"
 #include "polar/order_filters.hpp"
 #include "polar/polar.hpp"
 #include "synthesis/kernels.hpp"
@@ -30,6 +31,18 @@ constexpr std::array<Family, kernel_count> family{
 
 bool is_cos(Family f) { return f == Family::cos_even || f == Family::cos_odd; }
 int first_order(Family f) { return (f == Family::sin_odd || f == Family::cos_odd) ? 1 : (f == Family::sin_even ? 2 : 0); }
+// The kernels that hold harmonics of even n (the horizontal components; the
+// sin family's coefficient at n = 0 is zero) and of odd n (Hz): the other
+// coefficients at that n are zero, and sums over the kernels skip them.
+constexpr std::array<std::size_t, 8> even_kernels{0, 1, 2, 3, 5, 6, 7, 8};
+constexpr std::array<std::size_t, 2> odd_kernels{4, 9};
+template <class F>
+void for_kernels_of_order(int n, F&& f) {
+  if (n % 2 == 0)
+    for (std::size_t c : even_kernels) f(c);
+  else
+    for (std::size_t c : odd_kernels) f(c);
+}
 
 std::array<cplx, kernel_count> as_array(const Kernels& k, cplx inv_air) {
   return {k.x_kex * inv_air, k.x_key * inv_air, k.x_khx, k.x_khy, k.x_khz,
@@ -231,7 +244,8 @@ class Harmonics {
     // Midpoint rule over the quadrant: a_n = (2/M) sum (n > 0), a_0 = (1/M) sum; times k.
     for (int c = 0; c < kernel_count; ++c) {
       cplx* o = out + static_cast<std::size_t>(c) * stride();
-      for (int n = 0; n <= n_; ++n) o[n] *= (n == 0 ? 1.0 : 2.0) * k / m_;
+      for (int n = first_order(family[static_cast<std::size_t>(c)]); n <= n_; n += 2)
+        o[n] *= (n == 0 ? 1.0 : 2.0) * k / m_;
     }
   }
 
@@ -288,12 +302,20 @@ struct FlushedWeight {
 // the inner rules' common panels) and their difference does not see: against
 // the independent isotropic solution (tools/polar/reference_check.out) the
 // difference fell short of the error by up to 4.2e-7 of the largest |E| or |H|
-// of a dipole (20 km, 1 kHz).  Added to both estimates.
+// of a dipole (20 km, 1 kHz); the real-axis quadrature's two rules, by up to
+// 1e-7 (tools/polar/hankel_reference_check.out).  Added to both estimates.
 constexpr double filter_floor = 1e-6;
 
-// The relative error of the kernels' remainder against the static part they
-// cancel (see the error estimate below).
-constexpr double static_noise = 1e-13;
+// The error of the kernels' remainder relative to the static part it cancels,
+// as it shows in E (static_noise_e) and in H (static_noise_h), both per the
+// images' moduli over the smaller largest |E| of the two dipoles (see the error
+// estimate below).  Measured under covers 1e5 .. 1e6 times more resistive than
+// the layer below (tools/polar/anisotropy_sweep.out): the E errors reach 6e-13
+// of that ratio (1e-6 S/m lamda 6 cover on 1 S/m, (5000, 0) m, 3 kHz), the H
+// errors 1.3e-12 (1e-5 S/m lamda 6 cover, (6000, 3500) m, 1e-4 Hz); the
+// coefficients hold some 1.6 times more.
+constexpr double static_noise_e = 1e-12;
+constexpr double static_noise_h = 2e-12;
 
 // i^n
 cplx i_pow(int n) {
@@ -331,14 +353,20 @@ double diff_h(const DipoleFields& a, const DipoleFields& b) {
   return std::max({std::abs(a.hx - b.hx), std::abs(a.hy - b.hy), std::abs(a.hz - b.hz)}) / max_h(a);
 }
 
-// Inner nodes the surface coefficients can take: the coefficients carry the
-// incident air amplitude 1/(2 u0) and lose their digits (down to a singular
-// mode matrix at u0 = 0) as the air's vertical wavenumber, formed from
-// kx^2 + ky^2 - k0^2, vanishes; nodes with |u0| < 1e-4 k0 are dropped (their
-// share of the inner integral, of weight 2 k0 u du, is about 1e-8) and so are
-// nodes below k_min.
+// Nodes the surface coefficients can take: the coefficients carry the
+// incident air amplitude 1/(2 u0), with u0 formed from kx^2 + ky^2 - k0^2, and
+// lose digits (relative error ~1e-16 (k0/u0)^2, down to a singular mode matrix
+// at u0 = 0) as it vanishes; nodes with |u0| < min_u0 k0, within
+// min_u0^2 k0 / 2 of the branch point, are dropped.  Under a conductive cover
+// the pole of the TM air wave lies at |u0| ~ 1e-3 k0 (0.5 S/m at 10 kHz): at
+// 12-50 km and 1-10 kHz (tools/polar/hankel_reference_check.out, against the
+// independent reference) dropping the nodes below 1e-4 k0 costs up to 4e-5 of
+// the fields, below 3e-5 k0 up to 2.9e-6, below 1e-5 k0 5e-7, below 1e-6 k0
+// 1e-7 (there the kept nodes nearest to k0 carry kernels to ~1e-4, on
+// weights of ~1e-6 of the integral).
+constexpr double min_u0 = 1e-6;
 bool usable(const transform::InnerNode& n, double k_min, double k0) {
-  return n.k >= k_min && std::abs(n.u0) >= 1e-4 * k0;
+  return n.k >= k_min && std::abs(n.u0) >= min_u0 * k0;
 }
 
 // Receivers with k0 r above this split off the branch point; below, it lies
@@ -348,6 +376,48 @@ bool usable(const transform::InnerNode& n, double k_min, double k0) {
 // fields (as the Hankel path, transform::split_threshold); 1e-3 saves the inner nodes
 // of receivers within 48 km / f (f in Hz): all of them at 1 Hz out to 48 km.
 constexpr double split_threshold = 1.0e-3;
+
+// Filter abscissae and quadrature nodes with b = k r below b_min are dropped:
+// there K = k F_n is of order k, the part of the transforms below b_min is of
+// order b_min^2 (1e-10) of the fields, and the mode matrices of conductive
+// layers turn numerically singular at such wavenumbers (k ~ 1e-11 1/m).
+constexpr double b_min = 1e-5;
+
+// The order-n transforms of the ten kernels at offset r along the real k axis
+// without filter or window (transform/real_axis.hpp), laid out as the filter
+// sums: s[c * stride + n].  Nodes the surface coefficients cannot take
+// (|u0| < min_u0 k0) or below b_min are dropped, as on the inner panels.
+std::vector<cplx> axis_transforms(const Earth& earth, const Harmonics& h, double r, double k0,
+                                  const transform::RealAxisRule& rule) {
+  const transform::RealAxisNodes axis = transform::real_axis_nodes(k0, r, rule);
+  const int N = h.orders();
+  const std::size_t stride = h.stride(), block = kernel_count * stride;
+  std::vector<cplx> acc(block), sample(block);
+  std::vector<std::vector<cplx>> sums(block);
+  std::vector<double> jn(static_cast<std::size_t>(N + 1));
+  std::size_t next_end = 0;
+  for (std::size_t t = 0; t < axis.nodes.size(); ++t) {
+    const transform::AxisNode& node = axis.nodes[t];
+    if (node.k * r >= b_min && std::abs(node.u0) >= min_u0 * k0) {
+      h.sample(earth, node.k, &node.u0, sample.data());
+      for (int n = 0; n <= N; ++n) {
+        const FlushedWeight wj(flushed(node.weight, bessel_jn(n, node.k * r)));
+        if (wj.w == 0.0) continue;
+        for_kernels_of_order(n, [&](std::size_t c) {
+          const std::size_t ci = c * stride + static_cast<std::size_t>(n);
+          acc[ci] += wj.times(sample[ci]);
+        });
+      }
+    }
+    if (next_end < axis.sum_ends.size() && t + 1 == axis.sum_ends[next_end]) {
+      for (std::size_t ci = 0; ci < block; ++ci) sums[ci].push_back(acc[ci]);
+      ++next_end;
+    }
+  }
+  std::vector<cplx> s(block);
+  for (std::size_t ci = 0; ci < block; ++ci) s[ci] = transform::wynn_limit(sums[ci]);
+  return s;
+}
 
 // The anisotropy range over which options_for is measured to meet its target
 // (tools/polar/anisotropy_sweep.out); check() refuses layers outside it.
@@ -414,6 +484,31 @@ HarmonicBound harmonic_bound(const std::vector<cplx>& s, std::size_t stride, int
     out.h = std::max(out.h, sum_h / max_h(f));
   }
   return out;
+}
+
+// The result from the order-n transforms ta and its second evaluation from
+// tb, which also stops one order of each parity earlier; st the static part of
+// the receiver, q the harmonics' ratio per order.
+Result evaluation(const std::vector<cplx>& ta, const std::vector<cplx>& tb, std::size_t stride, int N, double theta,
+                  const StaticFields& st, int directions, double q) {
+  Result e;
+  e.fields = assemble(ta, stride, N, theta);
+  Fields b = assemble(tb, stride, N - 2, theta);
+  add_static_fields(st.v, e.fields);
+  add_static_fields(st.v, b);
+  const HarmonicBound hb = harmonic_bound(ta, stride, N, directions, q, e.fields);
+  // The kernels' remainder cancels the static part to what is left of E
+  // (under covers 1e5 .. 1e6 times more resistive than the layer below, at
+  // 5-7 km E is 1e-7 .. 1e-10 of the images' moduli, and the fields change
+  // by 1e-6 .. 1e-4 with the directions whatever the orders): the error of
+  // those samples, which both evaluations share, is added to both estimates
+  // in proportion to the images' moduli over |E|.
+  const double cancellation = st.moduli / std::min(max_e(e.fields.x), max_e(e.fields.y));
+  e.error_e = 2.0 * (std::max(diff_e(e.fields.x, b.x), diff_e(e.fields.y, b.y)) + hb.e) +
+              static_noise_e * cancellation + filter_floor;
+  e.error_h = 2.0 * (std::max(diff_h(e.fields.x, b.x), diff_h(e.fields.y, b.y)) + hb.h) +
+              static_noise_h * cancellation + filter_floor;
+  return e;
 }
 
 }  // namespace
@@ -514,11 +609,6 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     hi = i == 0 ? std::max(ha, hb) : std::max({hi, ha, hb});
     any_split = any_split || k0 * rs[i] > split_threshold;
   }
-  // Filter abscissae b = k r below b_min are dropped: there K = k F_n is of
-  // order k, the part of the transforms below b_min is of order b_min^2 (1e-10)
-  // of the fields, and the mode matrices of conductive layers turn
-  // numerically singular at such wavenumbers (k ~ 1e-11 1/m).
-  constexpr double b_min = 1e-5;
   const double k_min = b_min / *std::max_element(rs.begin(), rs.end());
   const std::size_t count = static_cast<std::size_t>(hi - lo);
   std::vector<double> kg(count), outer(count, 1.0);
@@ -618,31 +708,37 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
               const FlushedWeight wj(flushed(pass == 0 ? node.weight : node.estimate_weight, jn));
               if (wj.w == 0.0) continue;
               std::vector<cplx>& s = pass == 0 ? sa : sb;
-              for (int c = 0; c < kernel_count; ++c) {
-                const std::size_t ci = static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(n);
+              for_kernels_of_order(n, [&](std::size_t c) {
+                const std::size_t ci = c * stride + static_cast<std::size_t>(n);
                 s[ci] += wj.times(set->samples[t * block + ci]);
-              }
+              });
             }
           }
         }
       }
     }
-    Result& res = out[i];
-    res.fields = assemble(sa, stride, N, theta);
-    // The second evaluation also stops one order of each parity earlier.
-    Fields b = assemble(sb, stride, N - 2, theta);
     const StaticFields st = static_fields(h.top(), receivers[i].x, receivers[i].y);
-    add_static_fields(st.v, res.fields);
-    add_static_fields(st.v, b);
-    const HarmonicBound hb = harmonic_bound(sa, stride, N, options.directions, q, res.fields);
-    // The kernels' remainder cancels the static part to what is left of E:
-    // its error, up to some 1e-13 of the images' moduli (measured under covers
-    // 1e5 .. 1e6 times more resistive than the layer below at 5-7 km, where E
-    // is 1e-7 .. 1e-10 of them and the fields change by 1e-6 .. 3e-5 with the
-    // directions whatever the orders), is added as such.
-    const double cancel = static_noise * st.moduli / std::min(max_e(res.fields.x), max_e(res.fields.y));
-    res.error_e = 2.0 * (std::max(diff_e(res.fields.x, b.x), diff_e(res.fields.y, b.y)) + hb.e) + cancel + filter_floor;
-    res.error_h = 2.0 * (std::max(diff_h(res.fields.x, b.x), diff_h(res.fields.y, b.y)) + hb.h) + filter_floor;
+    const auto evaluate = [&](const std::vector<cplx>& ta, const std::vector<cplx>& tb) {
+      return evaluation(ta, tb, stride, N, theta, st, options.directions, q);
+    };
+    const auto worst = [](const Result& e) { return std::max(e.error_e, e.error_h); };
+    Result& res = out[i];
+    res = evaluate(sa, sb);
+    // Where the estimate exceeds ten times the target (1e-6 of the largest
+    // field of a dipole up to 1 kHz, 1e-5 above) at a receiver with the
+    // branch-point split, the fields have fallen far below what the kernels
+    // carry: the kernels are transformed again along the real k axis at the
+    // result's and the estimate's rules (transform/real_axis.hpp), and the
+    // evaluation with the smaller estimate is returned.  Up to k0 r = 200, as
+    // on the Hankel path.  The two rules share the nodes dropped near k0
+    // (min_u0) and the kernels' digits there, up to 1e-7 of the fields
+    // against the independent reference: filter_floor covers that part too.
+    const double target = earth.frequency() > 1000.0 ? 1e-5 : 1e-6;
+    if (split && worst(res) > 10.0 * target && k0 * r <= 200.0) {
+      const Result e = evaluate(axis_transforms(earth, h, r, k0, transform::real_axis_fine),
+                                axis_transforms(earth, h, r, k0, transform::real_axis_coarse));
+      if (worst(e) < worst(res)) res = e;
+    }
   }
   return out;
 }

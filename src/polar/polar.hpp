@@ -16,7 +16,13 @@
 // any azimuth alike), and, where k0 r > 1e-3, the air's branch point at
 // kr = k0 (one radius for all directions) split off by the erf window of the
 // Hankel path and its inner part integrated by Gauss-Legendre panels in
-// kr = k0 (1 -+ u^2) with J_n(k r) evaluated directly.
+// kr = k0 (1 -+ u^2) with J_n(k r) evaluated directly.  Where a receiver's
+// estimate exceeds ten times the target (1e-6 of the largest field of a
+// dipole up to 1 kHz, 1e-5 above; 12-50 km at 1-10 kHz, where the fields fall
+// far below what the kernels carry), the kernels' harmonics are transformed
+// again along the real k axis without filter and window (the Hankel path's
+// rule, transform/real_axis.hpp, at two rules for result and estimate) and
+// the evaluation with the smaller estimate is returned.
 //
 // Conventions as csamt::integrate: exp(-i omega t), z down, E in V/m and H in
 // A/m per A m, the electric kernels divided by the air term.
@@ -31,7 +37,10 @@
 // from the transforms of the highest orders kept and the decay per order of
 // the earth's most anisotropic layer); error_e is twice the sum, plus 1e-6,
 // the part of the error that filters a and b share (measured on isotropic
-// earths against independent solutions).
+// earths against independent solutions), plus, where the kernels' remainder
+// cancels the top layer's static field (covers far more resistive than the
+// layer below), 1e-12 (E) and 2e-12 (H) times the static images' moduli over
+// |E| (measured on covers 1e5 .. 1e6 times more resistive, fields.cpp).
 #pragma once
 
 #include <vector>

@@ -10,6 +10,8 @@
 #include <cfenv>
 #include <cmath>
 #include <complex>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -85,6 +87,55 @@ TEST(Isotropic, AgreesWithTheHankelPathAtEveryAzimuthAndTheEstimateCoversTheDiff
       }
     }
   }
+}
+
+// Receivers 12-50 km from the source at 1-3 kHz on four isotropic earths
+// (the rows of tests/hankel/fixtures/far_reference.txt, from the independent
+// reference tools/hankel_filter/reference.py): there the fields have fallen
+// far below what the kernels carry, the estimate of the filter sums exceeds
+// ten times the target and the kernels are transformed again along the real
+// k axis; under the conductive cover (0.5 S/m, 20 m) the pole of the TM air
+// wave lies at |u0| ~ 1e-3 k0, and the nodes kept near k0 decide the fields
+// (dropping those below 1e-4 k0 costs 1e-5 .. 4e-5).  Every row meets the
+// target and the estimate bounds the error.
+TEST(Isotropic, FarReceiversMeetTheTargetAgainstTheIndependentReference) {
+  std::ifstream in(CSAMT_TEST_DIR "/../hankel/fixtures/far_reference.txt");
+  ASSERT_TRUE(in) << "tests/hankel/fixtures/far_reference.txt";
+  const auto earth_of = [](const std::string& name) -> std::vector<std::array<double, 3>> {
+    if (name == "conductive_cover") return {{0.5, 1.0, 20.0}, {1e-3, 1.0, 0.0}};
+    if (name == "three_layer") return {{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}};
+    if (name == "resistive_cover") return {{1e-4, 1.0, 50.0}, {1.0, 1.0, 0.0}};
+    return {{0.01, 1.0, 0.0}};
+  };
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string name;
+    double x = 0.0, y = 0.0, f = 0.0;
+    ls >> name >> x >> y >> f;
+    std::array<std::complex<double>, 10> v;
+    for (auto& c : v) {
+      double re = 0.0, im = 0.0;
+      ls >> re >> im;
+      c = {re, im};
+    }
+    if (!ls) continue;
+    ++rows;
+    csamt::Fields ref;
+    ref.x = {v[0], v[1], v[2], v[3], v[4]};
+    ref.y = {v[5], v[6], v[7], v[8], v[9]};
+    const csamt::Earth earth(layer_model(earth_of(name)), f);
+    const auto got = pl::fields(earth, {{x, y}});
+    const double e = scaled_e(got[0].fields, ref), h = scaled_h(got[0].fields, ref);
+    const double target = f > 1000.0 ? 1e-5 : 1e-6;
+    SCOPED_TRACE(::testing::Message() << name << ", f " << f << " at (" << x << ", " << y << ")");
+    EXPECT_LT(e, target);
+    EXPECT_LT(h, target);
+    EXPECT_LT(e, got[0].error_e);
+    EXPECT_LT(h, got[0].error_h);
+  }
+  EXPECT_GE(rows, 8);
 }
 
 // Layers isotropic in the horizontal plane: the fields of the y-directed

@@ -1,5 +1,5 @@
 // The transform layer on its own: Bessel functions, Gauss-Legendre and
-// Gauss-Kronrod rules, and the filter tables read through the shared grid on
+// Gauss-Kronrod rules, the real-axis quadrature, and the filter tables read through the shared grid on
 // transform pairs known in closed form (which the table's consumption must
 // reproduce to the accuracy the design reported).
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "transform/gauss_kronrod.hpp"
 #include "transform/gauss_legendre.hpp"
 #include "transform/grid_filter.hpp"
+#include "transform/real_axis.hpp"
 #include "csamt1d/constants.hpp"
 
 namespace {
@@ -224,6 +225,95 @@ TEST(FilterTables, ReproduceSommerfeldsPairAtOffsetsBetweenGridPoints) {
       EXPECT_LT(std::abs(grid_transform(*t, 1, r, sommerfeld_j1, c) - g1) / s1, 3e-7) << "r = " << r;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The real-axis rule on Hankel transforms known in closed form, with the
+// branch point k0 inside the direct panels (k0 r = 4) and beyond them
+// (k0 r = 0.01): int_0^inf J0(k r) dk = int_0^inf J1(k r) dk = 1/r, whose
+// oscillating tails only Wynn's limit closes (their partial sums swing by
+// 1/r over every half period), and Lipschitz's and Sommerfeld's integrals
+// int exp(-a k) J0(k r) dk = 1/sqrt(a^2 + r^2),
+// int k exp(-a k) J0(k r) dk = a / (a^2 + r^2)^(3/2),
+// int exp(-a k) J1(k r) dk = (1 - a / sqrt(a^2 + r^2)) / r,
+// each to 1e-9 of its largest value (a wrong jacobian beside k0, a lost panel
+// or a tail summed without its limit leaves 1e-3 or more).
+TEST(RealAxis, ReproducesClosedFormHankelTransformsAtBothRules) {
+  struct Pair {
+    const char* name;
+    double (*f)(double k, double a);
+    bool order1;
+    double (*exact)(double r, double a);
+  };
+  const Pair pairs[] = {
+      {"J0", [](double, double) { return 1.0; }, false, [](double r, double) { return 1.0 / r; }},
+      {"J1", [](double, double) { return 1.0; }, true, [](double r, double) { return 1.0 / r; }},
+      {"exp J0", [](double k, double a) { return std::exp(-a * k); }, false,
+       [](double r, double a) { return 1.0 / std::hypot(a, r); }},
+      {"k exp J0", [](double k, double a) { return k * std::exp(-a * k); }, false,
+       [](double r, double a) { return a / std::pow(a * a + r * r, 1.5); }},
+      {"exp J1", [](double k, double a) { return std::exp(-a * k); }, true,
+       [](double r, double a) { return (1.0 - a / std::hypot(a, r)) / r; }},
+  };
+  for (const double r : {2e4, 5e4}) {
+    for (const double k0 : {4.0 / r, 0.01 / r}) {
+      for (const RealAxisRule& rule : {real_axis_fine, real_axis_coarse}) {
+        const RealAxisNodes axis = real_axis_nodes(k0, r, rule);
+        ASSERT_EQ(axis.sum_ends.size(), static_cast<std::size_t>(rule.tail_sums));
+        for (const Pair& p : pairs) {
+          const double a = 0.3 * r;
+          double acc = 0.0;
+          std::vector<cplx> sums;
+          std::size_t next = 0;
+          for (std::size_t t = 0; t < axis.nodes.size(); ++t) {
+            const AxisNode& n = axis.nodes[t];
+            const BesselJ01 j = bessel_j01(n.k * r);
+            acc += n.weight * p.f(n.k, a) * (p.order1 ? j.j1 : j.j0);
+            if (next < axis.sum_ends.size() && t + 1 == axis.sum_ends[next]) {
+              sums.emplace_back(acc, 0.0);
+              ++next;
+            }
+          }
+          // The rule starts at k = 1e-8 / r (the kernels carry a factor k):
+          // the order-0 pairs miss f(0) 1e-8 / r below it.
+          const double below = p.order1 ? 0.0 : p.f(0.0, a) * 1e-8 / r;
+          const double got = wynn_limit(sums).real();
+          EXPECT_NEAR(got, p.exact(r, a) - below, 1e-9 / r) << p.name << " r " << r << " k0 r " << k0 * r << " points "
+                                                     << rule.points;
+        }
+      }
+    }
+  }
+}
+
+// The nodes beside k0 carry u0 = sqrt(k^2 - k0^2) formed from the offset
+// d = |k - k0| itself: on the air's branch (real above k0, negative imaginary
+// below) and to full relative precision where k^2 - k0^2 would cancel.
+TEST(RealAxis, AirWavenumberKeepsItsDigitsAtTheBranchPoint) {
+  const double k0 = 2e-4;
+  const RealAxisNodes axis = real_axis_nodes(k0, 3e4, real_axis_fine);
+  std::size_t near = 0;
+  for (const AxisNode& n : axis.nodes) {
+    const double d = n.k - k0;
+    if (std::fabs(d) > 1e-3 * k0) continue;
+    ++near;
+    if (d > 0.0) {
+      EXPECT_EQ(n.u0.imag(), 0.0);
+      EXPECT_GT(n.u0.real(), 0.0);
+    } else if (d < 0.0) {
+      EXPECT_EQ(n.u0.real(), 0.0);
+      EXPECT_LT(n.u0.imag(), 0.0);
+    }
+    EXPECT_GT(n.weight, 0.0);
+  }
+  EXPECT_GT(near, 100u);  // the geometric cuts towards k0 on both sides
+  // air_u0 from (k - k0)(k + k0): at k = k0 (1 + 1e-12) it is k0 sqrt(2e-12) to rounding.
+  const cplx u = air_u0(k0 * (1.0 + 1e-12), k0);
+  EXPECT_NEAR(u.real() / (k0 * std::sqrt(2e-12)), 1.0, 1e-3);
+  EXPECT_EQ(air_u0(0.5 * k0, k0), cplx(0.0, -k0 * std::sqrt(0.75)));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 //   g++ -std=c++20 -O2 -I. -Isrc -Iinclude tools/polar/anisotropy_sweep.cpp build/libcsamt1d.a -pthread
 //     -o build/polar_anisotropy_sweep && build/polar_anisotropy_sweep > tools/polar/anisotropy_sweep.out
 // Summary table: /usr/bin/python3 tools/polar/summarise_sweep.py tools/polar/anisotropy_sweep.out
+// One class alone: build/polar_anisotropy_sweep "resistive cover" (half a minute).
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -77,8 +78,11 @@ std::vector<Model> models() {
 
 }  // namespace
 
-int main() {
-  const std::vector<Model> ms = models();
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";  // one class of models, or every class
+  std::vector<Model> ms = models();
+  if (!only.empty())
+    ms.erase(std::remove_if(ms.begin(), ms.end(), [&](const Model& m) { return m.cls != only; }), ms.end());
   const std::vector<csamt::polar::Receiver> rec = {
       {0.5, 0.0},  {0.0, 0.5},     {1.0, 0.5},       {30.0, 10.0},    {300.0, 300.0},
       {0.0, 1500.0}, {1000.0, 1000.0}, {5000.0, 0.0},  {6000.0, 3500.0}, {0.0, 7000.0},
