@@ -10,7 +10,9 @@
 #include "earth/surface_coefficients.hpp"
 #include "hankel/layered_earth.hpp"
 #include "transform/branch_split.hpp"
+#include "transform/error_measures.hpp"
 #include "transform/grid_filter.hpp"
+#include "transform/static_part.hpp"
 #include "transform/real_axis.hpp"
 #include "polar/order_filters.hpp"
 #include "polar/polar.hpp"
@@ -49,67 +51,12 @@ std::array<cplx, kernel_count> as_array(const Kernels& k, cplx inv_air) {
           k.y_kex * inv_air, k.y_key * inv_air, k.y_khx, k.y_khy, k.y_khz};
 }
 
-// Conductivities of the top layer, sx = sz = sigmat, sy = sigmat / lamda^2
-// (S/m), the depth d = 2 h1 of its first image (zero for a half-space: no
-// image), and the reflection r of its static field at the layer below, taken
-// as a constant (see static_potential_kernel).
-struct TopLayer {
-  double sx, sy, sz, d, r;
-};
-
-// The galvanic admittance sqrt(sz (sx cos^2 + sy sin^2)) of a layer, as the
-// geometric mean of its values along x and y: (sz^2 sx sy)^(1/4) (S/m).
-double galvanic_admittance(const Layer& l) {
-  const double sy = l.sigma / (l.anisotropy * l.anisotropy);
-  return std::sqrt(l.sigma * std::sqrt(l.sigma * sy));
-}
-
-TopLayer top_layer(const Earth& earth) {
-  const Layer& l = earth.layer(0);
-  const bool layered = earth.layer_count() > 1;
-  const double d = layered ? 2.0 * l.thickness : 0.0;
-  double r = 0.0;
-  if (layered) {
-    const double a1 = galvanic_admittance(l), a2 = galvanic_admittance(earth.layer(1));
-    r = std::min(0.0, (a1 - a2) / (a1 + a2));
-  }
-  return {l.sigma, l.sigma / (l.anisotropy * l.anisotropy), l.sigma, d, r};
-}
-
-// The static surface potential of a unit current injected at the surface of
-// the top layer over a layer that reflects its field by r (r <= 0: the layer
-// below conducts better; r = 0 otherwise), in the plane-wave form
-//   V^(kx, ky) = (1 - E) / (1 - r E) / (sqrt(sz) kappa),
-//   kappa = sqrt(sx kx^2 + sy ky^2),  E = exp(-d kappa / sqrt(sz)),  d = 2 h1,
-// and in space the images
-//   V(x, y) = sum_n w_n V_h(x, y, n d),  w_0 = 1,  w_n = (r - 1) r^(n-1),
-//   V_h(x, y, z) = 1 / (2 pi sqrt(sx sy sz) sqrt(x^2/sx + y^2/sy + z^2/sz)).
-// The subtracted kernel -k_a k_b V^ is the electric kernels' large-wavenumber
-// limit (k d >> 1) and vanishes like k^2 d / (1 - r) below 1/d: the kernels at
-// small k, which the deeper layers set, keep their own angular dependence
-// instead of carrying minus the top layer's.  With r = 0 it is the half-space
-// less one image (the first image of a perfectly conducting layer below);
-// with r from the two layers' galvanic admittances it follows the cover's
-// images over a better conductor: under a cover 1e4 times more resistive than
-// the layer below, the one-image form leaves a remainder thousands of times the
-// field at 1-2 km whose filter error (some 1e-9 of its terms) reaches 1e-5 ..
-// 2e-4 of E.  The true reflection depends on the azimuth of k for an
-// anisotropic cover; the constant r takes the geometric mean of its values
-// along x and y, and the kernels keep the difference.
-double static_potential_kernel(const TopLayer& t, double kx, double ky) {
-  const double kappa = std::sqrt(t.sx * kx * kx + t.sy * ky * ky);
-  const double rz = std::sqrt(t.sz);
-  if (t.d == 0.0) return 1.0 / (rz * kappa);
-  // 1 - exp(-a) without cancellation for small a.
-  const double a = t.d * kappa / rz;
-  const double one_less = -std::expm1(-a);
-  if (t.r == 0.0) return one_less / (rz * kappa);
-  const double e = a < 700.0 ? 1.0 - one_less : 0.0;  // exp(-a), zero rather than an underflow
-  return one_less / (1.0 - t.r * e) / (rz * kappa);
-}
+// The top layer's static part (transform/static_part.hpp: the cover over a
+// layer reflecting its static field by r, its kernel V^ and its images) is
+// taken from the electric kernels as -k_a k_b V^ and added back in space.
 
 // Second derivatives (xx, xy, yy) of one image V_h(x, y, z).
-std::array<double, 3> image_hessian(const TopLayer& t, double c, double x, double y, double z) {
+std::array<double, 3> image_hessian(const transform::StaticCover& t, double c, double x, double y, double z) {
   const double q = x * x / t.sx + y * y / t.sy + z * z / t.sz;
   const double q32 = q * std::sqrt(q), q52 = q32 * q;
   return {-c / (t.sx * q32) + 3.0 * c * x * x / (t.sx * t.sx * q52), 3.0 * c * x * y / (t.sx * t.sy * q52),
@@ -117,68 +64,20 @@ std::array<double, 3> image_hessian(const TopLayer& t, double c, double x, doubl
 }
 
 // The electric fields of that potential at (x, y): E_a of the b-directed
-// dipole = d^2 V / dx_a dx_b, returned as (xx, xy, yy).  For r < 0 the
-// image series alternates and, where the receiver is far beyond d, nearly
-// cancels (the cover over a conductor carries its current down within a few
-// h1): it is summed to n = 16 + 4 rho'/d (rho' the receiver's distance in the
-// cover's stretched frame, rho'^2 = sz (x^2/sx + y^2/sy)), where the terms
-// have become smooth in n, or until they fall below 1e-18 of the first, and
-// the last 13 partial sums are averaged pairwise twelve times (the Euler
-// transform of the tail): for terms f(n) smooth in n the remaining error is
-// of order 12! f(N) / (2N)^12, below 1e-13 of the first image.
+// dipole = d^2 V / dx_a dx_b, returned as (xx, xy, yy), summed over the
+// images by transform::static_image_sum (its count rule and Euler closure).
 // Also returned: the sum over the images of the largest |entry| of each
 // (V/m per A m), the size the kernels' remainder cancels against.
 struct StaticFields {
   std::array<double, 3> v;  // xx, xy, yy
   double moduli;
 };
-StaticFields static_fields(const TopLayer& t, double x, double y) {
+StaticFields static_fields(const transform::StaticCover& t, double x, double y) {
   const double c = 1.0 / (2.0 * pi * std::sqrt(t.sx * t.sy * t.sz));
-  double vxx = 0.0, vxy = 0.0, vyy = 0.0, moduli = 0.0;
-  if (t.r == 0.0) {
-    for (int image = 0; image < (t.d == 0.0 ? 1 : 2); ++image) {
-      const double z = image == 0 ? 0.0 : t.d, sign = image == 0 ? 1.0 : -1.0;
-      const std::array<double, 3> v = image_hessian(t, c, x, y, z);
-      moduli += std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
-      vxx += sign * v[0];
-      vxy += sign * v[1];
-      vyy += sign * v[2];
-    }
-  } else {
-    constexpr int levels = 12;
-    const double rho = std::sqrt(t.sz * (x * x / t.sx + y * y / t.sy));
-    const long last = 16 + static_cast<long>(std::min(4.0 * rho / t.d, 1e6));
-    std::array<std::array<double, 3>, levels + 1> partial{};
-    std::array<double, 3> sum = image_hessian(t, c, x, y, 0.0);
-    const double first = std::max({std::fabs(sum[0]), std::fabs(sum[1]), std::fabs(sum[2])});
-    moduli = first;
-    double w = t.r - 1.0;
-    long n = 1;
-    for (;; ++n) {
-      const std::array<double, 3> v = image_hessian(t, c, x, y, static_cast<double>(n) * t.d);
-      for (int k = 0; k < 3; ++k) sum[static_cast<std::size_t>(k)] += w * v[static_cast<std::size_t>(k)];
-      partial[static_cast<std::size_t>(n % (levels + 1))] = sum;
-      const double size = std::fabs(w) * std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
-      moduli += size;
-      if (n >= last || size < 1e-18 * first) break;
-      w *= t.r;
-    }
-    if (n >= levels) {
-      // Oldest to newest, then pairwise means down to one value.
-      std::array<std::array<double, 3>, levels + 1> s{};
-      for (int j = 0; j <= levels; ++j) s[static_cast<std::size_t>(j)] = partial[static_cast<std::size_t>((n - levels + j) % (levels + 1))];
-      for (int level = levels; level > 0; --level)
-        for (int j = 0; j < level; ++j)
-          for (int k = 0; k < 3; ++k)
-            s[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] =
-                0.5 * (s[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] + s[static_cast<std::size_t>(j + 1)][static_cast<std::size_t>(k)]);
-      sum = s[0];
-    }
-    vxx = sum[0];
-    vxy = sum[1];
-    vyy = sum[2];
-  }
-  return {{vxx, vxy, vyy}, moduli};
+  StaticFields out{};
+  out.v = transform::static_image_sum<3>(
+      t, transform::stretched_distance(t, x, y), [&](double z) { return image_hessian(t, c, x, y, z); }, &out.moduli);
+  return out;
 }
 
 // Adds those fields (xx, xy, yy) to both dipoles' electric fields.
@@ -194,7 +93,7 @@ void add_static_fields(const std::array<double, 3>& v, Fields& p) {
 class Harmonics {
  public:
   // `top` is the earth's top layer, whose static kernel sample() takes out.
-  Harmonics(int directions, int orders, const TopLayer& top) : m_(directions), n_(orders), top_(top) {
+  Harmonics(int directions, int orders, const transform::StaticCover& top) : m_(directions), n_(orders), top_(top) {
     cos_.resize(static_cast<std::size_t>(m_ * (n_ + 1)));
     sin_.resize(cos_.size());
     for (int j = 0; j < m_; ++j) {
@@ -206,7 +105,7 @@ class Harmonics {
     }
   }
   int orders() const { return n_; }
-  const TopLayer& top() const { return top_; }
+  const transform::StaticCover& top() const { return top_; }
   std::size_t stride() const { return static_cast<std::size_t>(n_ + 1); }
 
   // The coefficients at radial wavenumber k; air vertical wavenumber u0 given
@@ -229,7 +128,7 @@ class Harmonics {
       // added back in closed form (static_fields): what is left of the
       // electric kernels does not grow like k with the top layer's angular
       // dependence, so few harmonics and no far tail remain.
-      const double st = static_potential_kernel(top_, kx, ky);
+      const double st = transform::static_kernel(top_, kx, ky);
       f[0] += kx * kx * st;
       f[1] += kx * ky * st;
       f[5] += kx * ky * st;
@@ -252,7 +151,7 @@ class Harmonics {
  private:
   std::size_t idx(int j, int n) const { return static_cast<std::size_t>(j * (n_ + 1) + n); }
   int m_, n_;
-  TopLayer top_;
+  transform::StaticCover top_;
   std::vector<double> cos_, sin_;
 };
 
@@ -556,12 +455,12 @@ Options options_for(const Earth& earth) {
     double prefactor = wide ? 1e2 : 1e4;
     if (m == 0 && earth.layer_count() > 1) {
       // The top layer's static field, taken out with a reflection constant in
-      // azimuth (static_potential_kernel), leaves a remainder whose harmonics
+      // azimuth (transform::static_kernel), leaves a remainder whose harmonics
       // grow with the contrast of galvanic admittances a1, a2 to the layer
       // below: about contrast^0.7 for a resistive cover (measured at 1e5 and
       // 1e6), and (a1/a2)/2 for a conductive lamda > 1 cover over a resistor
       // (whose reflection, positive, the static part does not take out).
-      const double a1 = galvanic_admittance(l), a2 = galvanic_admittance(earth.layer(1));
+      const double a1 = transform::galvanic_admittance(l), a2 = transform::galvanic_admittance(earth.layer(1));
       prefactor *= std::pow(std::max(1.0, (a2 / a1) / (wide ? 24.0 : 1e3)), 0.7);
       if (wide) prefactor *= std::max(1.0, 0.5 * a1 / a2);
     }
@@ -590,7 +489,7 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
   if (receivers.empty()) return out;
 
   const int N = options.orders;
-  const Harmonics h(options.directions, N, top_layer(earth));
+  const Harmonics h(options.directions, N, transform::static_cover(earth.layers()));
   const std::size_t stride = h.stride();
   const std::size_t block = kernel_count * stride;
   const double k0 = earth.k0().real();

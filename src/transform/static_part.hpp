@@ -79,19 +79,29 @@ double static_kernel_images(const StaticCover& c, double kx, double ky);
 // sum_n w_n image(n d) for image(z) returning std::array<double, N> (the
 // contribution of the image at depth z >= 0 with unit weight), by the count
 // rule and the Euler closure above; rho = stretched_distance of the receiver.
+//
+// `moduli`, when not null, receives sum_n |w_n| max_k |image(n d)[k]| over the
+// images summed: the size the sum cancels down from (a sum far below it has
+// lost digits in proportion).
 template <std::size_t N, class Image>
-std::array<double, N> static_image_sum(const StaticCover& c, double rho, Image&& image) {
+std::array<double, N> static_image_sum(const StaticCover& c, double rho, Image&& image, double* moduli = nullptr) {
   const auto largest = [](const std::array<double, N>& v) {
     double m = 0.0;
     for (double x : v) m = std::max(m, std::fabs(x));
     return m;
   };
   std::array<double, N> sum = image(0.0);
-  if (c.d == 0.0) return sum;
+  double size_sum = largest(sum);
+  const auto done = [&](const std::array<double, N>& result) {
+    if (moduli != nullptr) *moduli = size_sum;
+    return result;
+  };
+  if (c.d == 0.0) return done(sum);
   if (c.r == 0.0) {
     const std::array<double, N> v = image(c.d);
     for (std::size_t k = 0; k < N; ++k) sum[k] += -1.0 * v[k];
-    return sum;
+    size_sum += largest(v);
+    return done(sum);
   }
   constexpr int levels = 12;
   const long last = 48 + static_cast<long>(std::min(4.0 * rho / c.d, 1e6));
@@ -104,6 +114,7 @@ std::array<double, N> static_image_sum(const StaticCover& c, double rho, Image&&
     for (std::size_t k = 0; k < N; ++k) sum[k] += w * v[k];
     partial[static_cast<std::size_t>(n % (levels + 1))] = sum;
     const double size = std::fabs(w) * largest(v);
+    size_sum += size;
     if (n >= last || size < 1e-18 * first) break;
     w *= c.r;
   }
@@ -117,7 +128,7 @@ std::array<double, N> static_image_sum(const StaticCover& c, double rho, Image&&
         for (std::size_t k = 0; k < N; ++k) s[j][k] = 0.5 * (s[j][k] + s[j + 1][k]);
     sum = s[0];
   }
-  return sum;
+  return done(sum);
 }
 
 }  // namespace csamt::transform
