@@ -14,7 +14,7 @@
 #include "transform/grid_filter.hpp"
 #include "transform/static_part.hpp"
 #include "transform/real_axis.hpp"
-#include "polar/order_filters.hpp"
+#include "transform/order_filters.hpp"
 #include "polar/polar.hpp"
 #include "synthesis/kernels.hpp"
 

@@ -47,8 +47,15 @@
 
 #include "earth/earth.hpp"
 #include "synthesis/fields.hpp"
+#include "transform/order_filters.hpp"
 
 namespace csamt::polar {
+
+// The order-n filters of the transform layer, by which the harmonics are transformed.
+using transform::order_filter_a;
+using transform::order_filter_b;
+using transform::order_filter_max_order;
+using transform::OrderFilter;
 
 using Receiver = csamt1d::Point;  // m
 

@@ -13,7 +13,7 @@
 // tools/hankel_filter/README.md.  Filter a is the one the fields use; filter b,
 // an independent fit half a grid step apart and longer, serves the error
 // estimate.  The order-n filters of the anisotropic path are DigitalFilters
-// too (polar/order_filters.hpp).
+// too (transform/order_filters.hpp).
 #pragma once
 
 namespace csamt::transform {

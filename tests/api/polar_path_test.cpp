@@ -15,7 +15,7 @@
 #include "csamt1d/csamt1d.hpp"
 #include "isotropic_reference.hpp"
 #include "earth/earth.hpp"
-#include "polar/order_filters.hpp"
+#include "transform/order_filters.hpp"
 #include "polar/polar.hpp"
 
 namespace {

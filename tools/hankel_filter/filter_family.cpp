@@ -1,7 +1,7 @@
 // The Hankel path's J0/J1 transforms through two families of order-0/1
 // digital filters, on the same global grid (x0 and length alike):
 //   hankel  transform::filter_a / filter_b (least-squares fit, tools/hankel_filter/design.py)
-//   polar   polar::order_filter_a / order_filter_b of orders 0 and 1 (spectral design,
+//   polar   transform::order_filter_a / order_filter_b of orders 0 and 1 (spectral design,
 //           tools/polar/design_orders_spectral.py)
 // checked on closed-form transform pairs and, inside the Hankel path's fields,
 // against the two independent isotropic references (the fixture of
@@ -44,7 +44,7 @@
 #include "common/constants.hpp"
 #include "hankel/hankel.hpp"
 #include "hankel/layered_earth.hpp"
-#include "polar/order_filters.hpp"
+#include "transform/order_filters.hpp"
 #include "reference_cases.hpp"
 #include "transform/branch_split.hpp"
 #include "transform/error_measures.hpp"
@@ -64,8 +64,8 @@ struct Family {
 
 std::vector<Family> families() {
   return {{"hankel", tr::filter_a(), tr::filter_b()},
-          {"polar", {csamt::polar::order_filter_a(0), csamt::polar::order_filter_a(1)},
-           {csamt::polar::order_filter_b(0), csamt::polar::order_filter_b(1)}}};
+          {"polar", {csamt::transform::order_filter_a(0), csamt::transform::order_filter_a(1)},
+           {csamt::transform::order_filter_b(0), csamt::transform::order_filter_b(1)}}};
 }
 
 // ---------------------------------------------------------------- closed-form pairs

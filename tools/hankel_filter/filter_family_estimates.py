@@ -7,7 +7,7 @@ cannot see.  This script builds two copies of src/hankel/fields.cpp in a
 temporary directory, both with the filter sums formed from the exact effective
 weights (transform::offset_weights; the path's lag tables take only the Hankel
 filters, and agree with the exact weights to 4e-11), one with
-transform::filter_a/filter_b, one with polar::order_filter_a/b of orders 0 and 1,
+transform::filter_a/filter_b, one with transform::order_filter_a/b of orders 0 and 1,
 links each with filter_family_estimates.cpp and the built library, and prints
 both tables side by side.  It refuses to run when fields.cpp no longer has the
 two places it replaces.
@@ -42,8 +42,8 @@ SUMS = '''Sums filter_sums(const GridSamples& g, const FilterPair& t, double r, 
 
 FAMILIES = {
     "hankel": "  const FilterPair fa = filter_a();\n  const FilterPair fb = filter_b();\n",
-    "polar": ("  const FilterPair fa{csamt::polar::order_filter_a(0), csamt::polar::order_filter_a(1)};\n"
-              "  const FilterPair fb{csamt::polar::order_filter_b(0), csamt::polar::order_filter_b(1)};\n"),
+    "polar": ("  const FilterPair fa{csamt::transform::order_filter_a(0), csamt::transform::order_filter_a(1)};\n"
+              "  const FilterPair fb{csamt::transform::order_filter_b(0), csamt::transform::order_filter_b(1)};\n"),
 }
 
 
@@ -56,7 +56,7 @@ def patched(src, family):
     out = src[:m.start()] + SUMS + src[m.end():]
     out = out.replace(pair, FAMILIES[family])
     return out.replace('#include "transform/grid_filter.hpp"\n',
-                       '#include "transform/grid_filter.hpp"\n#include "polar/order_filters.hpp"\n')
+                       '#include "transform/grid_filter.hpp"\n#include "transform/order_filters.hpp"\n')
 
 
 def main():

@@ -19,7 +19,7 @@
 
 #include "earth/earth.hpp"
 #include "hankel/hankel.hpp"
-#include "polar/order_filters.hpp"
+#include "transform/order_filters.hpp"
 #include "polar/polar.hpp"
 #include "tools/polar/field_compare.hpp"
 

@@ -52,7 +52,7 @@ the Lagrange interpolation, scaled as there).  --compare FILE also validates the
 order_filters.cpp (e.g. the least-squares design) against the same pairs, side by side.
 
   /usr/bin/python3 tools/polar/design_orders_spectral.py --orders 64 --jobs 4 \
-      --out src/polar/order_filters.cpp [--compare old_order_filters.cpp]
+      --out src/transform/order_filters.cpp [--compare old_order_filters.cpp]
 """
 import argparse
 import math

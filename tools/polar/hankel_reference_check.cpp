@@ -59,17 +59,12 @@ int main() {
       v = {re, im};
     }
     std::vector<csamt::Layer> lm;
-    std::vector<csamt::hankel::Layer> hl;
-    for (const auto& l : models.at(name)) {
-      lm.push_back({l[0], 1.0, l[1]});
-      hl.push_back({l[0], l[1]});
-    }
+    for (const auto& l : models.at(name)) lm.push_back({l[0], 1.0, l[1]});
     const csamt::Earth earth(lm, f);
     const auto got = csamt::polar::fields(earth, {{x, y}});
-    const auto hk = csamt::hankel::fields(hl, f, {{x, y}});
+    const auto hk = csamt::hankel::fields(earth, {{x, y}});
     const Ten g = ten(got[0].fields);
-    const Ten h{hk[0].x_dipole.ex, hk[0].x_dipole.ey, hk[0].x_dipole.hx, hk[0].x_dipole.hy, hk[0].x_dipole.hz,
-                hk[0].y_dipole.ex, hk[0].y_dipole.ey, hk[0].y_dipole.hx, hk[0].y_dipole.hy, hk[0].y_dipole.hz};
+    const Ten h = ten(hk[0].fields);
     const double e = scaled(g, ref, 0), hh = scaled(g, ref, 1);
     const double target = f > 1000.0 ? 1e-5 : 1e-6;
     const bool is_short = e > got[0].error_e || hh > got[0].error_h;

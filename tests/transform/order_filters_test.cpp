@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "transform/grid_filter.hpp"
-#include "polar/order_filters.hpp"
+#include "transform/order_filters.hpp"
 #include "csamt1d/constants.hpp"
 
 namespace {
 
 using cplx = std::complex<double>;
-namespace pl = csamt::polar;
+namespace pl = csamt::transform;
 
 // int_0^inf K(k) J_n(k r) dk by the filter f at offset r, K sampled on the grid.
 template <class Kernel>

@@ -17,13 +17,13 @@
 
 #include "transform/filter_tables.hpp"
 
-namespace csamt::polar {
+namespace csamt::transform {
 
 // All orders of one family share x0 and n.
-using OrderFilter = transform::DigitalFilter;
+using OrderFilter = DigitalFilter;
 
 int order_filter_max_order();
 OrderFilter order_filter_a(int order);
 OrderFilter order_filter_b(int order);
 
-}  // namespace csamt::polar
+}  // namespace csamt::transform
