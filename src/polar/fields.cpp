@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -113,6 +114,9 @@ class Harmonics {
   void sample(const Earth& earth, double k, const cplx* u0, cplx* out) const {
     const cplx inv_air = 1.0 / earth.air_term();
     std::fill(out, out + kernel_count * stride(), cplx{});
+    // Largest magnitude that enters each kernel's samples (the full kernel and
+    // the static term taken out of it): the rounding of a sample is some eps of it.
+    std::array<double, kernel_count> scale{};
     for (int j = 0; j < m_; ++j) {
       // cos, sin of phi_j: the order-1 entries of the tables.
       const double kx = k * cos_[idx(j, 1)], ky = k * sin_[idx(j, 1)];
@@ -124,6 +128,7 @@ class Harmonics {
         kk = kernels_from_coefficients(surface_coefficients(earth, p), kx, ky, *u0, earth.k0_squared());
       }
       std::array<cplx, kernel_count> f = as_array(kk, inv_air);
+      for (int c = 0; c < kernel_count; ++c) scale[static_cast<std::size_t>(c)] = std::max(scale[static_cast<std::size_t>(c)], part(f[static_cast<std::size_t>(c)]));
       // The static kernel of the top layer as a half-space, taken out here and
       // added back in closed form (static_fields): what is left of the
       // electric kernels does not grow like k with the top layer's angular
@@ -133,6 +138,7 @@ class Harmonics {
       f[1] += kx * ky * st;
       f[5] += kx * ky * st;
       f[6] += ky * ky * st;
+      for (int c : {0, 1, 5, 6}) scale[static_cast<std::size_t>(c)] = std::max(scale[static_cast<std::size_t>(c)], std::fabs((c == 0 ? kx * kx : c == 6 ? ky * ky : kx * ky) * st));
       for (int c = 0; c < kernel_count; ++c) {
         const Family fam = family[static_cast<std::size_t>(c)];
         const std::vector<double>& t = is_cos(fam) ? cos_ : sin_;
@@ -145,10 +151,34 @@ class Harmonics {
       cplx* o = out + static_cast<std::size_t>(c) * stride();
       for (int n = first_order(family[static_cast<std::size_t>(c)]); n <= n_; n += 2)
         o[n] *= (n == 0 ? 1.0 : 2.0) * k / m_;
+      cut_at_rounding_floor(o, k * scale[static_cast<std::size_t>(c)]);
     }
   }
 
  private:
+  // The samples of a kernel carry a rounding error of some eps of the largest
+  // magnitude `peak` (times k) that entered them (the kernel itself, or the
+  // static term taken out of it), and the midpoint sum
+  // (2/M) sum_j f_j cos(n phi_j) carries that into every a_n at up to ~2 eps
+  // peak, whatever n.  Once two successive orders of the kernel (n, n + 2)
+  // lie below rounding_floor * peak its harmonics have decayed into that
+  // noise (under resistive anisotropic covers it runs on to the highest order
+  // at 1e-16 .. 1e-17 of the kernel, and its sum drifts with M and N): those
+  // orders and all higher ones are set to zero.  Lower orders are kept as
+  // they are.
+  void cut_at_rounding_floor(cplx* o, double peak) const {
+    const double floor = rounding_floor * peak;
+    // Four successive entries below the floor: two orders of the kernel (the
+    // entries of the other parity are zero).
+    int run = 0, n = 0;
+    for (; n <= n_ && run < 4; ++n) run = part(o[n]) < floor ? run + 1 : 0;
+    if (run == 4)
+      for (int m = n - 4; m <= n_; ++m) o[m] = cplx{};
+  }
+  // The larger of |Re z|, |Im z| (within sqrt 2 of |z|, without hypot).
+  static double part(cplx z) { return std::max(std::fabs(z.real()), std::fabs(z.imag())); }
+  static constexpr double rounding_floor = 2.0 * std::numeric_limits<double>::epsilon();
+
   std::size_t idx(int j, int n) const { return static_cast<std::size_t>(j * (n_ + 1) + n); }
   int m_, n_;
   transform::StaticCover top_;

@@ -266,6 +266,35 @@ TEST(Anisotropic, ExtremeAnisotropyConvergesAtTheDefaults) {
   }
 }
 
+// A cover 1e6 times more resistive than the conductor below it at lamda 10,
+// receivers at 5-7 km, 1 Hz: the electric kernels' remainder (the kernel less
+// the cover's static term, some 1e13 times the field here) holds harmonics
+// that matter up to order ~200 and above them only the rounding of the double
+// samples.  Those orders are cut, so with more orders than that (280 by
+// default, 320) the fields stay the same to rounding; summed, the noise moved
+// E by up to 1e-4 between 280 and 320 orders.  Against 64 more directions E
+// agrees within 1e-5 (measured 8.1e-6: the noise in the orders that stay,
+// which moves with M, is not yet below 1e-6) and below the estimate, H within
+// 1e-6.
+TEST(Anisotropic, ResistiveCoverHarmonicsStopAtTheRoundingFloor) {
+  const csamt::Earth earth(layer_model({{1e-6, 10.0, 200.0}, {1.0, 1.0, 300.0}, {0.01, 1.0, 0.0}}), 1.0);
+  const pl::Options chosen = pl::options_for(earth);
+  const std::vector<pl::Receiver> rx{{5000.0, 0.0}, {6000.0, 3500.0}, {0.0, 7000.0}, {6928.0, 4000.0}};
+  const auto got = pl::fields(earth, rx);
+  const auto fine = pl::fields(earth, rx, {chosen.directions + 64, chosen.orders});
+  const auto more_orders = pl::fields(earth, rx, {chosen.directions + 64, 320});
+  for (std::size_t i = 0; i < rx.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "at (" << rx[i].x << ", " << rx[i].y << ")");
+    const double de = scaled_e(got[i].fields, fine[i].fields), dh = scaled_h(got[i].fields, fine[i].fields);
+    EXPECT_LT(de, 1e-5);
+    EXPECT_LT(dh, 1e-6);
+    EXPECT_LT(de, got[i].error_e);
+    EXPECT_LT(dh, got[i].error_h);
+    EXPECT_LT(scaled_e(more_orders[i].fields, fine[i].fields), 1e-9);
+    EXPECT_LT(scaled_h(more_orders[i].fields, fine[i].fields), 1e-9);
+  }
+}
+
 // Too few directions for the orders kept: the quadrant midpoint rule adds
 // harmonic 4M - n to harmonic n, which filter b and the earlier truncation do
 // not see (both use the same aliased harmonics).  On a lamda 6 cover at M 40,
