@@ -248,13 +248,16 @@ int basement_layer(const Earth& earth, const WavenumberPair& k, EarthSolve solve
 
 namespace {
 
+// `air_u0`: the air's vertical wavenumber when the caller has it (standard
+// solve only), else null and formed here from kr^2 - k0^2.
 template <EarthSolve Solve>
-SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages) {
+SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages,
+                                 const cplx* air_u0) {
   SurfaceCoefficients out;
   const int basement_index = basement_layer(earth, k, Solve);
 
   // Air.
-  const cplx u0 = air_vertical_wavenumber(k.kr2, earth.k0_squared());
+  const cplx u0 = air_u0 != nullptr ? *air_u0 : air_vertical_wavenumber(k.kr2, earth.k0_squared());
   const Inverse<Solve> air_inverse = Inverse<Solve>::air(earth, k, u0);
 
   // Basement: its decaying modes at its top.
@@ -339,8 +342,13 @@ SurfaceCoefficients coefficients(const Earth& earth, const WavenumberPair& k, st
 
 SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPair& k, std::ostream* messages,
                                          EarthSolve solve) {
-  if (solve == EarthSolve::legacy_grid) return coefficients<EarthSolve::legacy_grid>(earth, k, messages);
-  return coefficients<EarthSolve::standard>(earth, k, messages);
+  if (solve == EarthSolve::legacy_grid) return coefficients<EarthSolve::legacy_grid>(earth, k, messages, nullptr);
+  return coefficients<EarthSolve::standard>(earth, k, messages, nullptr);
+}
+
+SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPair& k, cplx u0,
+                                         std::ostream* messages) {
+  return coefficients<EarthSolve::standard>(earth, k, messages, &u0);
 }
 
 }  // namespace csamt

@@ -62,4 +62,13 @@ SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPai
                                          std::ostream* messages = nullptr,
                                          EarthSolve solve = EarthSolve::standard);
 
+// The same by the standard solve, with the air's vertical wavenumber u0 =
+// sqrt(kr^2 - k0^2) (Re u0 >= 0, Im u0 <= 0) given by the caller.  Near the
+// branch point kr = k0 the u0 formed from kr^2 = kx^2 + ky^2 carries a
+// relative error of ~1e-16 (k0/u0)^2; a caller that knows kr - k0 forms u0
+// to full precision, and the air's mode inverse and incident amplitude
+// 1/(2 u0) take it from here.  u0 must belong to k: nothing checks it.
+SurfaceCoefficients surface_coefficients(const Earth& earth, const WavenumberPair& k, cplx u0,
+                                         std::ostream* messages = nullptr);
+
 }  // namespace csamt

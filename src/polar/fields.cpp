@@ -125,7 +125,7 @@ class Harmonics {
         kk = spectral_kernels(earth, kx, ky);
       } else {
         const WavenumberPair p = wavenumber_pair(kx, ky);
-        kk = kernels_from_coefficients(surface_coefficients(earth, p), kx, ky, *u0, earth.k0_squared());
+        kk = kernels_from_coefficients(surface_coefficients(earth, p, *u0), kx, ky, *u0, earth.k0_squared());
       }
       std::array<cplx, kernel_count> f = as_array(kk, inv_air);
       for (int c = 0; c < kernel_count; ++c) scale[static_cast<std::size_t>(c)] = std::max(scale[static_cast<std::size_t>(c)], part(f[static_cast<std::size_t>(c)]));
@@ -282,17 +282,23 @@ double diff_h(const DipoleFields& a, const DipoleFields& b) {
   return std::max({std::abs(a.hx - b.hx), std::abs(a.hy - b.hy), std::abs(a.hz - b.hz)}) / max_h(a);
 }
 
-// Nodes the surface coefficients can take: the coefficients carry the
-// incident air amplitude 1/(2 u0), with u0 formed from kx^2 + ky^2 - k0^2, and
-// lose digits (relative error ~1e-16 (k0/u0)^2, down to a singular mode matrix
-// at u0 = 0) as it vanishes; nodes with |u0| < min_u0 k0, within
-// min_u0^2 k0 / 2 of the branch point, are dropped.  Under a conductive cover
-// the pole of the TM air wave lies at |u0| ~ 1e-3 k0 (0.5 S/m at 10 kHz): at
-// 12-50 km and 1-10 kHz (tools/polar/hankel_reference_check.out, against the
-// independent reference) dropping the nodes below 1e-4 k0 costs up to 4e-5 of
-// the fields, below 3e-5 k0 up to 2.9e-6, below 1e-5 k0 5e-7, below 1e-6 k0
-// 1e-7 (there the kept nodes nearest to k0 carry kernels to ~1e-4, on
-// weights of ~1e-6 of the integral).
+// Nodes the surface coefficients can take.  Each node carries its air
+// vertical wavenumber u0 = sqrt(k^2 - k0^2) formed without cancellation
+// (transform::air_u0), and the surface coefficients take it as given (the
+// incident amplitude 1/(2 u0) and the air's mode inverse): u0 formed from
+// kx^2 + ky^2 - k0^2 would keep only ~1e-16 (k0/u0)^2 of its digits.  What
+// remains is the air's mode inverse turning singular at u0 = 0 (pivot
+// tolerance 1e-15 1/m, closed_form_pivot_tolerance): nodes with
+// |u0| < min_u0 k0, within min_u0^2 k0 / 2 of the branch point, are dropped,
+// which at 1e-6 keeps |u0| above that tolerance down to k0 ~ 1e-9 1/m.  Under
+// a conductive cover the pole of the TM air wave lies at |u0| ~ 1e-3 k0
+// (0.5 S/m at 10 kHz): at 12-50 km and 1-10 kHz
+// (tools/polar/hankel_reference_check.out, against the independent reference)
+// dropping the nodes below 1e-4 k0 costs up to 4e-5 of the fields, below
+// 3e-5 k0 up to 2.9e-6, below 1e-5 k0 5e-7, below 1e-6 k0 1e-7; with 1e-7 the
+// conductive cover's 72 rows there agree with those at 1e-6 to the printed
+// two digits (largest 1.1e-5 at (8000, 1000) m, 10 kHz), so its remaining
+// error comes from elsewhere than the nodes nearest k0.
 constexpr double min_u0 = 1e-6;
 bool usable(const transform::InnerNode& n, double k_min, double k0) {
   return n.k >= k_min && std::abs(n.u0) >= min_u0 * k0;

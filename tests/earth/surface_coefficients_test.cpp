@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -184,6 +185,45 @@ TEST(HalfSpace, SurfaceCoefficientsMatchClosedForms) {
         }
       }
   for (int q = 0; q < 8; ++q) RecordProperty(names[q], sci(worst[q]));
+}
+
+// Within 1e-6 .. 1e-11 of k0 the u0 formed from kx^2 + ky^2 - k0^2 keeps
+// only ~1e-16 (k0/u0)^2 of its digits (4e-6 at kr = k0 (1 + 1e-11)); with u0
+// given as sqrt((k - k0)(k + k0)), formed without cancellation, the standard
+// solve reproduces the half-space closed forms at that u0.  Both dipoles,
+// the incident amplitude and the TE and TM reflections.
+TEST(HalfSpace, GivenAirWavenumberKeepsItsDigitsNearTheBranchPoint) {
+  EarthSample rec;
+  double worst_given = 0.0, worst_formed = 0.0;
+  for (double f : {1.0, 1e4})
+    for (double d : {1e-6, 1e-8, 1e-10, 1e-11, -1e-8, -1e-11}) {
+      set_model(rec, {{0.5, 1.0, 0.0}});
+      set_frequency(rec, f);
+      const double k0 = std::sqrt(rec.k0_squared().real());
+      const double k = k0 * (1.0 + d);
+      set_pair(rec, k * std::cos(0.3), k * std::sin(0.3));
+      const cplx u0 = radiating_u0((k - k0) * (k + k0), 0.0);
+      const SurfaceCoefficients given = surface_coefficients(rec.earth(), rec.pair, u0);
+      const SurfaceCoefficients formed = run_surface_coefficients(rec);
+
+      const cplx k0sq = rec.k0_squared();
+      const cplx ks = layer_ks(f, 0.5);
+      const cplx u = std::sqrt(rec.pair.kr2 - ks);
+      const cplx ap = 0.5 / u0;
+      const cplx refl = ap * (ks - k0sq) / ((u0 + u) * (u0 + u));
+      const cplx iky(0.0, rec.pair.ky);
+      const cplx y_azn = iky * (k0sq - ks) / ((u0 + u) * (u0 * ks + u * k0sq));
+      auto err = [&](const SurfaceCoefficients& c) {
+        return std::max({rel(c.ap, ap), std::abs(c.x_axn - refl) / std::abs(ap),
+                         std::abs(c.y_ayn - refl) / std::abs(ap), rel(c.y_azn, y_azn)});
+      };
+      EXPECT_LE(err(given), 1e-12) << "f=" << f << " d=" << d;
+      worst_given = std::max(worst_given, err(given));
+      worst_formed = std::max(worst_formed, err(formed));
+    }
+  RecordProperty("given_u0", sci(worst_given));
+  RecordProperty("formed_u0", sci(worst_formed));
+  EXPECT_GT(worst_formed, 1e-9);  // the loss the given u0 avoids is real at these distances from k0
 }
 
 // At 1e-4 Hz the air-side divergence (i kx (ap + x_axn) + u0 x_azn)/k0^2
