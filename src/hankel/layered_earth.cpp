@@ -43,7 +43,7 @@ namespace {
 // a / b by the textbook formula.  Within the valid ranges every divisor here
 // has |b|^2 between about 1e-60 and 1e30 (wavenumbers from 1e-14 to 3e5 1/m,
 // conductivities from 1e-8 to 1e6 S/m), so no scaling is needed; it saves the
-// run-time library's scaled division, which was a quarter of the cost.
+// run-time library's scaled division, some quarter of the path's cost.
 inline cplx quot(cplx a, cplx b) {
   const double br = b.real(), bi = b.imag();
   const double d = br * br + bi * bi;

@@ -231,7 +231,7 @@ TEST(PolarPath, StronglyAnisotropicCoverAgainstARefinedRun) {
 // covers included, which is where Cartesian wavenumber rules go wrong by
 // whole percent.
 TEST(PolarPath, CommonAnisotropyAtZeroFrequencyIsTheStretchedIsotropicEarth) {
-  for (const double lamda : {0.1, 0.25, 4.0, 6.0}) {
+  for (const double lamda : {0.1, 0.25, 4.0, 6.0, 10.0}) {
     const csamt1d::Model aniso({{0.01, lamda, 300.0}, {0.1, lamda, 200.0}, {0.002, lamda, 0.0}});
     const csamt1d::Model iso({{0.01, 1.0, 300.0}, {0.1, 1.0, 200.0}, {0.002, 1.0, 0.0}});
     for (const auto& p : {std::array<double, 2>{10, 3}, {100, 0}, {0, 300}, {200, 150}, {-50, 120}, {700, 500}}) {
