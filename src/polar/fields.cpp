@@ -273,15 +273,6 @@ Fields assemble(const std::vector<cplx>& s, std::size_t stride, int orders, doub
   return p;
 }
 
-double max_e(const DipoleFields& d) { return std::max(std::abs(d.ex), std::abs(d.ey)); }
-double max_h(const DipoleFields& d) { return std::max({std::abs(d.hx), std::abs(d.hy), std::abs(d.hz)}); }
-double diff_e(const DipoleFields& a, const DipoleFields& b) {
-  return std::max(std::abs(a.ex - b.ex), std::abs(a.ey - b.ey)) / max_e(a);
-}
-double diff_h(const DipoleFields& a, const DipoleFields& b) {
-  return std::max({std::abs(a.hx - b.hx), std::abs(a.hy - b.hy), std::abs(a.hz - b.hz)}) / max_h(a);
-}
-
 // Nodes the surface coefficients can take.  Each node carries its air
 // vertical wavenumber u0 = sqrt(k^2 - k0^2) formed without cancellation
 // (transform::air_u0), and the surface coefficients take it as given (the
@@ -415,8 +406,8 @@ HarmonicBound harmonic_bound(const std::vector<cplx>& s, std::size_t stride, int
       }
       (k < 2 ? sum_e : sum_h) += (tail * tail_factor + alias) / (2.0 * pi);
     }
-    out.e = std::max(out.e, sum_e / max_e(f));
-    out.h = std::max(out.h, sum_h / max_h(f));
+    out.e = std::max(out.e, sum_e / transform::largest_e(f));
+    out.h = std::max(out.h, sum_h / transform::largest_h(f));
   }
   return out;
 }
@@ -438,17 +429,13 @@ Result evaluation(const std::vector<cplx>& ta, const std::vector<cplx>& tb, std:
   // by 1e-6 .. 1e-4 with the directions whatever the orders): the error of
   // those samples, which both evaluations share, is added to both estimates
   // in proportion to the images' moduli over |E|.
-  const double cancellation = st.moduli / std::min(max_e(e.fields.x), max_e(e.fields.y));
-  e.error_e = 2.0 * (std::max(diff_e(e.fields.x, b.x), diff_e(e.fields.y, b.y)) + hb.e) +
+  const double cancellation = st.moduli / std::min(transform::largest_e(e.fields.x), transform::largest_e(e.fields.y));
+  e.error_e = 2.0 * (transform::scaled_difference_e_both(e.fields, b) + hb.e) +
               static_noise_e * cancellation + filter_floor;
-  e.error_h = 2.0 * (std::max(diff_h(e.fields.x, b.x), diff_h(e.fields.y, b.y)) + hb.h) +
+  e.error_h = 2.0 * (transform::scaled_difference_h_both(e.fields, b) + hb.h) +
               static_noise_h * cancellation + filter_floor;
   return e;
 }
-
-}  // namespace
-
-namespace {
 
 // The largest ratio per order of the angular harmonics over the layers (see
 // harmonic_bound): zero for an isotropic earth.
