@@ -1,9 +1,11 @@
 #include "survey/edi_files.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "survey/csv.hpp"
 #include "survey/output_file.hpp"
@@ -38,8 +40,19 @@ io::EdiStation edi_station(const SourceSurveyResult& res, std::size_t r, const c
   for (std::size_t k = 0; k < res.sources.size(); ++k) {
     st.info.push_back("Source " + std::to_string(k + 1) + ": " + sources::describe(res.sources[k]));
   }
-  st.info.push_back(std::string("Integration: ") + csamt1d::integration_name(res.integration) +
-                    (res.integration == csamt1d::Integration::grid
+  // The paths the receiver's evaluations took (hankel, polar or grid), in the
+  // order of their first frequency; the one asked for when none ended.
+  std::vector<csamt1d::Integration> paths;
+  for (std::size_t j = 0; j < res.freqs.size(); ++j) {
+    const std::size_t i = r * res.freqs.size() + j;
+    const csamt1d::Integration p = res.rows[i].integration;
+    if (res.ok(i) && std::find(paths.begin(), paths.end(), p) == paths.end()) paths.push_back(p);
+  }
+  if (paths.empty()) paths.push_back(res.integration);
+  std::string names;
+  for (const csamt1d::Integration p : paths) names += (names.empty() ? "" : ", ") + std::string(csamt1d::integration_name(p));
+  st.info.push_back("Integration: " + names +
+                    (paths == std::vector<csamt1d::Integration>{csamt1d::Integration::grid}
                          ? " (no error estimate of its own; the variances are the floors and the wire quadrature's)"
                          : " (its error estimates carried into the variances)"));
   std::size_t evaluations = 0;
@@ -63,24 +76,33 @@ io::EdiStation edi_station(const SourceSurveyResult& res, std::size_t r, const c
   return st;
 }
 
+bool is_edi_file_name(const char* name) noexcept {
+  if (name[0] != 'R' || name[1] < '0' || name[1] > '9') return false;
+  const char* p = name + 1;
+  while (*p >= '0' && *p <= '9') ++p;
+  return p[0] == '.' && p[1] == 'e' && p[2] == 'd' && p[3] == 'i' && p[4] == '\0';
+}
+
+namespace {
+
+constexpr const char* edi_file_names = "its EDI files, R<number>.edi";
+
+}  // namespace
+
 void prepare_edi_directory(const std::string& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) throw std::runtime_error("cannot write " + dir + ": " + ec.message());
-  // The directory must take a new file; nothing is created by the check.
-  const OutputFile probe((std::filesystem::path(dir) / "R001.edi").string());
+  const OutputDirectory check(dir, is_edi_file_name, edi_file_names);
 }
 
 void write_edi_files(const std::string& dir, const SourceSurveyResult& res, const csamt1d::Model& model,
                      const std::string& model_name, const io::EdiOptions& options) {
+  OutputDirectory out(dir, is_edi_file_name, edi_file_names);
   const std::string date = edi_date_today();
+  out.begin();
   for (std::size_t r = 0; r < res.receivers.size(); ++r) {
     const io::EdiStation st = edi_station(res, r, model, model_name, date);
-    // Each file replaced whole, as the table and the plot are.
-    OutputFile file((std::filesystem::path(dir) / (st.name + ".edi")).string());
-    file.begin() << io::edi_text(st, options);
-    file.commit();
+    out.add(st.name + ".edi", io::edi_text(st, options));
   }
+  out.commit();
 }
 
 std::string edi_date_today() {

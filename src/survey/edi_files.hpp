@@ -1,5 +1,5 @@
 // The EDI files of a source survey: one per receiver, R001.edi, R002.edi, ...
-// (at least three digits) in a directory.
+// (at least three digits) in a directory of their own, replaced whole.
 #pragma once
 
 #include <string>
@@ -18,12 +18,21 @@ std::string edi_station_name(std::size_t receiver_number, std::size_t count);
 io::EdiStation edi_station(const SourceSurveyResult& result, std::size_t r, const csamt1d::Model& model,
                            const std::string& model_name, const std::string& date);
 
-// Creates the directory when missing and checks that a file can be written
-// in it; throws std::runtime_error "cannot write ...: reason" otherwise.
+// The names of the files the tool writes into an EDI directory: "R", one or
+// more decimal digits, ".edi".  Async-signal-safe.
+bool is_edi_file_name(const char* name) noexcept;
+
+// Checks before any evaluation that `dir` can be replaced whole by the EDI
+// files of a run (OutputDirectory: missing, or a directory, not a link, that
+// holds only regular files named as is_edi_file_name accepts, its parent
+// taking a new directory); creates missing parent directories.  Throws
+// OutputError "cannot write DIR: reason".
 void prepare_edi_directory(const std::string& dir);
 
-// Writes every receiver's file, each replaced whole (OutputFile); throws
-// OutputError "cannot write FILE: reason" at the first failure.
+// Writes every receiver's file into a temporary directory beside `dir` and
+// swaps it in whole (OutputDirectory): `dir` then holds exactly this run's
+// files, or, after any failure or interruption, what it held before.  Throws
+// OutputError "cannot write DIR[/FILE]: reason".
 void write_edi_files(const std::string& dir, const SourceSurveyResult& result, const csamt1d::Model& model,
                      const std::string& model_name, const io::EdiOptions& options);
 

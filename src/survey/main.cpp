@@ -217,7 +217,7 @@ int run(int argc, char** argv) {
   // The table goes to standard output when no other output is asked for.
   if (opt.csv_path.empty() && opt.plot_path.empty() && opt.edi_dir.empty()) opt.csv_path = "-";
   try {
-    sv::check_output_paths(opt.model_path, opt.csv_path, opt.plot_path);
+    sv::check_output_paths(opt.model_path, opt.csv_path, opt.plot_path, opt.edi_dir);
     sv::check_plot_name(opt);
   } catch (const sv::UsageError& e) {
     usage_error(e.what());

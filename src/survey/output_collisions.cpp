@@ -54,9 +54,67 @@ std::string shown(const std::string& option, const std::string& path) {
   return option + " " + (path == "-" ? std::string("-") : quoted_token(path, '\''));
 }
 
+// Whether `path` is the directory `dir` or lies below it: one of its
+// ancestors (itself included, symbolic links resolved) is that directory.
+bool at_or_below(const std::string& path, const Identity& dir) {
+  fs::path p = identify(path).name;
+  for (;;) {
+    if (same_file(identify(p.string()), dir)) return true;
+    const fs::path up = p.parent_path();
+    if (up.empty() || up == p) return false;
+    p = up;
+  }
+}
+
+// Whether a file on the disk is one of the entries of `dir` (a hard link, or
+// standard output redirected into it).
+bool entry_of(const Identity& file, const std::string& dir) {
+  if (!file.on_disk) return false;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) == 0 && st.st_dev == file.dev && st.st_ino == file.ino) return true;
+  }
+  return false;
+}
+
+// The model, the CSV and the plot must lie outside the EDI directory, which is
+// replaced whole: a file in it would be deleted with the earlier run's files.
+void check_edi_directory(const std::string& edi_dir, const std::string& model_path, const std::string& csv_path,
+                         const std::string& plot_path) {
+  if (edi_dir == "-") {
+    throw UsageError("--edi -: the EDI files (one per receiver) go into a directory, not to standard output; give "
+                     "a directory name");
+  }
+  const Identity edi = identify(edi_dir);
+  struct Input {
+    const char* option;
+    const std::string& path;
+    const char* what;
+  };
+  const Input inputs[] = {{"--model", model_path, "the model file"},
+                          {"--csv", csv_path, "the table"},
+                          {"--plot", plot_path, "the picture"}};
+  for (const Input& in : inputs) {
+    if (in.path.empty()) continue;
+    const bool inside = in.path == "-" ? entry_of(identify(in.path), edi_dir)
+                                       : at_or_below(in.path, edi) || entry_of(identify(in.path), edi_dir);
+    if (!inside) continue;
+    if (in.path != "-" && same_file(identify(in.path), edi)) {
+      throw UsageError(shown(in.option, in.path) + " is the EDI directory " + shown("--edi", edi_dir) +
+                       "; give each its own name");
+    }
+    throw UsageError(shown(in.option, in.path) + (in.path == "-" ? " is redirected into" : " lies in") +
+                     " the EDI directory " + shown("--edi", edi_dir) + ", which is replaced whole: " + in.what +
+                     " would be deleted; put it elsewhere");
+  }
+}
+
 }  // namespace
 
-void check_output_paths(const std::string& model_path, const std::string& csv_path, const std::string& plot_path) {
+void check_output_paths(const std::string& model_path, const std::string& csv_path, const std::string& plot_path,
+                        const std::string& edi_dir) {
+  if (!edi_dir.empty()) check_edi_directory(edi_dir, model_path, csv_path, plot_path);
   const Identity model = identify(model_path);
   struct Output {
     const char* option;

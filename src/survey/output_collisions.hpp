@@ -12,9 +12,18 @@
 
 namespace csamt::survey {
 
+//
+// The EDI directory is replaced whole by a run (OutputDirectory), so the
+// model, the CSV and the plot must not be it, lie in it or below it, or be one
+// of its entries under another name (a hard link, standard output redirected
+// into it): `--model out/R001.edi --edi out` would delete the model.  "-" is
+// no directory: `--edi -` is refused.
+
 // Throws UsageError naming the options at fault when the CSV or the plot
 // output (each "" when not given, "-" for standard output) is the model file,
-// or both name the same file.
-void check_output_paths(const std::string& model_path, const std::string& csv_path, const std::string& plot_path);
+// or both name the same file; or, with an EDI directory (edi_dir not ""),
+// when it is "-" or one of the three is in it (see above).
+void check_output_paths(const std::string& model_path, const std::string& csv_path, const std::string& plot_path,
+                        const std::string& edi_dir = "");
 
 }  // namespace csamt::survey

@@ -104,8 +104,10 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
     // The unit dipoles' fields with the integration's error estimate: the
     // largest relative estimate of the row is kept (NaN stays NaN: no estimate).
     double field_error = 0.0;
+    csamt1d::Integration path = integration;
     const sources::UnitDipoleFields unit = [&](double dx, double dy) {
       const csamt1d::Response resp = csamt1d::evaluate(model, dx, dy, f, &messages, integration);
+      path = resp.integration;
       const double e = relative_estimate(resp);
       field_error = std::isnan(e) || std::isnan(field_error) ? std::numeric_limits<double>::quiet_NaN()
                                                               : std::max(field_error, e);
@@ -131,6 +133,7 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
         }
       }
       row.field_error = field_error;
+      row.integration = path;
       if (srcs.size() == 2) {
         row.source_sine = response::source_sine(row.fields[0], row.fields[1]);
         try {

@@ -32,6 +32,10 @@ struct SourceRow {
   // (the integration's own, E and H as vectors); NaN when the integration
   // gives none (grid).
   double field_error = 0.0;
+  // The path the row's unit-dipole evaluations took: hankel, polar or grid.
+  // One per row: its offsets all lie within 0.02 m .. 1e6 m, where automatic
+  // resolves alike for one model and frequency.
+  csamt1d::Integration integration = csamt1d::Integration::automatic;
   bool has_tensor = false;
   csamt1d::Tensor tensor{};  // rotated to the measurement axes
   double source_sine = 0.0;  // conditioning of the two-source solve
