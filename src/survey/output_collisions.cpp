@@ -66,8 +66,8 @@ bool at_or_below(const std::string& path, const Identity& dir) {
   }
 }
 
-// Whether a file on the disk is one of the entries of `dir` (a hard link, or
-// standard output redirected into it).
+// Whether a file on the disk is one of the entries of `dir` (standard output
+// redirected into it).
 bool entry_of(const Identity& file, const std::string& dir) {
   if (!file.on_disk) return false;
   std::error_code ec;
@@ -97,8 +97,7 @@ void check_edi_directory(const std::string& edi_dir, const std::string& model_pa
                           {"--plot", plot_path, "the picture"}};
   for (const Input& in : inputs) {
     if (in.path.empty()) continue;
-    const bool inside = in.path == "-" ? entry_of(identify(in.path), edi_dir)
-                                       : at_or_below(in.path, edi) || entry_of(identify(in.path), edi_dir);
+    const bool inside = in.path == "-" ? entry_of(identify(in.path), edi_dir) : at_or_below(in.path, edi);
     if (!inside) continue;
     if (in.path != "-" && same_file(identify(in.path), edi)) {
       throw UsageError(shown(in.option, in.path) + " is the EDI directory " + shown("--edi", edi_dir) +

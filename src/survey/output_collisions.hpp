@@ -14,10 +14,11 @@ namespace csamt::survey {
 
 //
 // The EDI directory is replaced whole by a run (OutputDirectory), so the
-// model, the CSV and the plot must not be it, lie in it or below it, or be one
-// of its entries under another name (a hard link, standard output redirected
-// into it): `--model out/R001.edi --edi out` would delete the model.  "-" is
-// no directory: `--edi -` is refused.
+// model, the CSV and the plot must not be it or lie in it or below it (by
+// name, symbolic links resolved), and standard output must not be redirected
+// into it: `--model out/R001.edi --edi out` would delete the model.  (A hard
+// link of the model in it loses only that name.)  "-" is no directory:
+// `--edi -` is refused.
 
 // Throws UsageError naming the options at fault when the CSV or the plot
 // output (each "" when not given, "-" for standard output) is the model file,
