@@ -422,7 +422,9 @@ TEST(EdiDirectory, KilledWhileWritingLeavesOneWholeSet) {
     for (const auto& [name, content] : after) fresh += content == sets[freq][name];
     ASSERT_TRUE(after == before || after == sets[freq])
         << "a mix: " << after.size() << " files, " << fresh << " of them of the new run";
-    if (afters[t] > n) EXPECT_EQ(after, sets[freq]);  // signalled after the swap
+    if (afters[t] > n) {
+      EXPECT_EQ(after, sets[freq]);  // signalled after the swap
+    }
     EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
     EXPECT_EQ(temporaries(dir.path() / "out"), std::vector<std::string>{});
   }
