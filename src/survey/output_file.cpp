@@ -403,9 +403,13 @@ void OutputDirectory::inspect(bool& exists, mode_t& mode) {
 
 void OutputDirectory::begin() {
   std::string name = parent_ + "/." + name_ + ".XXXXXX";
-  if (::mkdtemp(name.data()) == nullptr) fail(shown_, errno);
-  temp_ = name;
-  slot_ = claim_dir_slot(temp_, own_);
+  {
+    // Known to the signal handler from the moment it exists.
+    const HeldSignals held;
+    if (::mkdtemp(name.data()) == nullptr) fail(shown_, errno);
+    temp_ = name;
+    slot_ = claim_dir_slot(temp_, own_);
+  }
   temp_fd_ = ::open(temp_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (temp_fd_ < 0) fail(shown_, errno);
 }

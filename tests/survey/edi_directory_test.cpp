@@ -295,6 +295,24 @@ TEST(EdiDirectory, InfoNamesTheIntegrationPathUsed) {
   }
 }
 
+// A write that fails (here on the file-size limit, 1 kB, below one EDI file,
+// with SIGXFSZ ignored so that the write returns EFBIG) ends the run with
+// status 7 naming the file; the earlier set stays and no temporary directory
+// is left.
+TEST(EdiDirectory, AFailedWriteLeavesTheEarlierSet) {
+  ScratchDir dir;
+  write_file(dir.file("m.in"), half_space);
+  ASSERT_EQ(survey(line_survey("m.in", 4, "10", "out"), dir).status, 0);
+  const Files before = snapshot(dir.path() / "out");
+  std::vector<std::string> args = {"-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\"", CSAMT_SURVEY_EXE};
+  for (const std::string& a : line_survey("m.in", 3, "20", "out")) args.push_back(a);
+  const RunResult r = csamt_test::run_program("/bin/sh", args, dir);
+  EXPECT_EQ(r.status, 7) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("csamt1d-survey: cannot write out/R001.edi: File too large"));
+  EXPECT_EQ(snapshot(dir.path() / "out"), before);
+  EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
+}
+
 // The temporary directory of a run stopped by a signal (the handler calls
 // remove_temporary_outputs) goes with the files in it; the target stays.
 TEST(OutputDirectory, TemporaryDirectoryIsRemovedByTheStopRoutine) {
