@@ -50,7 +50,10 @@ io::EdiStation edi_station(const SourceSurveyResult& res, std::size_t r, const c
   }
   if (paths.empty()) paths.push_back(res.integration);
   std::string names;
-  for (const csamt1d::Integration p : paths) names += (names.empty() ? "" : ", ") + std::string(csamt1d::integration_name(p));
+  for (const csamt1d::Integration p : paths) {
+    if (!names.empty()) names += ", ";
+    names += csamt1d::integration_name(p);
+  }
   st.info.push_back("Integration: " + names +
                     (paths == std::vector<csamt1d::Integration>{csamt1d::Integration::grid}
                          ? " (no error estimate of its own; the variances are the floors and the wire quadrature's)"

@@ -66,7 +66,8 @@ Files snapshot(const fs::path& dir) {
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path p = it->path();
-    m[p.filename().string()] = fs::is_regular_file(fs::symlink_status(p)) ? digest(read_file(p.string())) : "not a file";
+    const bool regular = fs::is_regular_file(fs::symlink_status(p));
+    m[p.filename().string()] = regular ? digest(read_file(p.string())) : "not a file";
   }
   return m;
 }
@@ -115,7 +116,9 @@ std::vector<std::string> line_survey(const std::string& model, std::size_t n, co
 }
 
 TEST(EdiFileNames, OnlyRDigitsDotEdi) {
-  for (const char* yes : {"R001.edi", "R1.edi", "R0000123.edi"}) EXPECT_TRUE(csamt::survey::is_edi_file_name(yes)) << yes;
+  for (const char* yes : {"R001.edi", "R1.edi", "R0000123.edi"}) {
+    EXPECT_TRUE(csamt::survey::is_edi_file_name(yes)) << yes;
+  }
   for (const char* no : {"R.edi", "r001.edi", "R001.EDI", "R001.edi~", "R0a1.edi", ".R001.edi", "R001.edi.x",
                          "R001edi", "XR001.edi", "", ".", ".."}) {
     EXPECT_FALSE(csamt::survey::is_edi_file_name(no)) << no;
@@ -287,7 +290,8 @@ TEST(EdiDirectory, InfoNamesTheIntegrationPathUsed) {
        "Integration: grid (no error estimate of its own; the variances are the floors and the wire quadrature's)"},
   };
   for (const Case& c : cases) {
-    const RunResult r = survey(with(with(c.args, {"--at", "1000,100", "--freqs", "10", "--edi", "e"}), two_dipoles), dir);
+    const RunResult r =
+        survey(with(with(c.args, {"--at", "1000,100", "--freqs", "10", "--edi", "e"}), two_dipoles), dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string edi = read_file(dir.file("e/R001.edi"));
     EXPECT_THAT(edi, HasSubstr(c.line));
