@@ -155,6 +155,13 @@ int finish_run(const Options& opt, PreparedRun& run, const BatchResult& result) 
     return exit_output_io;
   }
   int status = exit_ok;
+  {
+    std::vector<Reliability> rel(result.responses.size());
+    for (std::size_t i = 0; i < rel.size(); ++i) {
+      if (result.status[i].ok()) rel[i] = reliability(result.responses[i].tensor, result.responses[i].tensor_errors);
+    }
+    std::cerr << inaccurate_summary(result.status, rel, [&job](std::size_t i) { return task_where(job, i); });
+  }
   if (failed > 0) {
     std::string line = std::to_string(failed) + " of " + std::to_string(job.tasks()) +
                        " evaluations failed (the first: " + task_where(job, first) + ", " +

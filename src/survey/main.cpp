@@ -305,6 +305,13 @@ int run(int argc, char** argv) {
     fail(e.what(), csamt::exit_output_io);
   }
 
+  {
+    const std::size_t nf = result.freqs.size();
+    csamt::fatal::flush_all();
+    std::cerr << sv::inaccurate_summary(result.status, sv::row_reliability(result), [&](std::size_t i) {
+      return sv::where_text(i / nf + 1, result.receivers[i / nf], result.freqs[i % nf]);
+    });
+  }
   if (failed > 0) {
     const std::size_t nf = result.freqs.size();
     const std::size_t r = first / nf;

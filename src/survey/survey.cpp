@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <new>
 #include <sstream>
@@ -33,6 +35,36 @@ std::string numbered(std::size_t number, const std::string& what) {
 
 }  // namespace
 
+std::vector<Reliability> row_reliability(const SurveyResult& result) {
+  std::vector<Reliability> out(result.responses.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (result.ok(i)) {
+      out[i] = reliability(result.responses[i].tensor, result.responses[i].tensor_errors);
+    } else {
+      out[i].z = out[i].tipper = std::numeric_limits<double>::quiet_NaN();
+    }
+  }
+  return out;
+}
+
+std::string inaccurate_summary(const std::vector<EvaluationStatus>& status,
+                               const std::vector<Reliability>& reliability,
+                               const std::function<std::string(std::size_t)>& where) {
+  std::size_t count = 0, first = status.size();
+  for (std::size_t i = 0; i < status.size(); ++i) {
+    if (!status[i].inaccurate()) continue;
+    if (count++ == 0) first = i;
+  }
+  if (count == 0) return "";
+  const Reliability& r = reliability[first];
+  const bool z_worse = !std::isgreater(r.tipper, r.z);
+  return "csamt1d-survey: " + std::to_string(count) + " of " + std::to_string(status.size()) +
+         " rows inaccurate (estimated error of Z or the tipper above " + number_text(inaccurate_threshold) +
+         "; the first: " + where(first) + ", estimated error of " + (z_worse ? "Z " : "the tipper ") +
+         number_text(z_worse ? r.z : r.tipper) +
+         "); their numbers are written with status inaccurate and left out of the plots\n";
+}
+
 void check_receivers(const std::vector<Receiver>& receivers) {
   for (std::size_t r = 0; r < receivers.size(); ++r) {
     try {
@@ -54,6 +86,8 @@ EvaluationStatus evaluate_at(const csamt1d::Model& model, std::size_t receiver_n
   if (!st.ok()) {
     resp = csamt1d::Response{};
     resp.integration = csamt1d::resolve_integration(model, rcv.x, rcv.y, freq, integration);
+  } else {
+    mark_reliability(st, reliability(resp.tensor, resp.tensor_errors));
   }
   resp.x = rcv.x;
   resp.y = rcv.y;
@@ -78,6 +112,7 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
   SurveyResult out;
   out.receivers = receivers;
   out.freqs = freqs;
+  out.top_sigma = top_conductivity(model);
   const std::size_t nf = freqs.size();
   const std::size_t total = receivers.size() * nf;
   out.responses.resize(total);
@@ -163,6 +198,7 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
         const std::size_t i = r * nf + j;
         out.responses[i] = rs[n];
         out.status[i] = EvaluationStatus{};
+        mark_reliability(out.status[i], reliability(rs[n].tensor, rs[n].tensor_errors));
       }
     }
     evaluated += tk.receivers.size();

@@ -229,14 +229,14 @@ TEST(SourceSurveyTool, ParallelSourcesAreReportedPerReceiverAndNotWritten) {
   EXPECT_THAT(csamt_test::read_file(dir.file("edi/R001.edi")), HasSubstr("1.00000000E+32"));
 }
 
-// A row whose evaluation fails (here a trap at an absurd frequency) is written
+// A row whose evaluation fails (here a trap of the grid at an absurd frequency) is written
 // with empty numbers and its reason, the others whole; the EDI record of that
 // frequency holds the EMPTY value; the run ends with the failure's status.
 TEST(SourceSurveyTool, AFailedRowKeepsTheOthersAndEndsWithItsStatus) {
   ScratchDir dir;
   const RunResult r = run_program(CSAMT_SURVEY_EXE,
                                   {"--model", example, "--dipole", "0,0,0", "--dipole", "0,0,90", "--at", "1000,1000",
-                                   "--freqs", "10,1e300", "--csv", "f.csv", "--edi", "edi"},
+                                   "--freqs", "10,1e300", "--integration", "grid", "--csv", "f.csv", "--edi", "edi"},
                                   dir);
   EXPECT_EQ(r.status, 5) << r.err;
   EXPECT_THAT(r.err, HasSubstr("1 of 2 evaluations failed"));
