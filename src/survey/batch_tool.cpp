@@ -156,11 +156,12 @@ int finish_run(const Options& opt, PreparedRun& run, const BatchResult& result) 
   }
   int status = exit_ok;
   {
-    std::vector<Reliability> rel(result.responses.size());
-    for (std::size_t i = 0; i < rel.size(); ++i) {
-      if (result.status[i].ok()) rel[i] = reliability(result.responses[i].tensor, result.responses[i].tensor_errors);
+    std::vector<double> estimate(result.responses.size(), 0.0);
+    for (std::size_t i = 0; i < estimate.size(); ++i) {
+      const csamt1d::Response& r = result.responses[i];
+      if (result.status[i].ok()) estimate[i] = largest_estimate(reliability(r.tensor, r.tensor_errors));
     }
-    std::cerr << inaccurate_summary(result.status, rel, [&job](std::size_t i) { return task_where(job, i); });
+    std::cerr << inaccurate_summary(result.status, estimate, [&job](std::size_t i) { return task_where(job, i); });
   }
   if (failed > 0) {
     std::string line = std::to_string(failed) + " of " + std::to_string(job.tasks()) +

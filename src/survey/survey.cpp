@@ -35,20 +35,9 @@ std::string numbered(std::size_t number, const std::string& what) {
 
 }  // namespace
 
-std::vector<Reliability> row_reliability(const SurveyResult& result) {
-  std::vector<Reliability> out(result.responses.size());
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (result.ok(i)) {
-      out[i] = reliability(result.responses[i].tensor, result.responses[i].tensor_errors);
-    } else {
-      out[i].z = out[i].tipper = std::numeric_limits<double>::quiet_NaN();
-    }
-  }
-  return out;
-}
+double largest_estimate(const Reliability& r) { return std::isgreater(r.tipper, r.z) ? r.tipper : r.z; }
 
-std::string inaccurate_summary(const std::vector<EvaluationStatus>& status,
-                               const std::vector<Reliability>& reliability,
+std::string inaccurate_summary(const std::vector<EvaluationStatus>& status, const std::vector<double>& estimate,
                                const std::function<std::string(std::size_t)>& where) {
   std::size_t count = 0, first = status.size();
   for (std::size_t i = 0; i < status.size(); ++i) {
@@ -56,13 +45,18 @@ std::string inaccurate_summary(const std::vector<EvaluationStatus>& status,
     if (count++ == 0) first = i;
   }
   if (count == 0) return "";
-  const Reliability& r = reliability[first];
-  const bool z_worse = !std::isgreater(r.tipper, r.z);
   return "csamt1d-survey: " + std::to_string(count) + " of " + std::to_string(status.size()) +
-         " rows inaccurate (estimated error of Z or the tipper above " + number_text(inaccurate_threshold) +
-         "; the first: " + where(first) + ", estimated error of " + (z_worse ? "Z " : "the tipper ") +
-         number_text(z_worse ? r.z : r.tipper) +
-         "); their numbers are written with status inaccurate and left out of the plots\n";
+         " rows inaccurate (estimated relative error above " + number_text(inaccurate_threshold) +
+         "; the first: " + where(first) + ", estimated error " + number_text(estimate[first]) +
+         "); their numbers are written with the status inaccurate and left out of the plots\n";
+}
+
+std::vector<double> row_estimates(const SurveyResult& result) {
+  std::vector<double> out(result.responses.size(), std::numeric_limits<double>::quiet_NaN());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (result.ok(i)) out[i] = largest_estimate(reliability(result.responses[i].tensor, result.responses[i].tensor_errors));
+  }
+  return out;
 }
 
 void check_receivers(const std::vector<Receiver>& receivers) {

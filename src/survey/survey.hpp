@@ -57,14 +57,18 @@ std::string where_text(std::size_t receiver_number, const Receiver& rcv, double 
 
 // The line that ends a survey with inaccurate rows, whole with its line end
 // ("" when there is none): "csamt1d-survey: N of M rows inaccurate
-// (estimated error of Z or the tipper above 0.001; the first: <where>,
-// estimate <e>); ...".  `where` names row i.
-std::string inaccurate_summary(const std::vector<EvaluationStatus>& status,
-                               const std::vector<Reliability>& reliability,
+// (estimated relative error above 0.001; the first: <where>, estimated error
+// <e>); ...", with `where(i)` naming row i and estimate[i] its largest
+// relative estimate.
+std::string inaccurate_summary(const std::vector<EvaluationStatus>& status, const std::vector<double>& estimate,
                                const std::function<std::string(std::size_t)>& where);
 
-// The reliability of every row of a survey (NaN for a failed row).
-std::vector<Reliability> row_reliability(const SurveyResult& result);
+// The larger of a row's relative estimates, Z's and the tipper's (NaN when
+// neither is known).
+double largest_estimate(const Reliability& r);
+
+// largest_estimate of every row of a survey (NaN for a failed row).
+std::vector<double> row_estimates(const SurveyResult& result);
 
 // Refuses the first receiver the integration cannot take, as a
 // csamt1d::ReceiverError whose message begins with "receiver <number>".
