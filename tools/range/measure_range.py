@@ -4,15 +4,19 @@
 One evaluation per case, on one thread, with a wall-clock limit: receivers on the
 x axis 0.5 m .. 2000 km from the source, 1e-4 .. 3e6 Hz, on
 
-  iso    the 100/10/500 ohm m earth (100 m, 500 m layers; Hankel path asked, then polar),
-  aniso  the same earth with lamda 2 in the top layer (polar path, the only one it takes).
+  iso    the 100/10/500 ohm m earth (layers of 100 m and 200 m; Hankel path asked, then polar),
+  aniso  the same earth with lamda 2 in the top layer (polar path, the only one it takes),
+  metal  a half-space of 1e6 S/m (Hankel path).
 
 For each case: the status (ok, inaccurate, refused point, or "timeout" past the limit),
 the seconds taken, the estimated relative error of Z (largest err_z over largest |Z|),
 r/delta (delta of the top layer), k0 r (k0 = omega/c), and where r/delta > 200 the error
 of rho_xy against the plane-wave apparent resistivity of the earth (the far-field limit,
 written out below independently of the program: the impedance recursion of a layered
-half-space), so that an estimate can be seen to cover the error or not.
+half-space; up to 100 kHz, above which the earth's and the air's displacement currents,
+(k0/k)^2 ~ omega eps0 rho ~ 1e-3, move the fields away from it), so that an estimate can be
+seen to cover the error or not, and rho_xy itself (the Hankel and polar paths' values of the
+same case are compared in the summary).
 
   python3 tools/range/measure_range.py build/csamt1d-survey > tools/range/range.out
 
@@ -34,9 +38,11 @@ LIMIT_S = 30.0
 
 EARTHS = {
     # name: (model file text, layers as (rho, thickness) for the plane-wave check, paths)
-    "iso": ("3\n0.01 1 100\n0.1 1 200\n0.002 1\n", [(100.0, 100.0), (10.0, 500.0), (500.0, None)],
+    "iso": ("3\n0.01 1 100\n0.1 1 200\n0.002 1\n", [(100.0, 100.0), (10.0, 200.0), (500.0, None)],
             ("hankel", "polar")),
     "aniso": ("3\n0.01 2 100\n0.1 1 200\n0.002 1\n", None, ("polar",)),
+    # A half-space of 1e6 S/m (the Hankel path's largest conductivity): where its estimates grow.
+    "metal": ("1\n1e6 1\n", [(1e-6, None)], ("hankel",)),
 }
 DISTANCES = [0.5, 10.0, 1e3, 1e4, 5e4, 2e5, 5e5, 1e6, 1.001e6, 2e6]
 FREQS = [1e-4, 1.0, 1e3, 1e4, 1e5, 1e6, 3e6]
@@ -68,8 +74,7 @@ def run(tool, model_path, r, f, path):
     if not rows:
         return {"status": "exit %d" % p.returncode, "seconds": dt}
     row = rows[0]
-    out = {"status": row["status"], "seconds": dt, "row": row}
-    return out
+    return {"status": row["status"], "seconds": dt, "row": row}
 
 
 def z_rel(row):
@@ -95,20 +100,52 @@ def main():
                         cases.append((name, mp, layers, path, r, f))
         with ThreadPoolExecutor(max_workers=4) as pool:
             results = list(pool.map(lambda c: run(tool, c[1], c[4], c[5], c[3]), cases))
-    print("earth,path,r_m,freq_hz,r_over_delta,k0r,status,seconds,z_rel_estimate,plane_wave_rho_error")
+    print("earth,path,r_m,freq_hz,r_over_delta,k0r,status,seconds,z_rel_estimate,plane_wave_rho_error,rho_xy")
+    lines = []
     for (name, _, layers, path, r, f), res in zip(cases, results):
-        sigma1 = 0.01
+        sigma1 = 1e6 if name == "metal" else 0.01
         delta = math.sqrt(2.0 / (2 * math.pi * f * MU0 * sigma1))
         k0r = 2 * math.pi * f / C0 * r
         est = float("nan")
         pw = ""
+        rho = ""
         if "row" in res:
+            rho = res["row"]["rho_xy"]
             row = res["row"]
             est = z_rel(row)
-            if layers is not None and r / delta > 200 and row["rho_xy"]:
+            if layers is not None and r / delta > 200 and f <= 1e5 and row["rho_xy"]:
                 pw = "%.2e" % (abs(float(row["rho_xy"]) / plane_wave_rho(layers, f) - 1.0))
-        print(f"{name},{path},{r:g},{f:g},{r / delta:.3g},{k0r:.3g},{res['status']},{res['seconds']:.2f},"
-              f"{est:.2e},{pw}")
+        lines.append(f"{name},{path},{r:g},{f:g},{r / delta:.3g},{k0r:.3g},{res['status']},{res['seconds']:.2f},"
+                     f"{est:.2e},{pw},{rho}")
+    print("\n".join(lines + summary(lines)))
+
+
+def summary(lines):
+    """Per earth and path: the cases inside the range (computed) and beyond it (refused)."""
+    out = ["", "# summary: earth, path, computed cases (ok + inaccurate), inaccurate, largest estimate of the ok rows,",
+           "# largest plane-wave error, most seconds of a computed case; refused cases, most seconds of a refusal"]
+    groups = {}
+    for ln in lines:
+        c = ln.split(",")
+        groups.setdefault((c[0], c[1]), []).append(c)
+    for (earth, path), rows in groups.items():
+        done = [c for c in rows if c[6] in ("ok", "inaccurate")]
+        bad = [c for c in done if c[6] == "inaccurate"]
+        refused = [c for c in rows if c[6] not in ("ok", "inaccurate")]
+        est = max((float(c[8]) for c in done if c[6] == "ok"), default=float("nan"))
+        pw = max((float(c[9]) for c in done if c[9]), default=float("nan"))
+        secs = max((float(c[7]) for c in done), default=0.0)
+        rsecs = max((float(c[7]) for c in refused), default=0.0)
+        out.append(f"# {earth},{path},{len(done)},{len(bad)},{est:.2e},{pw:.2e},{secs:.2f},{len(refused)},{rsecs:.2f}")
+    # The two paths on the same isotropic cases: independent transforms of the same kernels.
+    both = {}
+    for c in (ln.split(",") for ln in lines):
+        if c[0] == "iso" and c[6] == "ok" and c[10]:
+            both.setdefault((c[2], c[3]), {})[c[1]] = float(c[10])
+    diffs = [abs(v["hankel"] / v["polar"] - 1.0) for v in both.values() if len(v) == 2]
+    out.append(f"# iso: hankel against polar on {len(diffs)} cases both computed, largest |rho_xy ratio - 1| "
+               f"{max(diffs, default=float('nan')):.2e}")
+    return out
 
 
 if __name__ == "__main__":
