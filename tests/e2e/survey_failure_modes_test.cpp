@@ -424,7 +424,7 @@ TEST(PartialFailures, OtherEvaluationsGoOnAndTheStatusColumnNamesTheReason) {
       std::size_t ok_rows = 0;
       for (std::size_t k = 1 + 9 * (receiver - 1); k < 1 + 9 * receiver; ++k) ok_rows += rows[k].status() == "ok";
       for (const auto* p : col->all("path")) {
-        if (p->attr("data-element") != "xy" || p->attr("data-panel") != "rho") continue;
+        if (p->attr("class") != "curve" || p->attr("data-element") != "xy" || p->attr("data-panel") != "rho") continue;
         const std::string d = p->attr("d");
         EXPECT_EQ(static_cast<std::size_t>(std::count(d.begin(), d.end(), 'M') + std::count(d.begin(), d.end(), 'L')),
                   ok_rows)
