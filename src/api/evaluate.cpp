@@ -142,7 +142,7 @@ EstimatedFields from_polar(const csamt::polar::Result& p) {
 constexpr double polar_max_distance = 1e6;
 
 // Both estimating paths end at k0 r = hankel::max_k0_distance: beyond it
-// their estimates no longer bound the error (tools/range/range.out), so the
+// their estimates do not bound the error (tools/range/range_unrefused.out), so the
 // receiver is refused before any kernel is sampled.
 void require_air_offset(double x, double y, double freq) {
   const double k0r = 2.0 * pi * freq * std::sqrt(mu0 * eps0) * std::hypot(x, y);
