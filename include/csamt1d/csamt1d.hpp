@@ -85,7 +85,9 @@ class ReceiverError : public std::invalid_argument {
 };
 
 // A case the integration asked for cannot take: an explicit hankel on an earth,
-// frequency or receiver outside hankel_applies; the polar path beyond its
+// frequency or receiver outside hankel_applies; either estimating path at
+// k0 r > 200 (k0 = omega sqrt(mu0 eps0), r the distance from the source),
+// where its estimates stop bounding the error; the polar path beyond its
 // range (a receiver farther than 1e6 m from the source, or an earth whose
 // anisotropy its rule for directions and orders cannot make converge: the
 // message names the layer); the grid's internal frames (the direct sums need

@@ -23,6 +23,46 @@ except ImportError as e:  # pragma: no cover - depends on the machine
     raise ImportError("csamt1d.plots needs matplotlib (Debian: python3-matplotlib; pip: matplotlib)") from e
 
 
+# Estimated relative error above which an evaluation is left out of the plots:
+# the largest z_errors element over the largest |Z| of the tensor, or the
+# largest tipper error over max(|A|, |B|, 1) (the tipper's error is the
+# vertical field's in units of the horizontal one), as csamt1d-survey marks a
+# row "inaccurate".
+INACCURATE_THRESHOLD = 1e-3
+
+
+def inaccurate(result: Result) -> np.ndarray:
+    """(nr, nf) bool: evaluations whose estimated relative error exceeds
+    INACCURATE_THRESHOLD (all False without estimates, as for the grid)."""
+    nr, nf = result.shape
+    if result.z_errors is None:
+        return np.zeros((nr, nf), dtype=bool)
+    scale_z = np.abs(result.z).reshape(nr, nf, 4).max(axis=2)
+    err_z = result.z_errors.reshape(nr, nf, 4).max(axis=2)
+    scale_t = np.maximum(np.abs(result.tipper).max(axis=2), 1.0)
+    err_t = result.tipper_errors.max(axis=2) if result.tipper_errors is not None else np.zeros((nr, nf))
+    with np.errstate(divide="ignore", invalid="ignore"):
+        rel_z = np.where(scale_z > 0, err_z / np.where(scale_z > 0, scale_z, 1.0), 0.0)
+    return ((rel_z > INACCURATE_THRESHOLD) | (err_t / scale_t > INACCURATE_THRESHOLD)) & ~result.failed
+
+
+def _profile_positions(xy: np.ndarray) -> tuple[np.ndarray, float]:
+    """Positions along the receivers' best-fit line (the principal axis of their
+    spread), from receiver 0's projection, positive towards the last receiver;
+    and the largest distance of a receiver from that line (m)."""
+    centre = xy.mean(axis=0)
+    d = xy - centre
+    sxx, syy, sxy = (d[:, 0] ** 2).sum(), (d[:, 1] ** 2).sum(), (d[:, 0] * d[:, 1]).sum()
+    angle = 0.5 * np.arctan2(2.0 * sxy, sxx - syy)
+    u = np.array([np.cos(angle), np.sin(angle)])
+    pos = (xy - xy[0]) @ u
+    towards = pos[-1] if pos[-1] != 0 else pos[np.argmax(np.abs(pos))]
+    if towards < 0:
+        pos, u = -pos, -u
+    off = np.abs(d[:, 0] * u[1] - d[:, 1] * u[0]).max()
+    return pos, float(off)
+
+
 def _rc(element: str) -> tuple[int, int]:
     k = ELEMENTS.index(element.lower())
     return k // 2, k % 2
@@ -48,6 +88,7 @@ def sounding_curves(result: Result, receivers: Sequence[int] | None = None,
     receivers: indices into ``result.receivers`` (default: up to four spread
     over the survey); elements: tensor elements to draw ("xx", "xy", "yx",
     "yy").  Frequency decreases to the right, as depth of investigation grows.
+    Evaluations that failed or are ``inaccurate`` are left out.
     Returns the figure (top axes: rho_a in ohm m; bottom: phase in degrees).
     """
     nr, nf = result.shape
@@ -67,16 +108,18 @@ def sounding_curves(result: Result, receivers: Sequence[int] | None = None,
     f = result.frequencies
     styles = {"xx": ":", "xy": "-", "yx": "--", "yy": "-."}
     colors = [f"C{k % 10}" for k in range(len(receivers))]
+    drop = inaccurate(result) | result.failed
     for color, r in zip(colors, receivers):
         x, y = result.receivers[r]
         for e in elements:
             i, j = _rc(e)
             label = f"({x:g}, {y:g}) m  Z{e}"
             rho = result.rho_a[r, :, i, j]
-            shown = rho > 0  # 0: an element that vanishes, nothing to draw on a log axis
+            # 0: an element that vanishes, nothing to draw on a log axis.
+            shown = (rho > 0) & ~drop[r]
             ax_rho.loglog(f[shown], rho[shown], styles.get(e, "-"), color=color, marker=".", label=label)
-            ax_phi.semilogx(f, _phase(result, e, fold_yx)[r], styles.get(e, "-"), color=color, marker=".",
-                            label=_phase_label(e, fold_yx))
+            phase = np.where(drop[r], np.nan, _phase(result, e, fold_yx)[r])
+            ax_phi.semilogx(f, phase, styles.get(e, "-"), color=color, marker=".", label=_phase_label(e, fold_yx))
     ax_rho.set_ylabel("apparent resistivity (ohm m)")
     folded = fold_yx and any(e.lower() == "yx" for e in elements)
     ax_phi.set_ylabel("phase (degrees; Zyx - 180)" if folded else "phase (degrees)")
@@ -105,8 +148,11 @@ def pseudo_section(result: Result, quantity: str = "rho_a", element: str = "xy",
     the top (shallow) and low at the bottom (deep).
 
     quantity: "rho_a" or "phase"; element: "xx", "xy", "yx" or "yy";
-    position: "distance" (along the receivers from the first, m), "x" or "y".
-    Returns the figure.
+    position: "distance" (along the receivers' best-fit line from the first
+    receiver's projection, m, so that a zig-zag or repeated receiver list is
+    drawn at its places on the line), "x" or "y" (that coordinate, which must
+    vary over the receivers: ValueError otherwise).  Evaluations that failed or
+    are ``inaccurate`` are drawn as no value.  Returns the figure.
     """
     nr, nf = result.shape
     if nr < 2 or nf < 2:
@@ -120,13 +166,19 @@ def pseudo_section(result: Result, quantity: str = "rho_a", element: str = "xy",
         label = f"phase {_phase_label(element, fold_yx)} (degrees)"
     else:
         raise ValueError(f"quantity must be 'rho_a' or 'phase', not {quantity!r}")
+    values = np.where(inaccurate(result) | result.failed, np.nan, values)
     xy = result.receivers
     if position == "distance":
-        steps = np.hypot(np.diff(xy[:, 0]), np.diff(xy[:, 1]))
-        pos = np.concatenate(([0.0], np.cumsum(steps)))
-        xlabel = "distance along the receivers (m)"
+        pos, off = _profile_positions(xy)
+        xlabel = "distance along the profile from the first receiver (m)"
+        if off >= 0.5:
+            xlabel += f"; receivers projected on its best-fit line, up to {off:.0f} m off it"
     elif position in ("x", "y"):
         pos = xy[:, 0 if position == "x" else 1].copy()
+        if np.ptp(pos) == 0:
+            other = "y" if position == "x" else "x"
+            raise ValueError(f"position={position!r}: every receiver has {position} = {pos[0]:g} m, so the section "
+                             f"would have no width; use position={other!r} or 'distance'")
         xlabel = f"{position} (m)"
     else:
         raise ValueError(f"position must be 'distance', 'x' or 'y', not {position!r}")

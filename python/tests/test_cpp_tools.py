@@ -9,6 +9,11 @@ import pytest
 
 import csamt1d
 
+try:
+    from csamt1d import plots
+except ImportError:  # pragma: no cover - depends on the machine
+    plots = None
+
 # Receivers on both integration paths of the core: off the axes (direct), and
 # on or near an axis or with offsets differing by more than ten (turned frame).
 RECEIVERS = [(1000.0, 1000.0), (1000.0, 500.0), (3000.0, 0.5), (-700.0, 2500.0), (20.0, -15000.0),
@@ -25,12 +30,14 @@ MODELS = {
 }
 
 
-TEXT_COLUMNS = ("status", "integration")
+# Read as text: the status, the integration and the reliability columns
+# (derived from the others; checked on their own below).
+TEXT_COLUMNS = ("status", "integration", "rel_err_z", "rel_err_tipper", "r_over_delta", "zone")
 
 
 def csv_rows(path):
-    """The numeric columns' names, the text columns (status, integration) by
-    name, and the numeric columns as floats."""
+    """The numeric columns' names, the text columns (TEXT_COLUMNS) by name, and
+    the numeric columns as floats."""
     with open(path, newline="") as f:
         rows = list(csv.reader(f))
     header = rows[0]
@@ -88,6 +95,16 @@ def test_arrays_equal_the_survey_csv_bit_for_bit(name, integration, example_mode
         # Exact equality of the 64-bit values (the CSV holds shortest round-trip decimals).
         # nan only where both have it (the grid's estimates).
         assert np.array_equal(got[:, k], expected[:, k], equal_nan=True), f"column {column} differs"
+    # The survey's relative error of Z is the one the package's plots judge by.
+    rel_z = np.array([float(v) for v in texts["rel_err_z"]])
+    if result.z_errors is None:
+        assert np.isnan(rel_z).all()
+    else:
+        nr, nf = result.shape
+        want = result.z_errors.reshape(nr * nf, 4).max(axis=1) / np.abs(result.z).reshape(nr * nf, 4).max(axis=1)
+        np.testing.assert_allclose(rel_z, want, rtol=1e-15)
+        if plots is not None:  # matplotlib is optional
+            assert not plots.inaccurate(result).any()
 
 
 def test_masked_failures_are_the_survey_tools_failed_rows(survey_exe, tmp_path):

@@ -61,9 +61,38 @@ def test_pseudo_section_holds_one_element_over_position_and_frequency(line_resul
     (lambda r: plots.pseudo_section(r, "resistance"), ValueError),
     (lambda r: plots.pseudo_section(r, "rho_a", "xz"), ValueError),
     (lambda r: plots.pseudo_section(r, position="depth"), ValueError),
+    # The fixture's profile runs along y at x = 1000 m: x does not vary.
+    (lambda r: plots.pseudo_section(r, position="x"), ValueError),
     (lambda r: plots.sounding_curves(r, receivers=[7]), IndexError),
     (lambda r: plots.sounding_curves(r, elements=("zz",)), ValueError),
 ])
 def test_bad_plot_arguments(line_result, call, error):
     with pytest.raises(error):
         call(line_result)
+
+
+def test_position_x_on_a_profile_along_y_names_the_varying_coordinate(line_result):
+    with pytest.raises(ValueError, match=r"every receiver has x = 1000 m.*position='y'"):
+        plots.pseudo_section(line_result, position="x")
+
+
+def test_zig_zag_receivers_are_placed_on_the_profile_line(example_model):
+    # Listed 3, 1, 2, 1 km along x: the profile is 2 km long, not the 4 km of the path.
+    result = csamt1d.evaluate(example_model, [(3000.0, 0.0), (1000.0, 0.0), (2000.0, 0.0), (1000.0, 0.0)],
+                              [100.0, 10.0])
+    fig = plots.pseudo_section(result)
+    # Cell edges around the positions 0, 1000, 2000, 2000 m from receiver 1 towards the last one.
+    xs = np.unique(fig.axes[0].collections[0].get_coordinates()[..., 0])
+    np.testing.assert_allclose(xs, [-500.0, 500.0, 1500.0, 2000.0], atol=1e-9)
+
+
+def test_inaccurate_evaluations_are_left_out_of_the_plots():
+    # A half-space of 1e6 S/m at 90 km and 100 kHz: an estimate of 0.11 of |Z|.
+    metal = csamt1d.Model.from_text("1\n1e6 1\n")
+    result = csamt1d.evaluate(metal, [(3000.0, 100.0), (90000.0, 0.0)], [1e5, 1e4])
+    assert plots.inaccurate(result).tolist() == [[False, False], [True, False]]
+    rho_lines = plots.sounding_curves(result, receivers=[0, 1], elements=("xy",)).axes[0].get_lines()
+    assert [len(line.get_xdata()) for line in rho_lines] == [2, 1]
+    section = plots.pseudo_section(result)
+    data = np.asarray(section.axes[0].collections[0].get_array()).reshape(2, 2)  # frequency (high first) x receiver
+    assert np.isnan(data[0, 1]) and np.isnan(data).sum() == 1

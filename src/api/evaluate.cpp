@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "api/tensor_errors.hpp"
 #include "common/constants.hpp"
 #include "common/number_text.hpp"
 #include "csamt1d/csamt1d.hpp"
@@ -24,6 +23,7 @@
 #include "hankel/hankel.hpp"
 #include "polar/polar.hpp"
 #include "response/tensor.hpp"
+#include "response/tensor_errors.hpp"
 #include "synthesis/fields.hpp"
 
 namespace csamt1d {
@@ -126,7 +126,7 @@ EstimatedFields from_scaled(const Fields& fields, double error_e, double error_h
     return DipoleErrors{ee, ee, eh, eh, eh};
   };
   out.field_errors = {bounds(out.fields.x), bounds(out.fields.y)};
-  out.tensor_errors = detail::propagate_tensor_errors(out.fields, out.field_errors);
+  out.tensor_errors = csamt::response::propagate_tensor_errors(out.fields, out.field_errors);
   return out;
 }
 
@@ -141,10 +141,24 @@ EstimatedFields from_polar(const csamt::polar::Result& p) {
 // The polar path takes receivers up to 1000 km from the source.
 constexpr double polar_max_distance = 1e6;
 
+// Both estimating paths end at k0 r = hankel::max_k0_distance: beyond it
+// their estimates do not bound the error (tools/range/range_unrefused.out), so the
+// receiver is refused before any kernel is sampled.
+void require_air_offset(double x, double y, double freq) {
+  const double k0r = 2.0 * pi * freq * std::sqrt(mu0 * eps0) * std::hypot(x, y);
+  if (k0r <= csamt::hankel::max_k0_distance) return;
+  throw IntegrationError(at_text(x, y, freq) + ": k0 r = " + csamt::number_text(k0r) +
+                         " (the air's wavenumber times the distance from the source) exceeds 200, the end of the "
+                         "measured range of the hankel and polar integrations");
+}
+
 void require_polar(double x, double y, double freq) {
-  if (std::hypot(x, y) <= polar_max_distance) return;
-  throw IntegrationError(at_text(x, y, freq) + ": the polar integration needs a distance from the source of at most "
-                                               "1e6 m");
+  if (std::hypot(x, y) > polar_max_distance) {
+    throw IntegrationError(at_text(x, y, freq) +
+                           ": the distance from the source exceeds 1e6 m, the end of the range of the hankel and "
+                           "polar integrations");
+  }
+  require_air_offset(x, y, freq);
 }
 
 // The directions and orders of the polar path for this earth, by the polar
@@ -167,7 +181,10 @@ EstimatedFields unchecked_polar(const Model& model, double x, double y, double f
 }
 
 void require_hankel(const Model& model, double x, double y, double freq) {
-  if (hankel_applies(model, x, y, freq)) return;
+  if (hankel_applies(model, x, y, freq)) {
+    require_air_offset(x, y, freq);
+    return;
+  }
   throw IntegrationError(at_text(x, y, freq) +
                          ": the Hankel integration needs isotropic layers (anisotropy 1), conductivities in "
                          "[1e-8, 1e6] S/m, thicknesses in [1e-3, 1e6] m, a frequency in [1e-6, 1e6] Hz and a "

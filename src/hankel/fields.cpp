@@ -489,7 +489,7 @@ std::vector<Result> fields(const Earth& earth_value, const std::vector<Receiver>
     // result's and the estimate's); the evaluation with the smaller estimate
     // is returned.  Up to k0 r = 200 (k0 r <= 10.5 at 50 km and 10 kHz), where
     // the direct panels up to 30 k0 number at most 2000.
-    if (worst(res) > 10.0 * target && earth.k0() * r <= 200.0) {
+    if (worst(res) > 10.0 * target && earth.k0() * r <= max_k0_distance) {
       Result q;
       evaluate(outer_quadrature(earth, r, real_axis_fine), outer_quadrature(earth, r, real_axis_coarse), q);
       if (worst(q) < worst(res)) res = q;

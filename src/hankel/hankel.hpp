@@ -52,6 +52,14 @@
 
 namespace csamt::hankel {
 
+// The largest k0 r (the air's wavenumber times the distance from the source)
+// at which the real-axis quadrature of far receivers is taken, and so the end
+// of the measured range of both estimating paths: up to it the Hankel and the
+// polar paths agree to 1e-6 with estimates of 1e-6 .. 8e-6 (100/10/500 ohm m,
+// 10 kHz .. 3 MHz, tools/range); beyond it the estimates reach 1 .. 50 and
+// fall short of the error, so the library refuses such a receiver.
+inline constexpr double max_k0_distance = 200.0;
+
 using Receiver = csamt1d::Point;  // m
 using DipoleFields = csamt1d::DipoleFields;
 

@@ -58,6 +58,7 @@ SurveyResult model_survey(const BatchJob& job, const BatchResult& result, std::s
   s.messages.assign(result.messages.begin() + first, result.messages.begin() + last);
   s.status.assign(result.status.begin() + first, result.status.begin() + last);
   s.evaluated = per_model;
+  s.top_sigma = top_conductivity(job.models[m]);
   return s;
 }
 

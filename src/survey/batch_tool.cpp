@@ -155,6 +155,14 @@ int finish_run(const Options& opt, PreparedRun& run, const BatchResult& result) 
     return exit_output_io;
   }
   int status = exit_ok;
+  {
+    std::vector<double> estimate(result.responses.size(), 0.0);
+    for (std::size_t i = 0; i < estimate.size(); ++i) {
+      const csamt1d::Response& r = result.responses[i];
+      if (result.status[i].ok()) estimate[i] = largest_estimate(reliability(r.tensor, r.tensor_errors));
+    }
+    std::cerr << inaccurate_summary(result.status, estimate, [&job](std::size_t i) { return task_where(job, i); });
+  }
   if (failed > 0) {
     std::string line = std::to_string(failed) + " of " + std::to_string(job.tasks()) +
                        " evaluations failed (the first: " + task_where(job, first) + ", " +

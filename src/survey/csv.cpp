@@ -1,10 +1,22 @@
 #include "survey/csv.hpp"
 
+#include <cmath>
 #include <ostream>
 
 #include "survey/survey.hpp"
 
 namespace csamt::survey {
+
+std::string reliability_header() { return ",rel_err_z,rel_err_tipper,r_over_delta,zone"; }
+
+void put_reliability(std::string& row, const Reliability& rel, double r_over_delta) {
+  for (double v : {rel.z, rel.tipper, r_over_delta}) {
+    row += ',';
+    row += number_text(v);
+  }
+  row += ',';
+  row += offset_zone(r_over_delta);
+}
 
 std::string csv_header() {
   std::string h = "x,y,freq";
@@ -25,6 +37,7 @@ std::string csv_header() {
     for (const char* c : {"ex", "ey", "hx", "hy", "hz"}) h += std::string(",err_") + dipole + "_" + c;
   }
   for (const char* c : {"zxx", "zxy", "zyx", "zyy", "a", "b"}) h += std::string(",err_") + c;
+  h += reliability_header();
   return h;
 }
 
@@ -42,7 +55,7 @@ void write_csv(std::ostream& out, const SurveyResult& result) {
   // Cells of a row after x, y and freq and before the status.
   constexpr std::size_t number_cells = 2 * 10 + 2 * 6 + 2 * 4;
   // Estimate cells after the status and the integration.
-  constexpr std::size_t estimate_cells = 10 + 6;
+  constexpr std::size_t estimate_cells = 10 + 6 + 4;
   for (std::size_t i = 0; i < result.responses.size(); ++i) {
     const auto& r = result.responses[i];
     row = number_text(r.x);
@@ -74,13 +87,17 @@ void write_csv(std::ostream& out, const SurveyResult& result) {
       put(s.rho_a);
       put(s.phase_deg);
     }
-    row += ",ok,";
+    row += ',';
+    row += status_text(result.status.empty() ? EvaluationStatus{} : result.status[i]);
+    row += ',';
     row += csamt1d::integration_name(r.integration);
     for (const auto* d : {&r.field_errors.x, &r.field_errors.y}) {
       for (double e : {d->ex, d->ey, d->hx, d->hy, d->hz}) put(e);
     }
     const auto& te = r.tensor_errors;
     for (double e : {te.zxx, te.zxy, te.zyx, te.zyy, te.a, te.b}) put(e);
+    put_reliability(row, reliability(r.tensor, r.tensor_errors),
+                    offset_skin_depths(std::hypot(r.x, r.y), result.top_sigma, r.freq));
     row += '\n';
     out << row;
   }

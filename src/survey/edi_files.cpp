@@ -40,22 +40,19 @@ io::EdiStation edi_station(const SourceSurveyResult& res, std::size_t r, const c
   for (std::size_t k = 0; k < res.sources.size(); ++k) {
     st.info.push_back("Source " + std::to_string(k + 1) + ": " + sources::describe(res.sources[k]));
   }
-  // The paths the receiver's evaluations took (hankel, polar or grid), in the
-  // order of their first frequency; the one asked for when none ended.
-  std::vector<csamt1d::Integration> paths;
+  // The paths the receiver's evaluations took (hankel, polar or grid), over
+  // all its frequencies; the one asked for when none ended.
+  unsigned taken = 0;
   for (std::size_t j = 0; j < res.freqs.size(); ++j) {
     const std::size_t i = r * res.freqs.size() + j;
-    const csamt1d::Integration p = res.rows[i].integration;
-    if (res.ok(i) && std::find(paths.begin(), paths.end(), p) == paths.end()) paths.push_back(p);
+    if (res.ok(i)) taken |= res.rows[i].integrations;
   }
-  if (paths.empty()) paths.push_back(res.integration);
-  std::string names;
-  for (const csamt1d::Integration p : paths) {
-    if (!names.empty()) names += ", ";
-    names += csamt1d::integration_name(p);
-  }
+  SourceRow paths;
+  paths.integrations = taken != 0 ? taken : integration_bit(res.integration);
+  std::string names = integration_text(paths);
+  if (names.empty()) names = csamt1d::integration_name(res.integration);
   st.info.push_back("Integration: " + names +
-                    (paths == std::vector<csamt1d::Integration>{csamt1d::Integration::grid}
+                    (paths.integrations == integration_bit(csamt1d::Integration::grid)
                          ? " (no error estimate of its own; the variances are the floors and the wire quadrature's)"
                          : " (its error estimates carried into the variances)"));
   std::size_t evaluations = 0;

@@ -178,6 +178,12 @@ int source_survey(const sv::Options& opt, const csamt1d::Model& model) {
     }
   }
   csamt::fatal::flush_all();
+  {
+    const std::size_t nf = result.freqs.size();
+    std::cerr << sv::inaccurate_summary(result.status, sv::row_estimates(result), [&](std::size_t i) {
+      return sv::where_text(i / nf + 1, result.receivers[i / nf], result.freqs[i % nf]);
+    });
+  }
   if (failed > 0) {
     const std::size_t nf = result.freqs.size();
     const std::size_t r = first / nf;
@@ -305,6 +311,13 @@ int run(int argc, char** argv) {
     fail(e.what(), csamt::exit_output_io);
   }
 
+  {
+    const std::size_t nf = result.freqs.size();
+    csamt::fatal::flush_all();
+    std::cerr << sv::inaccurate_summary(result.status, sv::row_estimates(result), [&](std::size_t i) {
+      return sv::where_text(i / nf + 1, result.receivers[i / nf], result.freqs[i % nf]);
+    });
+  }
   if (failed > 0) {
     const std::size_t nf = result.freqs.size();
     const std::size_t r = first / nf;

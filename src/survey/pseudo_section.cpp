@@ -96,10 +96,48 @@ std::string distance_text(double m, bool km) {
 
 }  // namespace
 
-std::vector<double> profile_distance(const std::vector<double>& x, const std::vector<double>& y) {
-  std::vector<double> d(x.size(), 0.0);
-  for (std::size_t i = 1; i < x.size(); ++i) d[i] = d[i - 1] + std::hypot(x[i] - x[i - 1], y[i] - y[i - 1]);
-  return d;
+ProfileLine profile_line(const std::vector<double>& x, const std::vector<double>& y) {
+  const std::size_t n = x.size();
+  ProfileLine line;
+  line.position.assign(n, 0.0);
+  if (n < 2) return line;
+  double mx = 0.0, my = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    mx += x[i];
+    my += y[i];
+  }
+  mx /= static_cast<double>(n);
+  my /= static_cast<double>(n);
+  double sxx = 0.0, syy = 0.0, sxy = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double dx = x[i] - mx, dy = y[i] - my;
+    sxx += dx * dx;
+    syy += dy * dy;
+    sxy += dx * dy;
+  }
+  // The direction of largest spread: the principal axis of the second
+  // moments, at 0.5 atan2(2 sxy, sxx - syy) from x (x itself for coincident
+  // receivers).
+  const double angle = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
+  double ux = std::cos(angle), uy = std::sin(angle);
+  const auto along = [&](std::size_t i) { return (x[i] - x[0]) * ux + (y[i] - y[0]) * uy; };
+  // Positive from receiver 1 towards the last one (towards the one farthest
+  // along when the last projects onto receiver 1).
+  double towards = along(n - 1);
+  if (towards == 0.0) {
+    for (std::size_t i = 1; i < n; ++i) {
+      if (std::fabs(along(i)) > std::fabs(towards)) towards = along(i);
+    }
+  }
+  if (towards < 0.0) {
+    ux = -ux;
+    uy = -uy;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    line.position[i] = along(i);
+    line.off_line = std::max(line.off_line, std::fabs((x[i] - mx) * uy - (y[i] - my) * ux));
+  }
+  return line;
 }
 
 SectionData section_data(const SurveyResult& res, std::vector<SectionQuantity> extra, bool period_axis,
@@ -110,17 +148,27 @@ SectionData section_data(const SurveyResult& res, std::vector<SectionQuantity> e
     xs.push_back(r.x);
     ys.push_back(r.y);
   }
-  d.distance = profile_distance(xs, ys);
+  const ProfileLine line = profile_line(xs, ys);
+  const std::vector<double>& position = line.position;
+  d.off_line = line.off_line;
   d.freqs = res.freqs;
   d.period_axis = period_axis;
   d.title = title;
   d.quantities = std::move(extra);
+  const std::size_t nf = res.freqs.size();
+  // Inaccurate rows (and failed ones) are drawn as no value.
+  for (SectionQuantity& q : d.quantities) {
+    for (std::size_t i = 0; i < q.rho.size() && i < res.responses.size(); ++i) {
+      if (!res.plotted(i)) q.rho[i] = 0.0;
+    }
+  }
   for (int e : {static_cast<int>(csamt1d::xy), static_cast<int>(csamt1d::yx)}) {
     SectionQuantity q;
     q.label = e == csamt1d::xy ? "Zxy" : "Zyx (phase \u2212 180\u00b0)";
-    for (const auto& r : res.responses) {
+    for (std::size_t i = 0; i < res.responses.size(); ++i) {
+      const auto& r = res.responses[i];
       const auto& s = r.sounding[static_cast<std::size_t>(e)];
-      q.rho.push_back(s.rho_a);
+      q.rho.push_back(res.plotted(i) ? s.rho_a : 0.0);
       double p = e == csamt1d::yx ? s.phase_deg - 180.0 : s.phase_deg;
       if (p <= -180.0) p += 360.0;
       q.phase.push_back(p);
@@ -128,6 +176,24 @@ SectionData section_data(const SurveyResult& res, std::vector<SectionQuantity> e
     d.quantities.push_back(std::move(q));
   }
   d.phase_note = "exp(\u2212i\u03c9t)";
+  // Stations in the order of their positions (stable: repeated receivers
+  // keep their order), each quantity's values moved with them.
+  std::vector<std::size_t> order(position.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return position[a] < position[b]; });
+  for (std::size_t i : order) d.distance.push_back(position[i]);
+  for (SectionQuantity& q : d.quantities) {
+    SectionQuantity sorted;
+    sorted.label = q.label;
+    for (std::size_t i : order) {
+      for (std::size_t j = 0; j < nf; ++j) {
+        const std::size_t k = i * nf + j;
+        sorted.rho.push_back(k < q.rho.size() ? q.rho[k] : 0.0);
+        sorted.phase.push_back(k < q.phase.size() ? q.phase[k] : 0.0);
+      }
+    }
+    q = std::move(sorted);
+  }
   return d;
 }
 
@@ -192,7 +258,13 @@ SvgPart pseudo_sections(const SectionData& d) {
        "</text>\n";
   s += "<text x=\"20\" y=\"46\" fill=\"#444\">" + std::to_string(ns) + " stations along the profile, " +
        std::to_string(nf) + " frequencies; apparent resistivity |Z|\u00b2/(\u03c9\u03bc\u2080), phase arg(Z) " +
-       xml_escape(d.phase_note) + "; grey: no value</text>\n";
+       xml_escape(d.phase_note) + "; grey: no value or inaccurate</text>\n";
+  if (d.off_line >= 0.5) {  // below, the %.0f label reads 0 m
+    s += "<text x=\"20\" y=\"60\" fill=\"#444\">Stations placed by their projection on the profile's best-fit "
+         "line; the farthest lies " +
+         distance_text(d.off_line, d.off_line >= 2000.0) + (d.off_line >= 2000.0 ? " km" : " m") +
+         " off it</text>\n";
+  }
 
   // Stations labelled so that labels stay at least 44 px apart.
   const double min_label_gap = 44.0;

@@ -3,7 +3,8 @@
 // (log colour scale) and phase (linear), with position along the profile
 // across and frequency (or period) down, high frequencies at the top as a
 // depth section reads.  Each panel has a labelled colour bar; the stations are
-// ticked along the top and labelled by their distance along the profile.
+// ticked along the top and labelled by their position along the profile: the
+// projection on the receivers' best-fit line, from receiver 1.
 #pragma once
 
 #include <string>
@@ -21,6 +22,7 @@ struct SectionQuantity {
 
 struct SectionData {
   std::vector<double> distance;  // m along the profile, one per station, non-decreasing
+  double off_line = 0.0;         // m, the largest distance of a station from the profile's line
   std::vector<double> freqs;     // Hz, any order
   std::vector<SectionQuantity> quantities;
   bool period_axis = false;  // vertical axis in period (s) instead of frequency (Hz)
@@ -33,8 +35,17 @@ struct SectionData {
 // sounding curves.  Values outside are drawn in the end colours.
 inline constexpr double phase_range_lo = -90.0, phase_range_hi = 0.0;
 
-// Cumulative distance along the receivers in their order (0 at the first).
-std::vector<double> profile_distance(const std::vector<double>& x, const std::vector<double>& y);
+// The receivers as a profile: the position of each along the receivers'
+// best-fit line (the principal axis of their spread, through their centroid),
+// measured from receiver 1's projection and positive towards the last
+// receiver, so that a zig-zag or repeated list of receivers on one line puts
+// each at its place on the line whatever the order (all 0 for coincident
+// receivers); and the largest distance of a receiver from that line (m).
+struct ProfileLine {
+  std::vector<double> position;
+  double off_line = 0.0;
+};
+ProfileLine profile_line(const std::vector<double>& x, const std::vector<double>& y);
 
 struct SvgPart {
   std::string body;  // a complete <svg> element, no XML declaration
@@ -45,7 +56,8 @@ struct SvgPart {
 SvgPart pseudo_sections(const SectionData& data);
 
 // Pseudo-sections of Zxy and Zyx (and of `extra` quantities first) from a
-// survey result.
+// survey result, stations sorted by profile_positions; rows that are not
+// plotted (failed or inaccurate) hold no value.
 SectionData section_data(const SurveyResult& result, std::vector<SectionQuantity> extra, bool period_axis,
                          const std::string& title);
 

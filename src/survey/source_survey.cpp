@@ -9,6 +9,7 @@
 #include "runtime/fatal.hpp"
 #include "response/rotation.hpp"
 #include "response/source_tensor.hpp"
+#include "response/tensor_errors.hpp"
 #include "survey/csv.hpp"
 #include "survey/evaluation_pool.hpp"
 
@@ -37,6 +38,84 @@ double relative_estimate(const csamt1d::Response& r) {
     if (nh > 0.0) worst = std::max(worst, eh / nh);
   }
   return worst;
+}
+
+}  // namespace
+
+unsigned integration_bit(csamt1d::Integration integration) {
+  switch (integration) {
+    case csamt1d::Integration::hankel: return 1u;
+    case csamt1d::Integration::polar: return 2u;
+    case csamt1d::Integration::grid: return 4u;
+    default: return 0u;
+  }
+}
+
+std::string integration_text(const SourceRow& row) {
+  std::string out;
+  for (csamt1d::Integration i :
+       {csamt1d::Integration::hankel, csamt1d::Integration::polar, csamt1d::Integration::grid}) {
+    if ((row.integrations & integration_bit(i)) == 0) continue;
+    if (!out.empty()) out += '+';
+    out += csamt1d::integration_name(i);
+  }
+  return out;
+}
+
+Reliability row_reliability(const SourceRow& row) {
+  if (!row.has_tensor) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return {nan, nan};
+  }
+  return reliability(row.tensor, row.tensor_errors);
+}
+
+std::vector<double> row_estimates(const SourceSurveyResult& res) {
+  std::vector<double> out(res.rows.size(), std::numeric_limits<double>::quiet_NaN());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (!res.ok(i)) continue;
+    const double fields = source_field_error(res.rows[i]);
+    const double tensor = largest_estimate(row_reliability(res.rows[i]));
+    out[i] = std::isgreater(tensor, fields) ? tensor : fields;
+  }
+  return out;
+}
+
+namespace {
+
+// Bounds of the tensor and tipper of two sources from the relative bound
+// `rel` of their fields (E and H as vectors: rel |E| for Ex and Ey, rel |H|
+// for Hx, Hy and Hz), in the survey axes, then turned by theta_deg: Z' = R Z
+// R^T and T' = T R^T give |dZ'| <= |R| |dZ| |R|^T and |dT'| <= |dT| |R|^T
+// elementwise.
+csamt1d::TensorErrors two_source_errors(const csamt1d::DipoleFields& s1, const csamt1d::DipoleFields& s2, double rel,
+                                        double theta_deg) {
+  const auto bounds = [rel](const csamt1d::DipoleFields& f) {
+    const double e = rel * std::sqrt(std::norm(f.ex) + std::norm(f.ey));
+    const double h = rel * std::sqrt(std::norm(f.hx) + std::norm(f.hy) + std::norm(f.hz));
+    return csamt1d::DipoleErrors{e, e, h, h, h};
+  };
+  const csamt1d::TensorErrors d = response::propagate_tensor_errors({s1, s2}, {bounds(s1), bounds(s2)});
+  const double th = theta_deg * csamt1d::pi / 180.0;
+  const double c = std::fabs(std::cos(th)), s = std::fabs(std::sin(th));
+  // |R| M |R|^T for M = [[xx, xy], [yx, yy]], |R| = [[c, s], [s, c]].
+  const double m11 = c * d.zxx + s * d.zyx, m12 = c * d.zxy + s * d.zyy;
+  const double m21 = s * d.zxx + c * d.zyx, m22 = s * d.zxy + c * d.zyy;
+  csamt1d::TensorErrors out{};
+  out.zxx = m11 * c + m12 * s;
+  out.zxy = m11 * s + m12 * c;
+  out.zyx = m21 * c + m22 * s;
+  out.zyy = m21 * s + m22 * c;
+  out.a = d.a * c + d.b * s;
+  out.b = d.a * s + d.b * c;
+  return out;
+}
+
+// Distance (m) from the receiver to the nearest point of the source.
+double source_distance(const sources::Source& src, double rx, double ry) {
+  if (const auto* w = std::get_if<sources::GroundedWire>(&src)) return sources::distance_to_wire(*w, rx, ry);
+  const auto& d = std::get<sources::PointDipole>(src);
+  return std::hypot(rx - d.x, ry - d.y);
 }
 
 }  // namespace
@@ -95,6 +174,8 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
   out.messages.resize(total);
   out.status.resize(total);
 
+  const double sigma_top = top_conductivity(model);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   auto task = [&](std::size_t i) {
     const std::size_t r = i / nf;
     const std::size_t j = i % nf;
@@ -104,10 +185,10 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
     // The unit dipoles' fields with the integration's error estimate: the
     // largest relative estimate of the row is kept (NaN stays NaN: no estimate).
     double field_error = 0.0;
-    csamt1d::Integration path = integration;
+    unsigned integrations = 0;
     const sources::UnitDipoleFields unit = [&](double dx, double dy) {
+      integrations |= integration_bit(csamt1d::resolve_integration(model, dx, dy, f, integration));
       const csamt1d::Response resp = csamt1d::evaluate(model, dx, dy, f, &messages, integration);
-      path = resp.integration;
       const double e = relative_estimate(resp);
       field_error = std::isnan(e) || std::isnan(field_error) ? std::numeric_limits<double>::quiet_NaN()
                                                               : std::max(field_error, e);
@@ -133,20 +214,34 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
         }
       }
       row.field_error = field_error;
-      row.integration = path;
       if (srcs.size() == 2) {
         row.source_sine = response::source_sine(row.fields[0], row.fields[1]);
         try {
           const response::SourceTensor two = response::tensor_from_sources(row.fields[0], row.fields[1]);
           row.tensor = response::rotate(two.tensor, rotate_deg);
           row.has_tensor = true;
+          const double rel = source_field_error(row);
+          row.tensor_errors = std::isnan(row.field_error)
+                                  ? csamt1d::TensorErrors{nan, nan, nan, nan, nan, nan}
+                                  : two_source_errors(row.fields[0], row.fields[1], rel, rotate_deg);
         } catch (const response::SingularSourcesError& e) {
           row.tensor_error = e.what();
         }
       }
     });
-    if (!st.ok()) row = SourceRow{};
-    out.status[i] = st;
+    EvaluationStatus status = st;
+    if (!status.ok()) {
+      row = SourceRow{};
+    } else if (std::isgreater(source_field_error(row), inaccurate_threshold)) {
+      status.outcome = Outcome::inaccurate;
+    } else {
+      mark_reliability(status, row_reliability(row));
+    }
+    row.integrations = integrations;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const auto& src : srcs) nearest = std::min(nearest, source_distance(src, receivers[r].x, receivers[r].y));
+    row.r_over_delta = offset_skin_depths(nearest, sigma_top, f);
+    out.status[i] = status;
     out.rows[i] = std::move(row);
     out.messages[i] = messages.str();
     fatal::set_where(nullptr);
@@ -201,14 +296,26 @@ std::string source_csv_header(const SourceSurveyResult& res, const ColumnGroups&
     }
   }
   h += ",evaluations,quadrature_error,cancellation,field_error,status";
+  // After the status: the integrations, the tensor's error bounds and
+  // reliability (two sources), and the offset in skin depths.
+  h += ",integration";
+  if (res.tensor()) {
+    for (const char* c : {"zxx", "zxy", "zyx", "zyy", "a", "b"}) h += std::string(",err_") + c;
+    h += ",rel_err_z,rel_err_tipper";
+  }
+  h += ",r_over_delta,zone";
   return h;
 }
 
 void write_source_csv(std::ostream& out, const SourceSurveyResult& res, const ColumnGroups& g) {
   const std::string header = source_csv_header(res, g);
   out << header << '\n';
+  // Cells after the status: the integration, the tensor's 6 bounds and 2
+  // relative errors, r/delta and the zone.
+  const std::size_t after_status = 1 + (res.tensor() ? 8 : 0) + 2;
   // Cells between freq and status, left empty in a failed row.
-  const std::size_t numbers = static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')) - 3;
+  const std::size_t numbers =
+      static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')) - 3 - after_status;
   std::string row;
   auto put = [&row](double v) {
     row += ',';
@@ -228,9 +335,13 @@ void write_source_csv(std::ostream& out, const SourceSurveyResult& res, const Co
     put(rcv.y);
     put(f);
     if (!res.ok(i)) {
+      // No numbers; the integrations it reached, if any.
       blank(numbers);
       row += ',';
       row += status_text(res.status[i]);
+      row += ',';
+      row += integration_text(r);
+      blank(after_status - 1);
       row += '\n';
       out << row;
       continue;
@@ -299,7 +410,25 @@ void write_source_csv(std::ostream& out, const SourceSurveyResult& res, const Co
     } else {
       put(r.field_error);
     }
-    row += ",ok\n";
+    row += ',';
+    row += status_text(res.status[i]);
+    row += ',';
+    row += integration_text(r);
+    if (res.tensor()) {
+      if (r.has_tensor) {
+        const auto& te = r.tensor_errors;
+        for (double e : {te.zxx, te.zxy, te.zyx, te.zyy, te.a, te.b}) put(e);
+        const Reliability rel = row_reliability(r);
+        put(rel.z);
+        put(rel.tipper);
+      } else {
+        blank(8);
+      }
+    }
+    put(r.r_over_delta);
+    row += ',';
+    row += offset_zone(r.r_over_delta);
+    row += '\n';
     out << row;
   }
 }
@@ -363,6 +492,7 @@ SurveyResult as_survey_result(const SourceSurveyResult& res) {
     if (r.fields.size() > 1) o.fields.y = r.fields[1];
     if (r.has_tensor) {
       o.tensor = r.tensor;
+      o.tensor_errors = r.tensor_errors;
       o.sounding[csamt1d::xx] = csamt1d::sounding(r.tensor.zxx, o.freq);
       o.sounding[csamt1d::xy] = csamt1d::sounding(r.tensor.zxy, o.freq);
       o.sounding[csamt1d::yx] = csamt1d::sounding(r.tensor.zyx, o.freq);

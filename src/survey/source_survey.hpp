@@ -32,12 +32,17 @@ struct SourceRow {
   // (the integration's own, E and H as vectors); NaN when the integration
   // gives none (grid).
   double field_error = 0.0;
-  // The path the row's unit-dipole evaluations took: hankel, polar or grid.
-  // One per row: its offsets all lie within 0.02 m .. 1e6 m, where automatic
-  // resolves alike for one model and frequency.
-  csamt1d::Integration integration = csamt1d::Integration::automatic;
+  // The integrations its unit-dipole evaluations took (bits of
+  // integration_bit), kept for a failed row as far as it got.
+  unsigned integrations = 0;
+  // Offset from the nearest source (the nearest point of a wire) in skin
+  // depths of the top layer (offset_skin_depths).
+  double r_over_delta = 0.0;
   bool has_tensor = false;
   csamt1d::Tensor tensor{};  // rotated to the measurement axes
+  // Error bounds of the tensor and tipper (measurement axes) from
+  // source_field_error of both sources; NaN without an estimate.
+  csamt1d::TensorErrors tensor_errors{};
   double source_sine = 0.0;  // conditioning of the two-source solve
   std::string tensor_error;  // why there is no tensor (two sources given)
 };
@@ -89,11 +94,27 @@ SourceSurveyResult run_source_survey(const csamt1d::Model& model, const std::vec
                                      bool stop_on_failure = false,
                                      csamt1d::Integration integration = csamt1d::Integration::automatic);
 
-// Relative error estimate of a row's source fields: the wire quadrature's
+// Relative error estimate of a row's source fields (the larger of its
+// sources): the wire quadrature's
 // predicted error plus the unit-dipole fields' estimate times the
 // cancellation factor; the quadrature's alone when the integration gives no
 // estimate.
 double source_field_error(const SourceRow& row);
+
+// The bit of one integration in SourceRow::integrations.
+unsigned integration_bit(csamt1d::Integration integration);
+
+// The integrations a row took: "hankel", "polar", "grid", or those joined by
+// "+" where the points of a wire took more than one ("hankel+polar").
+std::string integration_text(const SourceRow& row);
+
+// The reliability of a row with a tensor (Reliability of its tensor and
+// tipper errors); NaN for a row without one.
+Reliability row_reliability(const SourceRow& row);
+
+// The larger relative estimate of each row (row_reliability's, or the
+// fields' source_field_error without a tensor; NaN for a failed row).
+std::vector<double> row_estimates(const SourceSurveyResult& result);
 
 // Optional groups of CSV columns.
 struct ColumnGroups {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <new>
 #include <sstream>
@@ -33,6 +35,30 @@ std::string numbered(std::size_t number, const std::string& what) {
 
 }  // namespace
 
+double largest_estimate(const Reliability& r) { return std::isgreater(r.tipper, r.z) ? r.tipper : r.z; }
+
+std::string inaccurate_summary(const std::vector<EvaluationStatus>& status, const std::vector<double>& estimate,
+                               const std::function<std::string(std::size_t)>& where) {
+  std::size_t count = 0, first = status.size();
+  for (std::size_t i = 0; i < status.size(); ++i) {
+    if (!status[i].inaccurate()) continue;
+    if (count++ == 0) first = i;
+  }
+  if (count == 0) return "";
+  return "csamt1d-survey: " + std::to_string(count) + " of " + std::to_string(status.size()) +
+         " rows inaccurate (estimated relative error above " + number_text(inaccurate_threshold) +
+         "; the first: " + where(first) + ", estimated error " + number_text(estimate[first]) +
+         "); their numbers are written with the status inaccurate and left out of the plots\n";
+}
+
+std::vector<double> row_estimates(const SurveyResult& result) {
+  std::vector<double> out(result.responses.size(), std::numeric_limits<double>::quiet_NaN());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (result.ok(i)) out[i] = largest_estimate(reliability(result.responses[i].tensor, result.responses[i].tensor_errors));
+  }
+  return out;
+}
+
 void check_receivers(const std::vector<Receiver>& receivers) {
   for (std::size_t r = 0; r < receivers.size(); ++r) {
     try {
@@ -54,6 +80,8 @@ EvaluationStatus evaluate_at(const csamt1d::Model& model, std::size_t receiver_n
   if (!st.ok()) {
     resp = csamt1d::Response{};
     resp.integration = csamt1d::resolve_integration(model, rcv.x, rcv.y, freq, integration);
+  } else {
+    mark_reliability(st, reliability(resp.tensor, resp.tensor_errors));
   }
   resp.x = rcv.x;
   resp.y = rcv.y;
@@ -78,6 +106,7 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
   SurveyResult out;
   out.receivers = receivers;
   out.freqs = freqs;
+  out.top_sigma = top_conductivity(model);
   const std::size_t nf = freqs.size();
   const std::size_t total = receivers.size() * nf;
   out.responses.resize(total);
@@ -163,6 +192,7 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
         const std::size_t i = r * nf + j;
         out.responses[i] = rs[n];
         out.status[i] = EvaluationStatus{};
+        mark_reliability(out.status[i], reliability(rs[n].tensor, rs[n].tensor_errors));
       }
     }
     evaluated += tk.receivers.size();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct SurveyResult {
   // How each evaluation ended, same order (empty: all ok).  A failed one has a
   // response with only x, y and freq set.
   std::vector<EvaluationStatus> status;
+  // The top layer's mean horizontal conductivity (S/m, top_conductivity),
+  // for the offset in skin depths of each row; NaN: not known (no column).
+  double top_sigma = std::numeric_limits<double>::quiet_NaN();
   // False when the survey stopped at a failure before every evaluation ran.
   bool complete = true;
   // Evaluations that ran (all of them when complete).
@@ -37,12 +41,34 @@ struct SurveyResult {
     for (const auto& s : status) n += !s.ok();
     return n;
   }
+  std::size_t inaccurate_rows() const {
+    std::size_t n = 0;
+    for (const auto& s : status) n += s.inaccurate();
+    return n;
+  }
+  // Whether row i is drawn in the plots: computed and not inaccurate.
+  bool plotted(std::size_t i) const { return status.empty() || status[i].outcome == Outcome::ok; }
 
   const csamt1d::Response& at(std::size_t r, std::size_t j) const { return responses[r * freqs.size() + j]; }
 };
 
 // "receiver 3 at (100, 0) m, 10 Hz" (receiver numbered from 1).
 std::string where_text(std::size_t receiver_number, const Receiver& rcv, double freq);
+
+// The line that ends a survey with inaccurate rows, whole with its line end
+// ("" when there is none): "csamt1d-survey: N of M rows inaccurate
+// (estimated relative error above 0.001; the first: <where>, estimated error
+// <e>); ...", with `where(i)` naming row i and estimate[i] its largest
+// relative estimate.
+std::string inaccurate_summary(const std::vector<EvaluationStatus>& status, const std::vector<double>& estimate,
+                               const std::function<std::string(std::size_t)>& where);
+
+// The larger of a row's relative estimates, Z's and the tipper's (NaN when
+// neither is known).
+double largest_estimate(const Reliability& r);
+
+// largest_estimate of every row of a survey (NaN for a failed row).
+std::vector<double> row_estimates(const SurveyResult& result);
 
 // Refuses the first receiver the integration cannot take, as a
 // csamt1d::ReceiverError whose message begins with "receiver <number>".

@@ -8,6 +8,7 @@
 
 #include "common/terminal_text.hpp"
 #include "survey/csv.hpp"
+#include "survey/evaluation_status.hpp"
 #include "survey/survey.hpp"
 
 namespace csamt::survey {
@@ -113,6 +114,15 @@ const csamt1d::cplx& element_of(const csamt1d::Tensor& t, int e) {
   }
 }
 
+double element_error(const csamt1d::TensorErrors& e, int element) {
+  switch (element) {
+    case csamt1d::xx: return e.zxx;
+    case csamt1d::xy: return e.zxy;
+    case csamt1d::yx: return e.zyx;
+    default: return e.zyy;
+  }
+}
+
 // Frequencies in ascending order, as indices into result.freqs.
 std::vector<std::size_t> ascending(const std::vector<double>& f) {
   std::vector<std::size_t> idx(f.size());
@@ -201,6 +211,7 @@ std::string svg_plot(const SurveyResult& res, const std::string& raw_title) {
   for (const Curve& c : curves) {
     const bool diag = is_diagonal(c.style->element);
     for (std::size_t j = 0; j < nf; ++j) {
+      if (!res.plotted(c.receiver * nf + j)) continue;
       const double v = res.at(c.receiver, j).sounding[static_cast<std::size_t>(c.style->element)].rho_a;
       if (!(v > 0.0) || !std::isfinite(v)) continue;
       (diag ? diag_min : off_min) = std::min(diag ? diag_min : off_min, v);
@@ -234,7 +245,7 @@ std::string svg_plot(const SurveyResult& res, const std::string& raw_title) {
       const csamt1d::Sounding& snd = res.at(c.receiver, order[k]).sounding[static_cast<std::size_t>(c.style->element)];
       const double v = drawn_phase(snd.phase_deg, c.style->element);
       phases.back().push_back(v);
-      if (snd.rho_a >= rho_cut && std::isfinite(snd.rho_a)) {
+      if (res.plotted(c.receiver * nf + order[k]) && snd.rho_a >= rho_cut && std::isfinite(snd.rho_a)) {
         pmin = std::min(pmin, v);
         pmax = std::max(pmax, v);
       }
@@ -282,6 +293,15 @@ std::string svg_plot(const SurveyResult& res, const std::string& raw_title) {
     sub += "; receivers";
     for (std::size_t k = 0; k < shown.size(); ++k) sub += (k ? ", " : " ") + std::to_string(shown[k] + 1);
     sub += " of " + std::to_string(res.receivers.size());
+  }
+  sub += "; bars: estimated integration error";
+  std::size_t left_out = 0;
+  for (std::size_t r : shown) {
+    for (std::size_t j = 0; j < nf; ++j) left_out += res.ok(r * nf + j) && !res.plotted(r * nf + j);
+  }
+  if (left_out > 0) {
+    sub += "; " + std::to_string(left_out) + " inaccurate points left out (estimated error above " +
+           number_text(inaccurate_threshold) + ")";
   }
   s += "<text x=\"" + px(margin_left) + "\" y=\"57\" fill=\"#444\">" + xml_escape(sub) + "</text>\n";
   {
@@ -403,22 +423,50 @@ std::string svg_plot(const SurveyResult& res, const std::string& raw_title) {
       // where the apparent resistivity is on its axis (below it the element is
       // too small for its phase to mean anything); a step of more than half a
       // turn is a wrap through +-180 and lifts the pen too.
+      // Error bars from the element's estimate e = err_z / |Z|: rho_a
+      // (1 -+ e)^2 (rho_a ~ |Z|^2), the phase -+ asin(min(e, 1)), each
+      // clipped to its panel; none where there is no estimate (grid).
+      std::string bars_rho;
+      std::string bars_phase;
       std::string d_rho;
       std::string d_phase;
       bool pen = false;
       for (std::size_t k = 0; k < nf; ++k) {
         const double f = res.freqs[order[k]];
-        const double v = res.at(r, order[k]).sounding[static_cast<std::size_t>(st.element)].rho_a;
-        if (!(v >= rho_cut) || !std::isfinite(v)) {
+        const csamt1d::Response& resp = res.at(r, order[k]);
+        const double v = resp.sounding[static_cast<std::size_t>(st.element)].rho_a;
+        if (!res.plotted(r * nf + order[k]) || !(v >= rho_cut) || !std::isfinite(v)) {
           pen = false;
           continue;
         }
         const double x = fx.pos(f, x0, plot_width);
-        append_point(d_rho, pen, x, rho_top + rho_height - ry.pos(v, 0.0, rho_height));
+        const double yr = rho_top + rho_height - ry.pos(v, 0.0, rho_height);
+        const double yp = phase_top + phase_height - py.pos(phases[c][k], 0.0, phase_height);
+        append_point(d_rho, pen, x, yr);
         const bool joined = pen && std::fabs(phases[c][k] - phases[c][k - 1]) <= 180.0;
-        append_point(d_phase, joined, x, phase_top + phase_height - py.pos(phases[c][k], 0.0, phase_height));
+        append_point(d_phase, joined, x, yp);
         pen = true;
+        const double z = modulus(element_of(resp.tensor, st.element));
+        const double dz = element_error(resp.tensor_errors, st.element);
+        if (!std::isfinite(dz) || !(z > 0.0)) continue;
+        const double e = dz / z;
+        const double rho_hi = v * (1.0 + e) * (1.0 + e);
+        const double rho_lo = e < 1.0 ? v * (1.0 - e) * (1.0 - e) : 0.0;
+        const double top_y = rho_top, bottom_y = rho_top + rho_height;
+        const double y_hi = std::max(top_y, rho_top + rho_height - ry.pos(rho_hi, 0.0, rho_height));
+        const double y_lo = rho_lo > rho_cut ? rho_top + rho_height - ry.pos(rho_lo, 0.0, rho_height) : bottom_y;
+        append_point(bars_rho, false, x, y_lo);
+        append_point(bars_rho, true, x, y_hi);
+        const double dphi = std::asin(std::min(e, 1.0)) * 180.0 / csamt1d::pi;
+        const double per_degree = phase_height / (py.hi - py.lo);
+        append_point(bars_phase, false, x, std::min(phase_top + phase_height, yp + dphi * per_degree));
+        append_point(bars_phase, true, x, std::max(phase_top, yp - dphi * per_degree));
       }
+      const std::string bar_attrs = "fill=\"none\" stroke=\"" + std::string(st.colour) + "\" stroke-width=\"1\"";
+      s += "<path class=\"error-bar\" data-panel=\"rho\" data-element=\"" + std::string(st.name) + "\" d=\"" +
+           bars_rho + "\" " + bar_attrs + "/>\n";
+      s += "<path class=\"error-bar\" data-panel=\"phase\" data-element=\"" + std::string(st.name) + "\" d=\"" +
+           bars_phase + "\" " + bar_attrs + "/>\n";
       s += "<path class=\"curve\" data-panel=\"rho\" data-element=\"" + std::string(st.name) + "\" d=\"" + d_rho +
            "\" " + attrs + "/>\n";
       s += "<path class=\"curve\" data-panel=\"phase\" data-element=\"" + std::string(st.name) + "\" d=\"" +

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <random>
 
-#include "api/tensor_errors.hpp"
+#include "response/tensor_errors.hpp"
 #include "csamt1d/constants.hpp"
 
 namespace {
@@ -33,7 +33,7 @@ TEST(TensorErrors, BoundsEveryPerturbationWithinTheFieldBoundsAndIsNearlyAttaine
       return csamt1d::DipoleErrors{e, e, h, h, h};
     };
     const csamt1d::FieldErrors e{bounds(f.x), bounds(f.y)};
-    const csamt1d::TensorErrors b = csamt1d::detail::propagate_tensor_errors(f, e);
+    const csamt1d::TensorErrors b = csamt::response::propagate_tensor_errors(f, e);
     const csamt1d::Tensor t0 = csamt1d::impedance_tensor(f);
     const double bound[6] = {b.zxx, b.zxy, b.zyx, b.zyy, b.a, b.b};
     double worst[6] = {};

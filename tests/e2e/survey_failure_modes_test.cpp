@@ -322,7 +322,7 @@ TEST(FailedRun, NoWorkerThreadIsStatusOneAndLeavesTheOldTable) {
 // The status is the 44th column: the 43 number columns come before it, the
 // integration and its 16 estimates after it.
 constexpr std::size_t status_column = 43;
-constexpr std::size_t csv_columns = 61;
+constexpr std::size_t csv_columns = 65;
 
 struct Row {
   std::vector<std::string> cells;
@@ -424,7 +424,7 @@ TEST(PartialFailures, OtherEvaluationsGoOnAndTheStatusColumnNamesTheReason) {
       std::size_t ok_rows = 0;
       for (std::size_t k = 1 + 9 * (receiver - 1); k < 1 + 9 * receiver; ++k) ok_rows += rows[k].status() == "ok";
       for (const auto* p : col->all("path")) {
-        if (p->attr("data-element") != "xy" || p->attr("data-panel") != "rho") continue;
+        if (p->attr("class") != "curve" || p->attr("data-element") != "xy" || p->attr("data-panel") != "rho") continue;
         const std::string d = p->attr("d");
         EXPECT_EQ(static_cast<std::size_t>(std::count(d.begin(), d.end(), 'M') + std::count(d.begin(), d.end(), 'L')),
                   ok_rows)
@@ -470,8 +470,11 @@ TEST(PartialFailures, EachReasonHasItsStatusReportAndExitStatus) {
     int status;
   };
   const Case cases[] = {
-      // k0^2 = omega^2 mu0 eps0 overflows at 1e300 Hz; 10 Hz is an ordinary sounding.
-      {"overflow", three_layers, {"--at", "1000,1000", "--freqs", "10,1e300"}, {"ok", "trap overflow"},
+      // k0^2 = omega^2 mu0 eps0 overflows at 1e300 Hz on the grid (the
+      // estimating paths refuse k0 r > 200 before forming it); 10 Hz is an
+      // ordinary sounding.
+      {"overflow", three_layers, {"--at", "1000,1000", "--freqs", "10,1e300", "--integration", "grid"},
+       {"ok", "trap overflow"},
        "ieee exception code 212, overflow        ,at pc*****", exit_fp_trap},
       // A first layer of 1e40 S/m makes every mode matrix numerically singular.
       {"singular_matrix", "2\n1e40 1.0 100.0\n0.01 1.0\n", {"--at", "1000,1000", "--freqs", "10000,1"},

@@ -58,18 +58,19 @@ TEST(SurveyCsv, OneRowPerReceiverAndFrequencyAtFullPrecision) {
   const auto lines = csamt_test::lines_of(out.str());
   ASSERT_EQ(lines.size(), 1u + 2u * 3u);
   const auto header = csamt_test::split(lines[0], ',');
-  // csamt1d-survey's 43 number columns and the status, then the integration and
-  // its 16 estimates.
-  ASSERT_EQ(header.size(), 61u);
+  // csamt1d-survey's 43 number columns and the status, then the integration,
+  // its 16 estimates and the 4 reliability columns.
+  ASSERT_EQ(header.size(), 65u);
   EXPECT_EQ(header[43], "status");
   EXPECT_EQ(lines[0].substr(0, 40), "x,y,freq,x_ex_re,x_ex_im,x_ey_re,x_ey_im");
   EXPECT_THAT(lines[0], HasSubstr(",y_hz_re,y_hz_im,zxx_re,zxx_im,zxy_re,zxy_im,zyx_re,zyx_im,zyy_re,zyy_im,"
                                   "a_re,a_im,b_re,b_im,rho_xx,phase_xx,rho_xy,phase_xy,rho_yx,phase_yx,rho_yy,"
                                   "phase_yy,status,integration,err_x_ex,err_x_ey,err_x_hx,err_x_hy,err_x_hz,err_y_ex,"
-                                  "err_y_ey,err_y_hx,err_y_hy,err_y_hz,err_zxx,err_zxy,err_zyx,err_zyy,err_a,err_b"));
+                                  "err_y_ey,err_y_hx,err_y_hy,err_y_hz,err_zxx,err_zxy,err_zyx,err_zyy,err_a,err_b,"
+                                  "rel_err_z,rel_err_tipper,r_over_delta,zone"));
   for (std::size_t k = 1; k < lines.size(); ++k) {
     const auto cells = csamt_test::split(lines[k], ',');
-    ASSERT_EQ(cells.size(), 61u) << lines[k];
+    ASSERT_EQ(cells.size(), 65u) << lines[k];
     EXPECT_EQ(cells[43], "ok");
     const auto& resp = res.responses[k - 1];
     // Receiver-frequency order; every value reads back to the same double.

@@ -135,6 +135,75 @@ TEST(PseudoSection, HighFrequenciesAtTheTopOrShortPeriods) {
   EXPECT_TRUE(pseudo_sections(section_data(res, {}, false, "t")).body.empty());
 }
 
+// A zig-zag, repeated list of receivers on one line: each station at its
+// place on the line (the order and repetitions of the list do not stretch
+// the profile), its values moved with it; stations off a line are projected
+// on the best-fit one and the picture says how far off the farthest lies;
+// inaccurate rows are drawn as no value.
+TEST(PseudoSection, StationsArePlacedByTheirProjectionOnTheProfileLine) {
+  struct Case {
+    const char* name;
+    std::vector<Receiver> receivers;
+    std::vector<double> position;  // m from receiver 1, in the receivers' order
+    double off_line;
+  };
+  const double h = std::sqrt(0.5);
+  const Case cases[] = {
+      // Along x, listed 3, 1, 2, 1 km: positive towards the last receiver.
+      {"zig-zag", {{3000, 0}, {1000, 0}, {2000, 0}, {1000, 0}}, {0, 2000, 1000, 2000}, 0.0},
+      // Along y = x through (0, 0), the middle one 10 m off to either side.
+      {"diagonal", {{0, 0}, {1000 * h + 10 * h, 1000 * h - 10 * h}, {2000 * h, 2000 * h}}, {0, 1000, 2000}, 20.0 / 3},
+      {"along y", {{500, -1000}, {500, 3000}, {500, 1000}}, {0, 4000, 2000}, 0.0},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> x, y;
+    for (const auto& r : c.receivers) {
+      x.push_back(r.x);
+      y.push_back(r.y);
+    }
+    const ProfileLine line = profile_line(x, y);
+    ASSERT_EQ(line.position.size(), c.position.size()) << c.name;
+    for (std::size_t i = 0; i < c.position.size(); ++i) {
+      EXPECT_NEAR(line.position[i], c.position[i], 1e-9) << c.name << " receiver " << i + 1;
+    }
+    EXPECT_NEAR(line.off_line, c.off_line, 1e-9) << c.name;
+  }
+
+  // The zig-zag survey at one frequency, each receiver with its own
+  // resistivity (receiver k: 10 k ohm m), the third inaccurate.
+  SurveyResult res;
+  res.receivers = cases[0].receivers;
+  res.freqs = {10.0};
+  for (std::size_t k = 0; k < res.receivers.size(); ++k) {
+    csamt1d::Response resp;
+    resp.freq = 10.0;
+    const csamt1d::cplx z = std::polar(std::sqrt(2.0 * csamt1d::pi * 10.0 * csamt1d::mu0 * 10.0 * (k + 1.0)), -0.7);
+    resp.tensor = {0.0, z, -z, 0.0, 0.0, 0.0};
+    resp.sounding[csamt1d::xy] = csamt1d::sounding(z, 10.0);
+    resp.sounding[csamt1d::yx] = csamt1d::sounding(-z, 10.0);
+    res.responses.push_back(resp);
+    EvaluationStatus st;
+    if (k == 2) st.outcome = Outcome::inaccurate;
+    res.status.push_back(st);
+  }
+  const SectionData d = section_data(res, {}, false, "zig-zag");
+  ASSERT_EQ(d.distance, (std::vector<double>{0, 1000, 2000, 2000}));
+  // Zxy by position: receiver 1 (10), receiver 3 (inaccurate: no value),
+  // receivers 2 and 4 (20, 40) at 2 km.
+  ASSERT_EQ(d.quantities.back().label.substr(0, 3), "Zyx");
+  const std::vector<double>& rho = d.quantities[d.quantities.size() - 2].rho;
+  ASSERT_EQ(rho.size(), 4u);
+  EXPECT_NEAR(rho[0], 10.0, 1e-9);
+  EXPECT_EQ(rho[1], 0.0);
+  EXPECT_NEAR(rho[2], 20.0, 1e-9);
+  EXPECT_NEAR(rho[3], 40.0, 1e-9);
+  EXPECT_EQ(pseudo_sections(d).body.find("best-fit line"), std::string::npos);  // on the line: no note
+
+  res.receivers[1].y = 30.0;  // 30 m off the line
+  EXPECT_THAT(pseudo_sections(section_data(res, {}, false, "off")).body,
+              HasSubstr("Stations placed by their projection on the profile's best-fit line; the farthest lies"));
+}
+
 TEST(PseudoSection, TheWholePictureRenders) {
   const SurveyResult res = profile();
   const std::string curves = svg_plot(res, "profile");

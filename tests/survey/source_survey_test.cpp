@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "csamt1d/csamt1d.hpp"
 #include "survey/options.hpp"
 #include "survey/run_program.hpp"
 #include "survey/xml_check.hpp"
@@ -214,6 +216,52 @@ TEST(SourceSurveyTool, DefaultDipolesThroughTheSourcePathGiveThePlainTensor) {
   EXPECT_EQ(num(src[0], "evaluations"), 2.0);
 }
 
+// The source survey's tensor carries its integration and error bounds like
+// the plain survey's: from the same unit-dipole fields, bounded by their
+// relative estimate as vectors, so at least the plain survey's componentwise
+// bounds; turned with the tensor, as |dZ'xy| <= c^2 |dZxy| + s^2 |dZyx| +
+// c s (|dZxx| + |dZyy|) for Z'xy = c^2 Zxy - s^2 Zyx + c s (Zyy - Zxx).
+TEST(SourceSurveyTool, IntegrationAndTensorErrorColumnsAsInThePlainSurvey) {
+  ScratchDir dir;
+  const std::vector<std::string> common = {"--model", example, "--at", "1500,-700", "--freqs", "100"};
+  const std::vector<std::string> dipoles = {"--dipole", "0,0,0", "--dipole", "0,0,90"};
+  auto plain_args = common, src_args = common, turned_args = common;
+  for (const char* a : {"--csv", "plain.csv"}) plain_args.push_back(a);
+  src_args.insert(src_args.end(), dipoles.begin(), dipoles.end());
+  turned_args.insert(turned_args.end(), dipoles.begin(), dipoles.end());
+  for (const char* a : {"--csv", "src.csv"}) src_args.push_back(a);
+  for (const char* a : {"--csv", "turned.csv", "--rotate", "30"}) turned_args.push_back(a);
+  for (const auto* args : {&plain_args, &src_args, &turned_args}) {
+    const RunResult r = run_program(CSAMT_SURVEY_EXE, *args, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  const auto plain = read_csv(csamt_test::read_file(dir.file("plain.csv")));
+  const auto src = read_csv(csamt_test::read_file(dir.file("src.csv")));
+  const auto turned = read_csv(csamt_test::read_file(dir.file("turned.csv")));
+  ASSERT_EQ(src.size(), 1u);
+  ASSERT_EQ(turned.size(), 1u);
+  EXPECT_EQ(src[0].at("integration"), plain[0].at("integration"));
+  EXPECT_FALSE(src[0].at("integration").empty());
+  for (const char* c : {"err_zxx", "err_zxy", "err_zyx", "err_zyy", "err_a", "err_b"}) {
+    EXPECT_GE(num(src[0], c), num(plain[0], c)) << c;
+    EXPECT_LT(num(src[0], c), 100.0 * num(plain[0], c)) << c;  // the same order, not a blanket bound
+  }
+  const double c = std::cos(csamt1d::pi / 6.0), s = std::sin(csamt1d::pi / 6.0);
+  const double want = c * c * num(src[0], "err_zxy") + s * s * num(src[0], "err_zyx") +
+                      c * s * (num(src[0], "err_zxx") + num(src[0], "err_zyy"));
+  EXPECT_NEAR(num(turned[0], "err_zxy"), want, 1e-9 * want);
+  // One number each for Z and the tipper, and the offset in skin depths.
+  const double zmax = std::max({std::hypot(num(src[0], "zxx_re"), num(src[0], "zxx_im")),
+                                std::hypot(num(src[0], "zxy_re"), num(src[0], "zxy_im")),
+                                std::hypot(num(src[0], "zyx_re"), num(src[0], "zyx_im")),
+                                std::hypot(num(src[0], "zyy_re"), num(src[0], "zyy_im"))});
+  const double emax = std::max({num(src[0], "err_zxx"), num(src[0], "err_zxy"), num(src[0], "err_zyx"),
+                                num(src[0], "err_zyy")});
+  EXPECT_NEAR(num(src[0], "rel_err_z"), emax / zmax, 1e-12 * emax / zmax);
+  EXPECT_EQ(src[0].at("r_over_delta"), plain[0].at("r_over_delta"));
+  EXPECT_EQ(src[0].at("zone"), plain[0].at("zone"));
+}
+
 TEST(SourceSurveyTool, ParallelSourcesAreReportedPerReceiverAndNotWritten) {
   ScratchDir dir;
   const RunResult r = run_program(CSAMT_SURVEY_EXE,
@@ -229,14 +277,14 @@ TEST(SourceSurveyTool, ParallelSourcesAreReportedPerReceiverAndNotWritten) {
   EXPECT_THAT(csamt_test::read_file(dir.file("edi/R001.edi")), HasSubstr("1.00000000E+32"));
 }
 
-// A row whose evaluation fails (here a trap at an absurd frequency) is written
+// A row whose evaluation fails (here a trap of the grid at an absurd frequency) is written
 // with empty numbers and its reason, the others whole; the EDI record of that
 // frequency holds the EMPTY value; the run ends with the failure's status.
 TEST(SourceSurveyTool, AFailedRowKeepsTheOthersAndEndsWithItsStatus) {
   ScratchDir dir;
   const RunResult r = run_program(CSAMT_SURVEY_EXE,
                                   {"--model", example, "--dipole", "0,0,0", "--dipole", "0,0,90", "--at", "1000,1000",
-                                   "--freqs", "10,1e300", "--csv", "f.csv", "--edi", "edi"},
+                                   "--freqs", "10,1e300", "--integration", "grid", "--csv", "f.csv", "--edi", "edi"},
                                   dir);
   EXPECT_EQ(r.status, 5) << r.err;
   EXPECT_THAT(r.err, HasSubstr("1 of 2 evaluations failed"));
@@ -245,6 +293,8 @@ TEST(SourceSurveyTool, AFailedRowKeepsTheOthersAndEndsWithItsStatus) {
   EXPECT_EQ(rows[0].at("status"), "ok");
   EXPECT_FALSE(rows[0].at("zxy_re").empty());
   EXPECT_THAT(rows[1].at("status"), HasSubstr("trap"));
+  EXPECT_EQ(rows[1].at("integration"), "grid");  // the path it was given to
+  EXPECT_EQ(rows[1].at("err_zxy"), "");
   EXPECT_EQ(rows[1].at("s1_ex_re"), "");
   EXPECT_EQ(rows[1].at("evaluations"), "");
   const std::string edi = csamt_test::read_file(dir.file("edi/R001.edi"));

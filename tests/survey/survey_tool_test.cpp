@@ -144,7 +144,7 @@ TEST(SurveyTool, RefusalsOfModelReceiverAndOutput) {
   EXPECT_THAT(rows[1], ::testing::StartsWith("0.01,-0.005,10,"));
   EXPECT_THAT(rows[1], ::testing::HasSubstr(",ok,polar,"));
   // A refused row: no numbers, the reason, the integration, no estimates.
-  EXPECT_EQ(rows[2], "0.006,-0.005,10" + std::string(40, ',') + ",refused receiver,polar" + std::string(16, ','));
+  EXPECT_EQ(rows[2], "0.006,-0.005,10" + std::string(40, ',') + ",refused receiver,polar" + std::string(20, ','));
 
   // An output that cannot be written is reported before the evaluations.
   r = survey({"--model", example, "--at", "1000,1000", "--csv", dir.file("no/such/dir/out.csv")}, dir);

@@ -1,4 +1,4 @@
-#include "api/tensor_errors.hpp"
+#include "response/tensor_errors.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -6,9 +6,12 @@
 #include "response/tensor.hpp"
 #include "synthesis/fields.hpp"
 
-namespace csamt1d::detail {
+namespace csamt::response {
 
-TensorErrors propagate_tensor_errors(const Fields& f, const FieldErrors& e) {
+using csamt1d::cplx;
+using csamt1d::TensorErrors;
+
+TensorErrors propagate_tensor_errors(const csamt1d::Fields& f, const csamt1d::FieldErrors& e) {
   const csamt::TensorResults z = csamt::impedance_tensor(f);
   const cplx det = csamt::magnetic_determinant(f);
   // |H^-1| elementwise, H = [[Hx of the x-dipole, Hx of the y-dipole], [Hy ..., Hy ...]].
@@ -30,4 +33,4 @@ TensorErrors propagate_tensor_errors(const Fields& f, const FieldErrors& e) {
   return out;
 }
 
-}  // namespace csamt1d::detail
+}  // namespace csamt::response

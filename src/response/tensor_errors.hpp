@@ -9,11 +9,11 @@
 
 #include "csamt1d/csamt1d.hpp"
 
-namespace csamt1d::detail {
+namespace csamt::response {
 
 // Bounds of Zxx, Zxy, Zyx, Zyy, A, B (absolute, ohm and dimensionless) from
 // the fields f and the absolute bounds e of each field.  The horizontal
 // magnetic fields of the two dipoles must be independent.
-TensorErrors propagate_tensor_errors(const Fields& f, const FieldErrors& e);
+csamt1d::TensorErrors propagate_tensor_errors(const csamt1d::Fields& f, const csamt1d::FieldErrors& e);
 
-}  // namespace csamt1d::detail
+}  // namespace csamt::response
