@@ -113,7 +113,7 @@ RunResult run_with(const fs::path& cwd, const std::string& exe, const std::vecto
       if (setrlimit(RLIMIT_DATA, &lim) != 0) _exit(127);
     }
     if (limits.file_size_limit > 0) {
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, SIG_DFL);
       const rlimit lim{static_cast<rlim_t>(limits.file_size_limit), static_cast<rlim_t>(limits.file_size_limit)};
       if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
     }
