@@ -288,8 +288,13 @@ TEST(FileSizeLimit, SurveyReportsTheFileKeepsTheOldOneAndLeavesNoTemporary) {
     dir.write("m.in", three_layers);
     dir.write("old.csv", "the previous table\n");
     dir.write("old.svg", "<svg/>\n");
-    fs::create_directory(dir / "e");
-    dir.write("e/R001.edi", ">HEAD\n>END\n");
+    // The EDI directory of an earlier run of the survey at one frequency.
+    auto earlier = sources;
+    earlier[earlier.size() - 1] = "10";
+    earlier.insert(earlier.end(), {"--edi", "e"});
+    ASSERT_EQ(run_in(dir.path(), CSAMT_SURVEY_EXE, earlier).status, exit_ok);
+    const std::optional<std::string> old_edi = dir.read("e/R001.edi");
+    ASSERT_TRUE(old_edi.has_value());
     const std::vector<std::string> before = names_in(dir.path());
     RunLimits limits;
     limits.file_size_limit = c.limit;
@@ -300,7 +305,7 @@ TEST(FileSizeLimit, SurveyReportsTheFileKeepsTheOldOneAndLeavesNoTemporary) {
     EXPECT_EQ(r.err, "csamt1d-survey: cannot write " + c.failing + ": File too large\n");
     EXPECT_EQ(dir.read("old.csv"), "the previous table\n");
     EXPECT_EQ(dir.read("old.svg"), "<svg/>\n");
-    EXPECT_EQ(dir.read("e/R001.edi"), ">HEAD\n>END\n");
+    EXPECT_EQ(dir.read("e/R001.edi"), old_edi);
     // Nothing new but the plot's table, written whole before the plot failed.
     std::vector<std::string> after = names_in(dir.path());
     after.erase(std::remove(after.begin(), after.end(), "new.csv"), after.end());
