@@ -3,12 +3,15 @@
 // model, model files that are not small regular files, old Mac line ends, out
 // of memory, and a write that fails for a reason the message must give (a
 // file-size limit too, in both programs).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -310,6 +313,20 @@ TEST(FileSizeLimit, SurveyReportsTheFileKeepsTheOldOneAndLeavesNoTemporary) {
     std::vector<std::string> after = names_in(dir.path());
     after.erase(std::remove(after.begin(), after.end(), "new.csv"), after.end());
     EXPECT_EQ(after, before);
+  }
+}
+
+// --- the harness itself ---------------------------------------------------------------
+
+// A child that cannot start its program is a failure of the test's set-up,
+// told apart from any exit status the program could give (127 included).
+TEST(Harness, ASetUpFailureIsReportedAsSuchNotAsAStatus) {
+  TempDir dir;
+  try {
+    const RunResult r = run_in(dir.path(), (dir / "no-such-program").string());
+    ADD_FAILURE() << "a program that does not exist gave status " << r.status;
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("failed before its program ran, at exec: No such file or directory"));
   }
 }
 
