@@ -14,11 +14,12 @@
 // the run without a launcher, which mpirun returns.
 //
 // For a plain survey or a batch of models, every rank parses the same command
-// line; rank 0 alone reads the model files, checks the receivers and opens the outputs (so only rank 0 needs the
-// files), then sends the job to the other ranks.  The tasks are handed out in
-// ranges by rank 0 as the ranks ask for them (mpi_distribute.hpp), each rank
-// runs them on its own threads, and rank 0 gathers the results by task index
-// and writes the outputs: the same bytes as a run in one process.
+// line; rank 0 alone reads the model files, checks the receivers and opens
+// the outputs (so only rank 0 needs the files), then sends the job to the
+// other ranks.  The tasks are handed out in ranges by rank 0 as the ranks
+// ask for them (mpi_distribute.hpp), each rank runs them on its own threads,
+// and rank 0 gathers the results by task index and writes the outputs: the
+// same bytes as a run in one process.
 //
 // A task that fails on any rank (floating-point trap, singular matrix, a point
 // the integration cannot take) is sent to rank 0, which writes the message the
