@@ -75,10 +75,11 @@ struct SetupFailure {
 class UnusedUser {
  public:
   UnusedUser() {
+    // The lowest free id: the lock files are then as few as the runs that
+    // ever overlapped.
     constexpr unsigned first = 40000, count = 20000;
-    const unsigned start = static_cast<unsigned>(getpid()) * 7919u;
     for (unsigned k = 0; k < count; ++k) {
-      const auto uid = static_cast<uid_t>(first + (start + k) % count);
+      const auto uid = static_cast<uid_t>(first + k);
       const std::string lock = (fs::temp_directory_path() / ("csamt-e2e-uid-" + std::to_string(uid) + ".lock")).string();
       const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       if (fd < 0) continue;
