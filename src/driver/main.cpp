@@ -2,6 +2,7 @@
 // electric dipoles over a layered anisotropic earth, at x = y = 1000 m for nine
 // frequencies from 10 kHz to 0.1 mHz.  Reads parame.in, writes result.out,
 // imped.out and progress to standard output.
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -19,6 +20,10 @@ int main() {
   // Before any file is opened: a closed standard descriptor must not become
   // result.out.
   if (!csamt::open_standard_streams()) return EXIT_FAILURE;
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is
+  // reported like any failed write (status 7, the file and the reason named),
+  // where SIGXFSZ would end the process without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     csamt::arm_traps();
     // Standard output through a buffer that keeps the reason of a failed write.

@@ -2,6 +2,7 @@
 // and phase of csamt1d at any receivers and frequencies, as a CSV table and as
 // sounding curves, computed on all cores.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -336,16 +337,8 @@ int run(int argc, char** argv) {
   return csamt::exit_ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Before any file is opened: a closed standard descriptor must not become
-  // an output file.
-  if (!csamt::open_standard_streams()) return EXIT_FAILURE;
-#ifdef CSAMT_HAVE_MPI
-  // Started by mpirun (or srun): the same run spread over the job's processes.
-  if (sv::launched_by_mpi()) return sv::mpi_main(argc, argv);
-#endif
+// The run in this process, the faults of the run itself reported.
+int run_in_this_process(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
@@ -359,4 +352,21 @@ int main(int argc, char** argv) {
     std::cerr << program << ": internal error: " << e.what() << '\n';
     return EXIT_FAILURE;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before any file is opened: a closed standard descriptor must not become
+  // an output file.
+  if (!csamt::open_standard_streams()) return EXIT_FAILURE;
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is
+  // reported like any failed write (status 7, the file named, temporaries
+  // removed), where SIGXFSZ would end the process without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
+#ifdef CSAMT_HAVE_MPI
+  // Started by mpirun (or srun): the same run spread over the job's processes.
+  if (sv::launched_by_mpi()) return sv::mpi_main(argc, argv, run_in_this_process);
+#endif
+  return run_in_this_process(argc, argv);
 }

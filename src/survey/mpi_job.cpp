@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfenv>
 #include <cstdint>
 #include <cstdlib>
@@ -129,6 +130,10 @@ void share_job(BatchJob& job, int rank, MPI_Comm comm) {
   for (std::uint64_t k = 0; k < freqs; ++k) job.freqs.push_back(get_value<double>(b, at));
 }
 
+// run_job's answer when the survey is to run in one process, on rank 0
+// (not an exit status: those are 0..255).
+constexpr int run_on_rank_zero = -1;
+
 int run_job(int argc, char** argv, MPI_Comm comm) {
   int rank = 0;
   int size = 1;
@@ -149,6 +154,15 @@ int run_job(int argc, char** argv, MPI_Comm comm) {
   if (opt.help) {
     if (rank == 0) std::cout << usage_text();
     return exit_ok;
+  }
+  if (opt.source_survey()) {
+    // Every rank parsed the same options, so all take this branch together.
+    if (rank == 0) {
+      std::cerr << "csamt1d-survey: a survey on sources of its own (--source, --dipole, --edi, --rotate, "
+                   "--columns) runs in one process: rank 0 of "
+                << size << " computes it on its own threads, the other ranks end now\n";
+    }
+    return run_on_rank_zero;
   }
 
   install_trap_handler();
@@ -192,16 +206,39 @@ bool launched_by_mpi() {
   return false;
 }
 
-int mpi_main(int argc, char** argv) {
+long launcher_world_size() {
+  // OpenMPI's launcher sets OMPI_COMM_WORLD_SIZE; a PMIx launcher that does
+  // not (srun --mpi=pmix) tells the size only through MPI_Init, and a PMI_SIZE
+  // beside its PMIX_RANK may be left from an enclosing job step.
+  const char* text = std::getenv("OMPI_COMM_WORLD_SIZE");
+  if (text == nullptr && std::getenv("PMIX_RANK") == nullptr) text = std::getenv("PMI_SIZE");
+  if (text == nullptr || *text == '\0') return 0;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || n < 1) return 0;
+  return n;
+}
+
+int mpi_main(int argc, char** argv, SingleProcessRun alone) {
+  if (launcher_world_size() == 1) return alone(argc, argv);
   int provided = 0;
   if (MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS) {
     std::cerr << "csamt1d-survey: MPI could not be started\n";
     return 1;
   }
-  const int status = run_job(argc, argv, MPI_COMM_WORLD);
+  int size = 1;
+  int rank = 0;
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  const int status = size == 1 ? run_on_rank_zero : run_job(argc, argv, MPI_COMM_WORLD);
   fatal::flush_all();
   MPI_Finalize();
-  return status;
+  if (status != run_on_rank_zero) return status;
+  // After MPI_Finalize the process is a plain one: the run's own stops
+  // (fatal::stop, traps, interruptions) end it as they end a run without a
+  // launcher, with no rank left waiting for it.
+  return rank == 0 ? alone(argc, argv) : exit_ok;
 }
 
 }  // namespace csamt::survey

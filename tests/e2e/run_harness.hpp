@@ -58,15 +58,21 @@ struct RunLimits {
   std::string stdout_path;        // as for run_in
   std::vector<int> closed_fds;    // descriptors among 0, 1, 2 closed before exec (`>&-`)
   long long data_limit = 0;       // RLIMIT_DATA in bytes (heap and private mappings); 0: none
-  long long file_size_limit = 0;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored (a write past it fails); 0: none
+  // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it: SIGXFSZ at its default
+  // action, so a program that does not ignore it is killed by a write past
+  // the limit; 0: none.
+  long long file_size_limit = 0;
   // Threads and processes the user may have (RLIMIT_NPROC); 0: none.  A
   // privileged user is not held to it, so the child then runs as an
-  // unprivileged user id of its own (needs root; files it must reach must be
-  // open to all).
+  // unprivileged user id that no other live process has, without
+  // supplementary groups (needs root; files it must reach must be open to all).
   long long process_limit = 0;
 };
 
-// run_in with the descriptors and limits of `limits`.
+// run_in with the descriptors and limits of `limits`.  A child whose set-up
+// fails before the program starts (a limit refused, the user change, exec)
+// throws std::runtime_error naming the step and the reason, so that it is
+// never taken for the program's own exit status.
 RunResult run_with(const std::filesystem::path& cwd, const std::string& exe, const std::vector<std::string>& args,
                    const RunLimits& limits);
 

@@ -1,12 +1,17 @@
 // csamt1d against a careless user, a hostile model file and a failing
 // machine: closed standard streams, control bytes and huge tokens in the
 // model, model files that are not small regular files, old Mac line ends, out
-// of memory, and a write that fails for a reason the message must give.
+// of memory, and a write that fails for a reason the message must give (a
+// file-size limit too, in both programs).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -201,6 +206,127 @@ TEST(WriteFailure, TheMessageGivesTheReason) {
     EXPECT_EQ(r.status, exit_output_io) << limit;
     EXPECT_EQ(r.err, "csamt1d: cannot write result.out: File too large\n") << limit;
     EXPECT_EQ(dir.read("result.out").value_or("").size(), static_cast<std::size_t>(limit));
+  }
+}
+
+// --- the file-size limit ------------------------------------------------------------
+
+// Names in `dir` (sub-directories' entries as "sub/name"), sorted: what a run
+// left there, temporaries included.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> v;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) v.push_back(fs::relative(e.path(), dir).string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Under `ulimit -f` (SIGXFSZ at its default action, as a shell leaves it) a
+// write past the limit fails with EFBIG instead of killing csamt1d: status 7
+// and the file with the reason, whether the write fails inside the first pass
+// or only at the final flush of result.out (a limit one byte short of the
+// whole report).  csamt1d writes its files in place: result.out holds what
+// fitted, and no other file appears.
+TEST(FileSizeLimit, CsamtOneReportsTheFileAndTheReason) {
+  const std::size_t whole = reference().result.size();
+  ASSERT_GT(whole, 4096u);
+  for (const long long limit : {1024LL, static_cast<long long>(whole) - 1}) {
+    SCOPED_TRACE(limit);
+    TempDir dir;
+    dir.write("parame.in", three_layers);
+    RunLimits limits;
+    limits.file_size_limit = limit;
+    const RunResult r = run_with(dir.path(), CSAMT1D_EXE, {}, limits);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, exit_output_io);
+    EXPECT_EQ(r.err, "csamt1d: cannot write result.out: File too large\n");
+    EXPECT_EQ(dir.read("result.out").value_or("").size(), static_cast<std::size_t>(limit));
+    EXPECT_EQ(dir.read("parame.in"), three_layers);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"imped.out", "parame.in", "result.out"}));
+  }
+}
+
+// The survey under the same limit: status 7, the output and the reason named,
+// the failing output's previous content intact and no temporary file left,
+// for a table that fails part-way and one that fails at its final flush, a
+// plot, standard output sent to a file, and EDI files.
+TEST(FileSizeLimit, SurveyReportsTheFileKeepsTheOldOneAndLeavesNoTemporary) {
+  const std::vector<std::string> small = {"--model", "m.in", "--at", "1000,1000", "--at", "2000,500", "--freqs", "100,1"};
+  // The whole table of `small`, for a limit one byte short of it.
+  std::size_t table = 0;
+  {
+    TempDir dir;
+    dir.write("m.in", three_layers);
+    auto a = small;
+    a.insert(a.end(), {"--csv", "t.csv"});
+    ASSERT_EQ(run_in(dir.path(), CSAMT_SURVEY_EXE, a).status, exit_ok);
+    table = dir.read("t.csv").value_or("").size();
+    ASSERT_GT(table, 1000u);
+  }
+  auto with = [](std::vector<std::string> a, std::initializer_list<std::string> more) {
+    a.insert(a.end(), more);
+    return a;
+  };
+  const std::vector<std::string> sources = {"--model", "m.in", "--source", "-1000,0,1000,0,10", "--source",
+                                            "0,-1000,0,1000,10", "--at", "1000,3000", "--freqs",
+                                            "10,1,0.1,0.01,0.001,3,30,300,0.3,0.03"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    long long limit;
+    std::string failing;  // the output that fails, as the message names it
+    bool to_stdout = false;
+  };
+  const Case cases[] = {
+      {"table part-way", {"--model", "m.in", "--line", "1000,100,1000,9000,200", "--freqs", "1000,10,0.1", "--csv",
+                          "old.csv"}, 30 * 1024, "old.csv"},
+      {"table at its final flush", with(small, {"--csv", "old.csv"}), static_cast<long long>(table) - 1, "old.csv"},
+      {"plot", with(small, {"--csv", "new.csv", "--plot", "old.svg"}), 20000, "old.svg"},
+      {"standard output", with(small, {"--csv", "-"}), static_cast<long long>(table) - 1, "standard output", true},
+      {"EDI file", with(sources, {"--edi", "e"}), 4096, "e/R001.edi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    TempDir capture;
+    dir.write("m.in", three_layers);
+    dir.write("old.csv", "the previous table\n");
+    dir.write("old.svg", "<svg/>\n");
+    // The EDI directory of an earlier run of the survey at one frequency.
+    auto earlier = sources;
+    earlier[earlier.size() - 1] = "10";
+    earlier.insert(earlier.end(), {"--edi", "e"});
+    ASSERT_EQ(run_in(dir.path(), CSAMT_SURVEY_EXE, earlier).status, exit_ok);
+    const std::optional<std::string> old_edi = dir.read("e/R001.edi");
+    ASSERT_TRUE(old_edi.has_value());
+    const std::vector<std::string> before = names_in(dir.path());
+    RunLimits limits;
+    limits.file_size_limit = c.limit;
+    if (c.to_stdout) limits.stdout_path = (capture / "out").string();
+    const RunResult r = run_with(dir.path(), CSAMT_SURVEY_EXE, c.args, limits);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.status, exit_output_io) << r.err;
+    EXPECT_EQ(r.err, "csamt1d-survey: cannot write " + c.failing + ": File too large\n");
+    EXPECT_EQ(dir.read("old.csv"), "the previous table\n");
+    EXPECT_EQ(dir.read("old.svg"), "<svg/>\n");
+    EXPECT_EQ(dir.read("e/R001.edi"), old_edi);
+    // Nothing new but the plot's table, written whole before the plot failed.
+    std::vector<std::string> after = names_in(dir.path());
+    after.erase(std::remove(after.begin(), after.end(), "new.csv"), after.end());
+    EXPECT_EQ(after, before);
+  }
+}
+
+// --- the harness itself ---------------------------------------------------------------
+
+// A child that cannot start its program is a failure of the test's set-up,
+// told apart from any exit status the program could give (127 included).
+TEST(Harness, ASetUpFailureIsReportedAsSuchNotAsAStatus) {
+  TempDir dir;
+  try {
+    const RunResult r = run_in(dir.path(), (dir / "no-such-program").string());
+    ADD_FAILURE() << "a program that does not exist gave status " << r.status;
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("failed before its program ran, at exec: No such file or directory"));
   }
 }
 

@@ -1,12 +1,15 @@
 // csamt1d-survey under mpirun on this machine: the same bytes as the run in one
-// process for 2 and 3 ranks and any threads, a batch with refused models, and
-// a rank whose evaluation fails ending the whole job with its message and
-// status.  Skipped where the build found no MPI.
+// process for 2 and 3 ranks and any threads, a batch with refused models, a
+// rank whose evaluation fails ending the whole job with its message and
+// status, source surveys with their EDI files for 1, 2 and 3 ranks, and a run
+// in one process that a launcher's variable in the environment must not
+// change.  Skipped where the build found no MPI.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "survey/run_program.hpp"
 
@@ -179,6 +182,86 @@ TEST(MpiJob, FailedEvaluationsAsInOneProcessAndAFailingRankEndsTheJob) {
     EXPECT_THAT(s.err, HasSubstr(c.report));
     EXPECT_THAT(s.err, HasSubstr(std::string("csamt1d-survey: ") + c.rank));
     EXPECT_EQ(read_file(dir.file("out.csv")), "old table\n");
+  }
+}
+
+// Every file of a directory, by name (empty when there is no directory).
+std::map<std::string, std::string> directory_files(const std::string& path) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(path, ec)) {
+    files[e.path().filename().string()] = read_file(e.path().string());
+  }
+  return files;
+}
+
+// A survey on two wires of its own, with the tensor turned by 30 degrees, every
+// optional column and EDI files: under mpirun with 1, 2 or 3 ranks the CSV,
+// the EDI files and the exit status are those of one process; a receiver on a
+// wire is refused with the single-process message and status 4.  With one
+// rank (and with PMI_SIZE=1 in the environment of a run without a launcher)
+// nothing at all differs from the run in one process, standard error included.
+TEST(MpiJob, SourceSurveyWithEdiFilesGivesTheOneProcessOutputsForAnyRanks) {
+  if (!have_mpi) GTEST_SKIP() << "built without MPI";
+  ScratchDir dir;
+  const std::vector<std::string> survey = {"--model",  example,    "--source", "-1000,0,1000,0,10", "--source",
+                                           "0,-1000,0,1000,10", "--at", "1000,3000", "--at", "-2500,1500",
+                                           "--freqs", "10,0.1", "--csv", "x.csv", "--edi", "e", "--rotate", "30",
+                                           "--columns", "all"};
+  const RunResult ref = alone(survey, dir);
+  ASSERT_EQ(ref.status, 0) << ref.err;
+  const std::string table = read_file(dir.file("x.csv"));
+  const auto edi = directory_files(dir.file("e"));
+  ASSERT_EQ(edi.size(), 2u);
+  ASSERT_THAT(table, HasSubstr("zxy_re"));
+  auto clear = [&] {
+    std::filesystem::remove(dir.file("x.csv"));
+    std::filesystem::remove_all(dir.file("e"));
+  };
+
+  auto on_wire = survey;
+  on_wire.insert(on_wire.end(), {"--at", "0,0"});
+  clear();
+  const RunResult refused = alone(on_wire, dir);
+  ASSERT_EQ(refused.status, 4) << refused.err;
+  const std::string refusal = "csamt1d-survey: receiver 3 at (0, 0) m lies within 0.02 m of source 1";
+  ASSERT_THAT(refused.err, HasSubstr(refusal));
+
+  for (int ranks : {1, 2, 3}) {
+    SCOPED_TRACE(std::to_string(ranks) + " ranks");
+    clear();
+    const RunResult r = mpirun(ranks, survey, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir.file("x.csv")), table);
+    EXPECT_EQ(directory_files(dir.file("e")), edi);
+    if (ranks == 1) {
+      EXPECT_EQ(r.err, ref.err);
+    }
+
+    clear();
+    const RunResult bad = mpirun(ranks, on_wire, dir);
+    EXPECT_EQ(bad.status, 4) << bad.err;
+    EXPECT_EQ(count(bad.err, refusal), 1u) << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.csv")));
+  }
+
+  // A launcher's variable in the environment of a plain start, as inside a job
+  // step: the same run, byte for byte.
+  const struct {
+    const std::vector<std::string>& args;
+    const RunResult& expected;
+  } plain[] = {{survey, ref}, {on_wire, refused}};
+  for (const auto& p : plain) {
+    clear();
+    std::vector<std::string> a = {"PMI_SIZE=1", CSAMT_SURVEY_EXE};
+    a.insert(a.end(), p.args.begin(), p.args.end());
+    const RunResult r = run_program("env", a, dir);
+    EXPECT_EQ(r.status, p.expected.status) << r.err;
+    EXPECT_EQ(r.err, p.expected.err);
+    if (p.expected.status == 0) {
+      EXPECT_EQ(read_file(dir.file("x.csv")), table);
+      EXPECT_EQ(directory_files(dir.file("e")), edi);
+    }
   }
 }
 
