@@ -467,7 +467,7 @@ Options (a value may also be given as --option=VALUE):
   --model-batch FILE  a batch: several models in one file, each after a line
                       "model NAME"
                       In a batch the CSV starts with a column naming the model.
-  --at X,Y            a receiver at (X, Y) m; repeatable
+  --at X,Y            a receiver at (X, Y) m, |X|, |Y| <= 1e7 m; repeatable
   --line X0,Y0,X1,Y1,N
                       N receivers evenly spaced from (X0, Y0) to (X1, Y1) m,
                       both ends included; repeatable
@@ -482,8 +482,8 @@ Options (a value may also be given as --option=VALUE):
                       frequency, one panel pair for each of up to 4 receivers;
                       below them, for two or more receivers, pseudo-sections
                       of the scalar readings, Zxy and Zyx along the profile
-  --threads N         worker threads (default: one per core); under mpirun
-                      the threads of each rank
+  --threads N         worker threads, 1 to 4096 (default: one per core); under
+                      mpirun the threads of each rank
   --stop-on-failure   end the survey at the first evaluation that fails, writing
                       nothing (default: go on, and give the failed rows empty
                       numbers and the reason in the status column)
@@ -503,13 +503,18 @@ Options (a value may also be given as --option=VALUE):
                       column names the path used: hankel, polar or grid.
   --source X0,Y0,X1,Y1[,CURRENT]
                       a grounded wire from electrode (X0, Y0) to (X1, Y1) m,
-                      CURRENT amperes (default 1) from the first to the second
+                      CURRENT amperes (default 1) from the first to the second;
+                      |CURRENT| 1e-6 to 1e9 A, the electrodes 0.001 m apart
+                      or more
   --dipole X,Y,AZIMUTH_DEG[,MOMENT]
                       a point dipole at (X, Y) m along AZIMUTH_DEG (from x
-                      towards y), MOMENT A m (default 1)
+                      towards y, -360 to 360), MOMENT A m (default 1; 1e-6 to
+                      1e9 in size)
                       One or two sources in all (default: the x- and y-directed
                       unit dipoles at the origin); two give the tensor.
+                      Positions of receivers and sources: |x|, |y| <= 1e7 m.
   --rotate DEG        tensor and tipper in axes turned DEG from x towards y
+                      (-360 to 360)
   --columns GROUP,... extra CSV columns: det (determinant impedance), pt (phase
                       tensor), tipper (magnitude, induction arrows), all
   --edi DIR           one EDI file per receiver in DIR (created if missing)
@@ -530,7 +535,8 @@ evaluations and the wire quadrature's predicted error in every row.
 Exit status:
   0  success
   1  internal error, or a fault of the run itself (no worker thread, no memory)
-  2  bad command line, or outputs that are the model file or each other
+  2  bad command line (a value beyond its range), outputs that are the model
+     file or each other, or a source of models given twice
   3  model file missing or malformed, or a model value that is not an earth
   4  a receiver closer than 0.01 m to a point source (0.02 m to a wire);
      or, after everything else is written, receivers where the two sources
