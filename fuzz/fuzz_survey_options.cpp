@@ -19,10 +19,9 @@
 // offset of 1e6 m as the Hankel and polar paths take them (20 skin depths of
 // 50 km; a row reaching farther is refused as the survey refuses it); they are
 // computed with the traps masked (their power series underflows harmlessly
-// near the source) and checked normal.  A
-// trap in the source arithmetic is a value the options let through that the
-// survey cannot carry (a moment of 1e308 overflowed every field, a dipole
-// 1e300 m away underflowed them).
+// near the source) and checked normal.  A trap in the source arithmetic is a
+// value the options let through that the survey cannot carry (a moment of
+// 1e308 overflows every field, a dipole 1e300 m away underflows them).
 #include <algorithm>
 #include <cctype>
 #include <cmath>

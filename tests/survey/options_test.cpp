@@ -242,8 +242,8 @@ TEST(SurveyOptions, EchoedValuesAreSafeForTheTerminal) {
 
 // Positions, strengths and angles are taken within their stated ranges (the
 // ends included, either sign) and refused beyond them, naming the option, the
-// value and the range.  Without the ranges a moment of 1e308 overflowed every
-// field of the evaluation and a dipole 1e300 m away underflowed them.
+// value and the range.  A moment of 1e308 would overflow every field of the
+// evaluation, a dipole 1e300 m away underflow them.
 TEST(SurveyOptions, PositionsStrengthsAndAnglesBeyondTheirRangesAreRefused) {
   struct Case {
     const char* options;  // after --model m
