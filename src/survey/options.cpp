@@ -114,13 +114,14 @@ void parse_source_option(Options& o, const std::string& arg, const std::string& 
   if (arg == "--source") {
     const auto v = parse_reals_between(value, arg, 4, 5, form);
     const sources::GroundedWire w{v[0], v[1], v[2], v[3], v.size() == 5 ? v[4] : 1.0};
+    // The electrodes first: beyond the range the wire's length is not finite.
+    const auto items = split_commas(value);
+    for (std::size_t k = 0; k < 4; ++k) require_position(v[k], items[k], arg);
     try {
       sources::validate(w);
     } catch (const std::invalid_argument& e) {
       throw UsageError(arg + " " + cut_token(value) + ": " + e.what());
     }
-    const auto items = split_commas(value);
-    for (std::size_t k = 0; k < 4; ++k) require_position(v[k], items[k], arg);
     if (v.size() == 5) {
       require_size_within(v[4], min_source_strength, max_source_strength, items[4], arg, "the current", "A");
     }

@@ -267,6 +267,7 @@ TEST(SurveyOptions, PositionsStrengthsAndAnglesBeyondTheirRangesAreRefused) {
       {"--at 1,1 --source -1000,0,1000,0,1e308", "--source: the current '1e308' must be between 1e-06 and 1e+09 A"},
       {"--at 1,1 --source -1000,0,1000,0,1e-7", "--source: the current '1e-7' must be between 1e-06 and 1e+09 A"},
       {"--at 1,1 --source -2e7,0,1000,0", "--source: the coordinate '-2e7' must be at most 1e+07 m in size"},
+      {"--at 1,1 --source -1e308,0,1e308,0", "--source: the coordinate '-1e308' must be at most 1e+07 m in size"},
       {"--at 1,1 --source 0,0,1e-300,0", "--source 0,0,1e-300,0: the electrodes must be at least 0.001 m apart"},
       {"--at 1,1 --source 0,0,0,0.00099", "--source 0,0,0,0.00099: the electrodes must be at least 0.001 m apart"},
       {"--at 1,1 --rotate -360", "(accepted)"},
