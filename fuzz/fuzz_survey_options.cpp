@@ -244,7 +244,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!o.help && o.source_survey()) run_source_rows(o);
   } catch (const sv::UsageError& e) {
     require(e.what()[0] != '\0', "empty usage message");
-    require(csamt::terminal_plain(e.what()), "a usage message a terminal would act on:", csamt::terminal_safe(e.what()));
+    require(csamt::terminal_plain(e.what()), "a usage message a terminal would act on:",
+            csamt::terminal_safe(e.what()));
   }
   // Each single argument also as the value of a number parser.
   for (const std::string& a : args) {

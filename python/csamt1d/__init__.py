@@ -34,7 +34,8 @@ __version__ = "1.0"
 
 __all__ = [
     "COMPONENTS", "ELEMENTS", "Error", "FailureWarning", "FrequencyError", "INTEGRATIONS", "IntegrationError",
-    "MAX_LAYERS", "MAX_THREADS", "MU0", "Model", "ModelError", "ModelFileError", "NumericalError", "ReceiverError", "Result",
+    "MAX_LAYERS", "MAX_THREADS", "MU0", "Model", "ModelError", "ModelFileError", "NumericalError", "ReceiverError",
+    "Result",
     "SOURCES", "SingularMatrixError", "SolverWarning", "default_threads", "evaluate", "evaluate_models",
 ]
 

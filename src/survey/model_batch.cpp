@@ -123,7 +123,9 @@ std::vector<BatchModel> parse_model_batch(const std::string& text, const std::st
     }
     const std::string at = shown_path(name) + ", line " + std::to_string(i + 1);
     if (header->empty()) throw BatchSourceError(at + ": the model has no name");
-    if (!terminal_plain(*header)) throw BatchSourceError(at + ": the model name " + quoted_token(*header) + " " + not_text);
+    if (!terminal_plain(*header)) {
+      throw BatchSourceError(at + ": the model name " + quoted_token(*header) + " " + not_text);
+    }
     if (!names.insert(*header).second) throw BatchSourceError(at + ": a second model named \"" + *header + "\"");
     if (!sections.empty()) sections.back().end = i;
     sections.push_back({*header, i, lines.size()});
@@ -255,7 +257,9 @@ std::vector<BatchModel> read_model_directory(const std::string& dir, std::vector
   std::sort(names.begin(), names.end());
   std::sort(passed.begin(), passed.end());
   if (notes != nullptr) {
-    for (const auto& [n, why] : passed) notes->push_back(shown_path(prefix + n) + ": " + why + ", not a model file; passed over");
+    for (const auto& [n, why] : passed) {
+      notes->push_back(shown_path(prefix + n) + ": " + why + ", not a model file; passed over");
+    }
   }
   if (names.empty()) throw BatchSourceError(shown_path(dir) + ": the directory holds no model file");
   std::vector<BatchModel> out;

@@ -96,7 +96,8 @@ void require_size_within(double v, double lo, double hi, const std::string& item
                          const char* what, const char* unit) {
   const double a = std::fabs(v);
   if (a >= lo && a <= hi) return;
-  std::string range = lo == 0.0 ? "at most " + number_text(hi) : "between " + number_text(lo) + " and " + number_text(hi);
+  const std::string range =
+      lo == 0.0 ? "at most " + number_text(hi) : "between " + number_text(lo) + " and " + number_text(hi);
   throw UsageError(option + ": " + what + " " + quoted_token(trimmed(item), '\'') + " must be " + range + " " + unit +
                    " in size");
 }
