@@ -238,9 +238,11 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
     those of the ``csamt1d-survey`` tool with the same ``--integration``, bit
     for bit.
 
-    Raises ``ReceiverError`` (a receiver not finite or closer than 0.01 m to
-    the source) or ``FrequencyError`` (not finite and > 0) before
-    anything is computed; ``NumericalError`` or ``SingularMatrixError`` when
+    Raises ``TypeError`` for complex receivers or frequencies (never cut to
+    their real parts), ``ValueError`` for arrays of the wrong shape or a
+    ``threads`` outside 1 .. ``MAX_THREADS``, ``ReceiverError`` (a receiver
+    not finite or closer than 0.01 m to the source) or ``FrequencyError``
+    (not finite and > 0), all before anything is computed; ``NumericalError`` or ``SingularMatrixError`` when
     an evaluation fails numerically, ``IntegrationError`` when it lies beyond
     the range of the integration used (the one with the lowest receiver, then
     frequency, index is reported, the same for any number of threads).
