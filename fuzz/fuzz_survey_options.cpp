@@ -72,7 +72,9 @@ std::vector<std::string> arguments(const std::uint8_t* data, std::size_t size) {
   return args;
 }
 
-bool position_in_range(double v) { return std::fabs(v) <= sv::max_position_m; }
+bool position_in_range(double v) {
+  return v == 0.0 || (std::fabs(v) >= sv::min_position_m && std::fabs(v) <= sv::max_position_m);
+}
 bool strength_in_range(double v) {
   return std::fabs(v) >= sv::min_source_strength && std::fabs(v) <= sv::max_source_strength;
 }

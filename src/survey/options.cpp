@@ -103,7 +103,9 @@ void require_size_within(double v, double lo, double hi, const std::string& item
 }
 
 void require_position(double v, const std::string& item, const std::string& option) {
-  require_size_within(v, 0.0, max_position_m, item, option, "the coordinate", "m");
+  if (v == 0.0 || (std::fabs(v) >= min_position_m && std::fabs(v) <= max_position_m)) return;
+  throw UsageError(option + ": the coordinate " + quoted_token(trimmed(item), '\'') + " must be 0 or between " +
+                   number_text(min_position_m) + " and " + number_text(max_position_m) + " m in size");
 }
 
 void require_angle(double v, const std::string& item, const std::string& option, const char* what) {
@@ -469,7 +471,7 @@ Options (a value may also be given as --option=VALUE):
   --model-batch FILE  a batch: several models in one file, each after a line
                       "model NAME"
                       In a batch the CSV starts with a column naming the model.
-  --at X,Y            a receiver at (X, Y) m, |X|, |Y| <= 1e7 m; repeatable
+  --at X,Y            a receiver at (X, Y) m; repeatable
   --line X0,Y0,X1,Y1,N
                       N receivers evenly spaced from (X0, Y0) to (X1, Y1) m,
                       both ends included; repeatable
@@ -514,7 +516,8 @@ Options (a value may also be given as --option=VALUE):
                       1e9 in size)
                       One or two sources in all (default: the x- and y-directed
                       unit dipoles at the origin); two give the tensor.
-                      Positions of receivers and sources: |x|, |y| <= 1e7 m.
+                      Coordinates of receivers and sources: 0, or 1e-6 to 1e7 m
+                      in size.
   --rotate DEG        tensor and tipper in axes turned DEG from x towards y
                       (-360 to 360)
   --columns GROUP,... extra CSV columns: det (determinant impedance), pt (phase
