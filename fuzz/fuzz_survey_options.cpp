@@ -75,6 +75,10 @@ std::vector<std::string> arguments(const std::uint8_t* data, std::size_t size) {
 bool position_in_range(double v) {
   return v == 0.0 || (std::fabs(v) >= sv::min_position_m && std::fabs(v) <= sv::max_position_m);
 }
+// A receiver of --line lies between two coordinates of the range, and rounds
+// to a multiple of their last bits: 0, or far above the 1e-290 at which the
+// sine of an offset's direction underflows the fields.
+bool receiver_in_range(double v) { return v == 0.0 || (std::fabs(v) >= 1e-60 && std::fabs(v) <= sv::max_position_m); }
 bool strength_in_range(double v) {
   return std::fabs(v) >= sv::min_source_strength && std::fabs(v) <= sv::max_source_strength;
 }
@@ -111,7 +115,7 @@ void check_options(const sv::Options& o) {
   require(!o.receivers.empty(), "no receivers");
   require(!o.freqs.empty(), "no frequencies");
   for (const auto& r : o.receivers) {
-    require(position_in_range(r.x) && position_in_range(r.y), "a receiver beyond the position range");
+    require(receiver_in_range(r.x) && receiver_in_range(r.y), "a receiver beyond the position range");
   }
   for (double f : o.freqs) {
     require(std::isfinite(f) && f > 0.0, "frequency not finite and positive", std::to_string(f));
