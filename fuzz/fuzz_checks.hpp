@@ -34,4 +34,21 @@ class ArmedTraps {
   static constexpr int traps = FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID;
 };
 
+// Inside an ArmedTraps scope: the traps masked for code the target does not
+// test (a stand-in closed form whose own series may underflow on its way to a
+// normal result), its flags cleared, and the traps as they were after it.
+class MaskedTraps {
+ public:
+  MaskedTraps() : armed_(fegetexcept()) { fedisableexcept(FE_ALL_EXCEPT); }
+  ~MaskedTraps() {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(armed_);
+  }
+  MaskedTraps(const MaskedTraps&) = delete;
+  MaskedTraps& operator=(const MaskedTraps&) = delete;
+
+ private:
+  int armed_;
+};
+
 inline bool finite_positive(double v) { return std::isfinite(v) && v > 0.0; }

@@ -33,4 +33,9 @@ inline bool within_guard(double x, double y) noexcept { return std::hypot(x, y) 
 inline constexpr double direct_min_offset = 0.001;
 inline constexpr double direct_max_ratio = 10.0;
 
+// Worker threads of one survey run or one batch evaluation call at most.  Each
+// holds its own working storage, and a system grants some thousands of
+// threads per user: a larger count is a slip, not a machine.
+inline constexpr unsigned max_threads = 4096;
+
 }  // namespace csamt1d

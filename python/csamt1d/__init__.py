@@ -23,7 +23,7 @@ Plots (matplotlib, imported only when used): ``csamt1d.plots``.
 from ._errors import (Error, FailureWarning, FrequencyError, IntegrationError, ModelError, ModelFileError,
                       NumericalError, ReceiverError, SingularMatrixError, SolverWarning)
 from ._model import MAX_LAYERS, Model
-from ._evaluate import (COMPONENTS, ELEMENTS, INTEGRATIONS, SOURCES, Result, default_threads, evaluate,
+from ._evaluate import (COMPONENTS, ELEMENTS, INTEGRATIONS, MAX_THREADS, SOURCES, Result, default_threads, evaluate,
                         evaluate_models)
 from . import _core
 
@@ -34,7 +34,8 @@ __version__ = "1.0"
 
 __all__ = [
     "COMPONENTS", "ELEMENTS", "Error", "FailureWarning", "FrequencyError", "INTEGRATIONS", "IntegrationError",
-    "MAX_LAYERS", "MU0", "Model", "ModelError", "ModelFileError", "NumericalError", "ReceiverError", "Result",
+    "MAX_LAYERS", "MAX_THREADS", "MU0", "Model", "ModelError", "ModelFileError", "NumericalError", "ReceiverError",
+    "Result",
     "SOURCES", "SingularMatrixError", "SolverWarning", "default_threads", "evaluate", "evaluate_models",
 ]
 

@@ -155,12 +155,17 @@ class Result:
                 f"{self.threads} threads>")
 
 
+MAX_THREADS: int = _core.max_threads
+"""Most worker threads one call runs (the survey tool's ``--threads`` bound)."""
+
+
 def default_threads() -> int:
-    """One worker per core this process may run on."""
+    """One worker per core this process may run on, at most ``MAX_THREADS``."""
     try:
-        return max(1, len(os.sched_getaffinity(0)))
+        cores = len(os.sched_getaffinity(0))
     except (AttributeError, OSError):
-        return max(1, os.cpu_count() or 1)
+        cores = os.cpu_count() or 1
+    return min(max(1, cores), MAX_THREADS)
 
 
 class _StderrProgress:
@@ -202,9 +207,11 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
                   y, z are right-handed with z down, and every receiver is on
                   the surface.
     frequencies:  1-D array-like (or a scalar) of frequencies in hertz.
-    threads:      number of worker threads (default: one per core this
-                  process may use).  The results are bit for bit the same for
-                  any number; the interpreter lock is released while they run.
+    threads:      number of worker threads, 1 to ``MAX_THREADS`` (4096;
+                  default: one per core this process may use; never more
+                  workers than evaluations).  The results are bit for bit
+                  the same for any number; the interpreter lock is released
+                  while they run.
     integration:  "auto" (the default, as in the survey tool: the Hankel
                   path where every layer is isotropic and the case lies in
                   its range, the polar path otherwise, both with error
@@ -231,9 +238,11 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
     those of the ``csamt1d-survey`` tool with the same ``--integration``, bit
     for bit.
 
-    Raises ``ReceiverError`` (a receiver not finite or closer than 0.01 m to
-    the source) or ``FrequencyError`` (not finite and > 0) before
-    anything is computed; ``NumericalError`` or ``SingularMatrixError`` when
+    Raises ``TypeError`` for complex receivers or frequencies (never cut to
+    their real parts), ``ValueError`` for arrays of the wrong shape or a
+    ``threads`` outside 1 .. ``MAX_THREADS``, ``ReceiverError`` (a receiver
+    not finite or closer than 0.01 m to the source) or ``FrequencyError``
+    (not finite and > 0), all before anything is computed; ``NumericalError`` or ``SingularMatrixError`` when
     an evaluation fails numerically, ``IntegrationError`` when it lies beyond
     the range of the integration used (the one with the lowest receiver, then
     frequency, index is reported, the same for any number of threads).
@@ -271,20 +280,31 @@ def evaluate_models(models, receivers, frequencies, threads: int | None = None, 
     return _run(models, rcv, freqs, threads, integration, on_failure, progress, 0)
 
 
+def _real_array(values, name: str, unit: str) -> np.ndarray:
+    """values as a C-ordered float array; complex values are refused rather than
+    cut to their real parts."""
+    given = np.asarray(values)
+    if np.iscomplexobj(given) or (given.dtype == object and any(isinstance(v, complex) for v in given.flat)):
+        raise TypeError(f"{name} must be real numbers ({unit}), not complex")
+    return np.array(given, dtype=float, order="C", ndmin=1)
+
+
 def _arguments(receivers, frequencies, threads, integration, on_failure, progress):
     """The arguments shared by evaluate and evaluate_models, checked and converted."""
-    rcv = np.array(receivers, dtype=float, order="C", ndmin=1)
+    rcv = _real_array(receivers, "receivers", "x, y in metres")
     if rcv.ndim == 1 and rcv.shape == (2,):
         rcv = rcv.reshape(1, 2)
     if rcv.ndim != 2 or rcv.shape[1] != 2:
         raise ValueError(f"receivers must be an (n, 2) array of x, y in metres, not shape {rcv.shape}")
-    freqs = np.array(frequencies, dtype=float, order="C", ndmin=1)
+    freqs = _real_array(frequencies, "frequencies", "hertz")
     if freqs.ndim != 1:
         raise ValueError(f"frequencies must be one-dimensional, not shape {freqs.shape}")
     if threads is None:
         threads = default_threads()
     elif isinstance(threads, bool) or not isinstance(threads, (int, np.integer)) or threads < 1:
         raise ValueError(f"threads must be a positive integer, not {threads!r}")
+    elif threads > MAX_THREADS:
+        raise ValueError(f"threads must be at most {MAX_THREADS}, not {threads!r}")
     if integration not in INTEGRATIONS:
         raise ValueError(f"integration must be one of {', '.join(map(repr, INTEGRATIONS))}, not {integration!r}")
     if on_failure not in ("raise", "mask"):

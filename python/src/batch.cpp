@@ -25,6 +25,7 @@ Batch::Batch(std::vector<Model> models, const double* receivers, std::size_t nr,
       messages_(total_) {
   if (total_ == 0) return;
   std::size_t n = threads == 0 ? 1 : threads;
+  if (n > max_threads) n = max_threads;  // the caller's bound too; no call starts more
   if (n > total_) n = total_;
   workers_.reserve(n);
   running_ = static_cast<unsigned>(n);

@@ -83,7 +83,7 @@ struct Failure {
 
 class Batch {
  public:
-  // Starts min(threads, models.size() * nr * nf) workers (at least 1 when
+  // Starts min(threads, max_threads, models.size() * nr * nf) workers (at least 1 when
   // there is work), each evaluating with the given integration.
   // receivers: nr (x, y) pairs in metres; freqs: nf frequencies in Hz.  The
   // arguments are not checked here (the caller refuses bad receivers and

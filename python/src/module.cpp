@@ -241,4 +241,5 @@ PYBIND11_MODULE(_core, m) {
   m.attr("integration_names") = names;
   m.attr("mu0") = csamt1d::mu0;
   m.attr("max_layers") = csamt1d::max_layers;
+  m.attr("max_threads") = csamt1d::max_threads;
 }

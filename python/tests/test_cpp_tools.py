@@ -166,3 +166,20 @@ def test_impedances_equal_csamt1d_imped_out_bit_for_bit(example_model, survey_ex
     r = csamt1d.evaluate(example_model, [(1000.0, 1000.0)], freqs, integration="grid")
     got = np.concatenate([r.z[0].reshape(9, 4), r.tipper[0]], axis=1)
     assert got.tobytes() == expected.tobytes()
+
+
+def test_the_thread_bound_is_the_survey_tools(example_model, survey_exe, source_root, tmp_path):
+    # One bound for both: the largest count each takes, the next refused by both.
+    model_file = source_root / "examples" / "parame.in"
+    common = [str(survey_exe), "--model", str(model_file), "--at", "1000,1000", "--freqs", "10",
+              "--integration", "grid", "--csv", str(tmp_path / "t.csv")]
+    top = subprocess.run(common + ["--threads", str(csamt1d.MAX_THREADS)], capture_output=True, text=True)
+    assert top.returncode == 0, top.stderr
+    beyond = subprocess.run(common + ["--threads", str(csamt1d.MAX_THREADS + 1)], capture_output=True, text=True)
+    assert beyond.returncode == 2
+    assert f"from 1 to {csamt1d.MAX_THREADS}" in beyond.stderr
+    r = csamt1d.evaluate(example_model, [(1000.0, 1000.0)] * 3, [10.0], threads=csamt1d.MAX_THREADS,
+                         integration="grid")
+    assert r.threads == 3  # never more workers than evaluations
+    with pytest.raises(ValueError, match=f"at most {csamt1d.MAX_THREADS}"):
+        csamt1d.evaluate(example_model, [(1000.0, 1000.0)], [10.0], threads=csamt1d.MAX_THREADS + 1)

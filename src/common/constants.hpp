@@ -10,6 +10,7 @@ using csamt1d::direct_max_ratio;
 using csamt1d::direct_min_offset;
 using csamt1d::eps0;
 using csamt1d::guard_radius;
+using csamt1d::max_threads;
 using csamt1d::mu0;
 using csamt1d::pi;
 using csamt1d::within_guard;

@@ -80,6 +80,22 @@ std::string terminal_safe(std::string_view bytes, std::size_t limit, bool* cut) 
   return out;
 }
 
+bool terminal_plain(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t n = c >= 0x80 ? utf8_sequence(bytes, i, cp) : 0;
+    if (n == 0 || hidden(cp)) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::string quoted_token(std::string_view bytes, char quote) {
   bool cut = false;
   std::string out(1, quote);

@@ -34,6 +34,12 @@ inline constexpr std::size_t no_limit = static_cast<std::size_t>(-1);
 // `cut` (when given) tells whether anything was left out.
 std::string terminal_safe(std::string_view bytes, std::size_t limit = no_limit, bool* cut = nullptr);
 
+// True when terminal_safe shows every byte of `bytes` as it is, a backslash
+// apart: printable ASCII and valid UTF-8 without the C1 controls and the
+// invisible or reordering characters listed above.  Text that passes can go
+// into a terminal, a CSV cell or an XML document unchanged.
+bool terminal_plain(std::string_view bytes);
+
 // A token as a message echoes it: terminal_safe, cut to token_limit bytes,
 // between `quote` characters, then "..." when it was cut, and a hint when it
 // holds a UTF-8 byte-order mark: "\xef\xbb\xbf3" (\xef\xbb\xbf is a UTF-8

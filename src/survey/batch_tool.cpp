@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "common/terminal_text.hpp"
 #include "runtime/fatal.hpp"
 #include "runtime/traps.hpp"
 #include "survey/csv.hpp"
@@ -87,19 +88,23 @@ int prepare_run(const Options& opt, PreparedRun& run) {
     run.listed = 1;
   } else {
     std::vector<BatchModel> models;
+    std::vector<std::string> notes;
     try {
-      models = read_model_sources(opt.model_sources);
+      models = read_model_sources(opt.model_sources, &notes);
+    } catch (const UsageError& e) {
+      return usage_error(e.what());
     } catch (const BatchSourceError& e) {
       report(e.what());
       return exit_model_input;
     }
+    for (const std::string& n : notes) report(n);
     run.listed = models.size();
     for (BatchModel& m : models) {
       if (m.model) {
         job.names.push_back(m.name);
         job.models.push_back(std::move(*m.model));
       } else {
-        report("model " + m.name + " refused: " + m.refusal);
+        report("model " + shown_path(m.name) + " refused: " + m.refusal);
         run.refused.push_back(m.name);
       }
     }
@@ -174,7 +179,7 @@ int finish_run(const Options& opt, PreparedRun& run, const BatchResult& result) 
   }
   if (!run.refused.empty()) {
     std::string names;
-    for (const std::string& n : run.refused) names += (names.empty() ? "" : ", ") + n;
+    for (const std::string& n : run.refused) names += (names.empty() ? "" : ", ") + shown_path(n);
     report(std::to_string(run.refused.size()) + " of " + std::to_string(run.listed) + " models refused (" + names +
            "); the table holds the other " + std::to_string(run.listed - run.refused.size()));
     if (status == exit_ok) status = exit_model_input;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "common/number_text.hpp"
 #include "common/terminal_text.hpp"
 
 namespace csamt::survey {
@@ -82,11 +83,33 @@ std::vector<double> parse_reals_between(const std::string& text, const std::stri
                                         std::size_t hi, const char* form) {
   const auto items = split_commas(text);
   if (items.size() < lo || items.size() > hi) {
-    throw UsageError(option + ": expected " + form + ", got '" + text + "'");
+    throw UsageError(option + ": expected " + form + ", got " + quoted_token(text, '\''));
   }
   std::vector<double> v;
   for (const auto& item : items) v.push_back(parse_real(item, option));
   return v;
+}
+
+// Refuses a value `v` (given as `item`) whose size lies outside [lo, hi];
+// `what` names it, `unit` follows the bounds in the message.
+void require_size_within(double v, double lo, double hi, const std::string& item, const std::string& option,
+                         const char* what, const char* unit) {
+  const double a = std::fabs(v);
+  if (a >= lo && a <= hi) return;
+  const std::string range =
+      lo == 0.0 ? "at most " + number_text(hi) : "between " + number_text(lo) + " and " + number_text(hi);
+  throw UsageError(option + ": " + what + " " + quoted_token(trimmed(item), '\'') + " must be " + range + " " + unit +
+                   " in size");
+}
+
+void require_position(double v, const std::string& item, const std::string& option) {
+  if (v == 0.0 || (std::fabs(v) >= min_position_m && std::fabs(v) <= max_position_m)) return;
+  throw UsageError(option + ": the coordinate " + quoted_token(trimmed(item), '\'') + " must be 0 or between " +
+                   number_text(min_position_m) + " and " + number_text(max_position_m) + " m in size");
+}
+
+void require_angle(double v, const std::string& item, const std::string& option, const char* what) {
+  require_size_within(v, 0.0, max_angle_deg, item, option, what, "degrees");
 }
 
 // The options of sources, rotation, EDI files, extra columns and sections.
@@ -94,10 +117,20 @@ void parse_source_option(Options& o, const std::string& arg, const std::string& 
   if (arg == "--source") {
     const auto v = parse_reals_between(value, arg, 4, 5, form);
     const sources::GroundedWire w{v[0], v[1], v[2], v[3], v.size() == 5 ? v[4] : 1.0};
+    // The electrodes first: beyond the range the wire's length is not finite.
+    const auto items = split_commas(value);
+    for (std::size_t k = 0; k < 4; ++k) require_position(v[k], items[k], arg);
     try {
       sources::validate(w);
     } catch (const std::invalid_argument& e) {
-      throw UsageError(arg + " " + value + ": " + e.what());
+      throw UsageError(arg + " " + cut_token(value) + ": " + e.what());
+    }
+    if (v.size() == 5) {
+      require_size_within(v[4], min_source_strength, max_source_strength, items[4], arg, "the current", "A");
+    }
+    if (!(std::hypot(w.x1 - w.x0, w.y1 - w.y0) >= min_wire_length_m)) {
+      throw UsageError(arg + " " + cut_token(value) + ": the electrodes must be at least " +
+                       number_text(min_wire_length_m) + " m apart");
     }
     o.sources.push_back(w);
   } else if (arg == "--dipole") {
@@ -106,7 +139,14 @@ void parse_source_option(Options& o, const std::string& arg, const std::string& 
     try {
       sources::validate(d);
     } catch (const std::invalid_argument& e) {
-      throw UsageError(arg + " " + value + ": " + e.what());
+      throw UsageError(arg + " " + cut_token(value) + ": " + e.what());
+    }
+    const auto items = split_commas(value);
+    require_position(v[0], items[0], arg);
+    require_position(v[1], items[1], arg);
+    require_angle(v[2], items[2], arg, "the azimuth");
+    if (v.size() == 4) {
+      require_size_within(v[3], min_source_strength, max_source_strength, items[3], arg, "the moment", "A m");
     }
     o.sources.push_back(d);
   } else if (arg == "--edi") {
@@ -115,13 +155,16 @@ void parse_source_option(Options& o, const std::string& arg, const std::string& 
   } else if (arg == "--edi-floor") {
     const auto v = parse_reals_between(value, arg, 1, 2, form);
     for (double f : v) {
-      if (!(f > 0.0 && f < 1.0)) throw UsageError(arg + ": an error floor lies between 0 and 1, got '" + value + "'");
+      if (!(f > 0.0 && f < 1.0)) {
+        throw UsageError(arg + ": an error floor lies between 0 and 1, got " + quoted_token(value, '\''));
+      }
     }
     o.edi_floor_z = v[0];
     o.edi_floor_t = v.size() == 2 ? v[1] : v[0];
   } else if (arg == "--rotate") {
     if (o.have_rotate) throw UsageError("--rotate given more than once");
     o.rotate_deg = parse_real(value, arg);
+    require_angle(o.rotate_deg, value, arg, "the angle");
     o.have_rotate = true;
   } else if (arg == "--columns") {
     for (const auto& item : split_commas(value)) {
@@ -135,7 +178,7 @@ void parse_source_option(Options& o, const std::string& arg, const std::string& 
       } else if (g == "all") {
         o.det_columns = o.phase_tensor_columns = o.tipper_columns = true;
       } else {
-        throw UsageError(arg + ": unknown column group '" + item + "' (det, pt, tipper or all)");
+        throw UsageError(arg + ": unknown column group " + quoted_token(item, '\'') + " (det, pt, tipper or all)");
       }
     }
   } else if (arg == "--section-axis") {
@@ -144,7 +187,7 @@ void parse_source_option(Options& o, const std::string& arg, const std::string& 
     } else if (value == "period") {
       o.section_period = true;
     } else {
-      throw UsageError(arg + ": expected frequency or period, got '" + value + "'");
+      throw UsageError(arg + ": expected frequency or period, got " + quoted_token(value, '\''));
     }
   }
 }
@@ -181,7 +224,8 @@ void check_source_options(const Options& o) {
 
 void check_plot_name(const Options& o) {
   if (!o.plot_path.empty() && o.plot_path != "-" && !ends_with_svg(o.plot_path)) {
-    throw UsageError("--plot " + o.plot_path + ": the plot is an SVG picture; give a file name ending in .svg");
+    throw UsageError("--plot " + shown_path(o.plot_path) +
+                     ": the plot is an SVG picture; give a file name ending in .svg");
   }
 }
 
@@ -308,16 +352,20 @@ Options parse_options(const std::vector<std::string>& args) {
       o.model_sources.push_back({ModelSource::batch_file, value});
     } else if (arg == "--at") {
       const auto v = parse_reals(value, arg, 2, form);
+      const auto items = split_commas(value);
+      require_position(v[0], items[0], arg);
+      require_position(v[1], items[1], arg);
       o.receivers.push_back({v[0], v[1]});
     } else if (arg == "--line") {
       const auto items = split_commas(value);
       if (items.size() != 5) throw UsageError(arg + ": expected " + form + ", got " + quoted_token(value, '\''));
       const double x0 = parse_real(items[0], arg), y0 = parse_real(items[1], arg);
       const double x1 = parse_real(items[2], arg), y1 = parse_real(items[3], arg);
+      require_position(x0, items[0], arg);
+      require_position(y0, items[1], arg);
+      require_position(x1, items[2], arg);
+      require_position(y1, items[3], arg);
       const long n = parse_count(trimmed(items[4]), arg, "the number of points N", max_line_points);
-      if (!std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) {
-        throw UsageError(arg + ": the line is too long to be spaced out (" + quoted_token(value, '\'') + ")");
-      }
       for (long k = 0; k < n; ++k) o.receivers.push_back({line_point(x0, x1, k, n), line_point(y0, y1, k, n)});
     } else if (arg == "--freqs") {
       for (const auto& item : split_commas(value)) {
@@ -362,12 +410,12 @@ Options parse_options(const std::vector<std::string>& args) {
       } else if (value == "polar") {
         o.integration = csamt1d::Integration::polar;
       } else {
-        throw UsageError("--integration: expected auto, hankel, polar, grid or accurate, found \"" + value + "\"");
+        throw UsageError("--integration: expected auto, hankel, polar, grid or accurate, found " + quoted_token(value));
       }
       have_integration = true;
     } else if (arg == "--threads") {
       if (have_threads) throw UsageError("--threads given more than once");
-      o.threads = static_cast<unsigned>(parse_count(value, arg, "N", 4096));
+      o.threads = static_cast<unsigned>(parse_count(value, arg, "N", csamt1d::max_threads));
       have_threads = true;
     } else {
       parse_source_option(o, arg, value, form);
@@ -438,8 +486,8 @@ Options (a value may also be given as --option=VALUE):
                       frequency, one panel pair for each of up to 4 receivers;
                       below them, for two or more receivers, pseudo-sections
                       of the scalar readings, Zxy and Zyx along the profile
-  --threads N         worker threads (default: one per core); under mpirun
-                      the threads of each rank
+  --threads N         worker threads, 1 to 4096 (default: one per core); under
+                      mpirun the threads of each rank
   --stop-on-failure   end the survey at the first evaluation that fails, writing
                       nothing (default: go on, and give the failed rows empty
                       numbers and the reason in the status column)
@@ -459,13 +507,19 @@ Options (a value may also be given as --option=VALUE):
                       column names the path used: hankel, polar or grid.
   --source X0,Y0,X1,Y1[,CURRENT]
                       a grounded wire from electrode (X0, Y0) to (X1, Y1) m,
-                      CURRENT amperes (default 1) from the first to the second
+                      CURRENT amperes (default 1) from the first to the second;
+                      |CURRENT| 1e-6 to 1e9 A, the electrodes 0.001 m apart
+                      or more
   --dipole X,Y,AZIMUTH_DEG[,MOMENT]
                       a point dipole at (X, Y) m along AZIMUTH_DEG (from x
-                      towards y), MOMENT A m (default 1)
+                      towards y, -360 to 360), MOMENT A m (default 1; 1e-6 to
+                      1e9 in size)
                       One or two sources in all (default: the x- and y-directed
                       unit dipoles at the origin); two give the tensor.
+                      Coordinates of receivers and sources: 0, or 1e-6 to 1e7 m
+                      in size.
   --rotate DEG        tensor and tipper in axes turned DEG from x towards y
+                      (-360 to 360)
   --columns GROUP,... extra CSV columns: det (determinant impedance), pt (phase
                       tensor), tipper (magnitude, induction arrows), all
   --edi DIR           one EDI file per receiver in DIR (created if missing)
@@ -486,7 +540,8 @@ evaluations and the wire quadrature's predicted error in every row.
 Exit status:
   0  success
   1  internal error, or a fault of the run itself (no worker thread, no memory)
-  2  bad command line, or outputs that are the model file or each other
+  2  bad command line (a value beyond its range), outputs that are the model
+     file or each other, or a source of models given twice
   3  model file missing or malformed, or a model value that is not an earth
   4  a receiver closer than 0.01 m to a point source (0.02 m to a wire);
      or, after everything else is written, receivers where the two sources

@@ -60,6 +60,29 @@ struct Options {
   bool batch() const noexcept { return !model_sources.empty(); }
 };
 
+// Ranges of the positions, strengths and angles the command line takes.  A
+// value outside is a slip or a survey no layered earth can model, and it would
+// end in a floating-point trap deep inside the evaluation (a moment of 1e308
+// overflows the fields, a dipole 1e300 m away underflows them); refused at
+// parsing, with the range in the message.
+//   - positions (receivers, electrodes, dipoles): |x|, |y| <= 1e7 m, beyond
+//     the Earth's radius, where no flat layered model holds (the Hankel and
+//     polar paths take offsets up to 1e6 m), and each 0 or at least 1e-6 m in
+//     size: a receiver at (1000, 1e-305) m, the direction of its offset a
+//     sine of 1e-308, underflows the fields of every path, while differences
+//     of such coordinates are 0 or above 1e-22 m;
+//   - wire current and dipole moment: 1e-6 to 1e9 in size, A or A m, either
+//     sign (a transmitter drives 0.1 to 100 A); a wire at least 1e-3 m long;
+//   - dipole azimuth and --rotate: -360 to 360 degrees.
+// Inside these ranges the sources scale the unit-dipole fields by at most
+// 1e9 / 1e-6 either way, far inside the range of 64-bit reals.
+inline constexpr double max_position_m = 1e7;
+inline constexpr double min_position_m = 1e-6;  // of a coordinate that is not 0
+inline constexpr double min_source_strength = 1e-6;  // A or A m
+inline constexpr double max_source_strength = 1e9;   // A or A m
+inline constexpr double min_wire_length_m = 1e-3;
+inline constexpr double max_angle_deg = 360.0;
+
 // Refuses a plot file name that does not end in .svg (any case): the plot is
 // an SVG picture, and a name like out.png would hide that.  Checked after the
 // outputs' collisions with the model and each other.  Throws UsageError.

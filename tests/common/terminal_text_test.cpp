@@ -11,6 +11,14 @@ namespace {
 
 using namespace std::string_literals;
 
+// The bytes with every backslash doubled: what terminal_safe gives for text it
+// shows as it is.
+std::string backslashes_doubled(const std::string& in) {
+  std::string out;
+  for (char c : in) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
+
 struct Case {
   const char* name;
   std::string in;
@@ -38,7 +46,13 @@ TEST(TerminalSafe, KeepsTextAndEscapesEveryByteATerminalActsOn) {
       {"byte-order mark", "\xef\xbb\xbf" "3", "\\xef\\xbb\\xbf3"},
       {"non-character U+FFFF", "\xef\xbf\xbf", "\\xef\\xbf\\xbf"},
   };
-  for (const Case& c : cases) EXPECT_EQ(csamt::terminal_safe(c.in), c.out) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(csamt::terminal_safe(c.in), c.out) << c.name;
+    // Plain text is the text terminal_safe leaves as it is.
+    EXPECT_EQ(csamt::terminal_plain(c.in), c.out == backslashes_doubled(c.in)) << c.name;
+  }
+  EXPECT_TRUE(csamt::terminal_plain(""));
+  EXPECT_TRUE(csamt::terminal_plain("models/a,b \"q\".in"));
 }
 
 TEST(TerminalSafe, CutsAtTheLimitBetweenCharacters) {
@@ -84,10 +98,10 @@ TEST(TerminalSafe, NoControlByteSurvivesAnyInput) {
         ASSERT_TRUE(u >= 0x20 && u != 0x7f) << a << " " << b;
       }
       // Running it again changes only the backslashes: the output is text.
-      std::string again = csamt::terminal_safe(out);
-      std::string doubled;
-      for (char c : out) doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
-      ASSERT_EQ(again, doubled) << a << " " << b;
+      ASSERT_EQ(csamt::terminal_safe(out), backslashes_doubled(out)) << a << " " << b;
+      ASSERT_TRUE(csamt::terminal_plain(out)) << a << " " << b;
+      // The input is plain exactly when nothing but its backslashes changed.
+      ASSERT_EQ(csamt::terminal_plain(in), out == backslashes_doubled(in)) << a << " " << b;
     }
   }
 }

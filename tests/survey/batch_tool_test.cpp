@@ -82,18 +82,20 @@ TEST(BatchTool, RefusedModelsAreNamedTheOthersRunAsAlone) {
   EXPECT_EQ(r.status, 3);
   EXPECT_THAT(r.err, HasSubstr("csamt1d-survey: model models/b.in refused: models/b.in, line 2:"));
   EXPECT_THAT(r.err, HasSubstr("csamt1d-survey: model models/none.in refused: models/none.in: cannot open"));
-  EXPECT_THAT(r.err, HasSubstr("csamt1d-survey: 2 of 6 models refused (models/b.in, models/none.in); the table "
-                               "holds the other 4"));
+  // The list's models/c.in is the directory's: its rows are in the table once.
+  EXPECT_THAT(r.err, HasSubstr("csamt1d-survey: model models/c.in is the same file as model models/c.in, already in "
+                               "the batch; left out\n"));
+  EXPECT_THAT(r.err, HasSubstr("csamt1d-survey: 2 of 5 models refused (models/b.in, models/none.in); the table "
+                               "holds the other 3"));
 
   const auto rows = csamt_test::lines_of(read_file(dir.file("batch.csv")));
-  ASSERT_EQ(rows.size(), 1u + 4u * 2u);
+  ASSERT_EQ(rows.size(), 1u + 3u * 2u);
   const struct {
     const char* name;
     std::string file;
-  } kept[] = {{"models/a.in", "models/a.in"}, {"models/c.in", "models/c.in"}, {"models/c.in", "models/c.in"},
-              {"last", ""}};
+  } kept[] = {{"models/a.in", "models/a.in"}, {"models/c.in", "models/c.in"}, {"last", ""}};
   write_file(dir.file("last.in"), "1\n0.002 1.0\n");
-  for (std::size_t m = 0; m < 4; ++m) {
+  for (std::size_t m = 0; m < 3; ++m) {
     auto one = std::vector<std::string>{"--model", kept[m].file.empty() ? "last.in" : kept[m].file, "--csv",
                                         "one.csv"};
     one.insert(one.end(), where.begin(), where.end());
@@ -165,6 +167,48 @@ TEST(BatchTool, ATrapFailsItsTaskAloneAndNamesTheModel) {
   EXPECT_EQ(s.status, 5);
   EXPECT_THAT(s.err, HasSubstr("while evaluating model tiny, receiver 1 at (1000, 1000) m, 10 Hz"));
   EXPECT_EQ(read_file(dir.file("out.csv")), "old table\n");
+}
+
+// Names from outside reach the terminal and the table only as text: a model
+// name holding an escape sequence is refused naming its line, a model file
+// whose name holds one is refused and named with the escape shown, and no
+// ESC byte reaches standard error or the table.  Entries of a model directory
+// that are no model files are named on standard error, and a directory given
+// twice is a usage slip.
+TEST(BatchTool, NamesThatAreNotTextNeverReachTheTerminalOrTheTable) {
+  ScratchDir dir;
+  write_file(dir.file("b"), "model \x1b[31mred\n1\n-1 1\n");
+  const RunResult named = survey({"--model-batch", "b", "--at", "1000,1000", "--freqs", "10"}, dir);
+  EXPECT_EQ(named.status, 3);
+  EXPECT_EQ(named.out, "");
+  EXPECT_EQ(named.err.find('\x1b'), std::string::npos) << named.err;
+  EXPECT_THAT(named.err, HasSubstr("csamt1d-survey: b, line 1: the model name \"\\x1b[31mred\" holds characters "
+                                   "that are not printable text"));
+
+  std::filesystem::create_directories(dir.path() / "k");
+  std::filesystem::copy_file(example, dir.file("k/a.in"));
+  std::filesystem::copy_file(example, dir.file("k/\x1b]0;title\x07.in"));
+  std::filesystem::create_symlink("gone.in", dir.path() / "k" / "lost.in");
+  const RunResult listed = survey({"--models", "k", "--at", "1000,1000", "--freqs", "10"}, dir);
+  EXPECT_EQ(listed.status, 3);
+  for (const std::string* text : {&listed.out, &listed.err}) {
+    EXPECT_EQ(text->find('\x1b'), std::string::npos) << *text;
+    EXPECT_EQ(text->find('\x07'), std::string::npos) << *text;
+  }
+  EXPECT_THAT(listed.err, HasSubstr("csamt1d-survey: k/lost.in: a symbolic link to nothing (dangling), not a model "
+                                    "file; passed over\n"));
+  EXPECT_THAT(listed.err, HasSubstr("csamt1d-survey: model k/\\x1b]0;title\\x07.in refused: k/\\x1b]0;title\\x07.in: "
+                                    "the model file name holds characters that are not printable text"));
+  EXPECT_THAT(listed.err, HasSubstr("1 of 2 models refused (k/\\x1b]0;title\\x07.in); the table holds the other 1"));
+  const auto rows = csamt_test::lines_of(listed.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_THAT(rows[1], ::testing::StartsWith("k/a.in,1000,1000,10,"));
+
+  const RunResult twice = survey({"--models", "k", "--models", "./k", "--at", "1000,1000", "--csv", "out.csv"}, dir);
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_THAT(twice.err, HasSubstr("csamt1d-survey: --models './k' names the same directory as --models 'k', given "
+                                   "before; give each source of models once\nTry 'csamt1d-survey --help'"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.csv")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "survey/options.hpp"
@@ -144,7 +145,6 @@ TEST(SurveyOptions, BadCommandLinesNameTheOption) {
       {"--model m --at 1e999,0", "--at: '1e999' is not a number"},
       {"--model m --at nan,0", "--at: 'nan' is not a number"},
       {"--model m --at 1,1 --freqs 1e-310", "--freqs: '1e-310' is too small"},
-      {"--model m --line -1e308,0,1e308,0,3", "--line: the line is too long"},
       {"--model m --at 1,1 --freqs 0", "--freqs: frequency 0 must be > 0 Hz"},
       {"--model m --at 1,1 --freqs 10,-1", "--freqs: frequency -1 must be > 0 Hz"},
       {"--model m --at 1,1 --freqs 10,,1", "--freqs: '' is not a number"},
@@ -220,6 +220,75 @@ TEST(SurveyOptions, EchoedValuesAreSafeForTheTerminal) {
   EXPECT_EQ(usage_error("--model m.in --at 1,1 --\x07x"), "unknown option '--\\x07x'");
   const std::string longest = usage_error("--model m.in --at 1," + std::string(5000, 'z'));
   EXPECT_EQ(longest, "--at: '" + std::string(40, 'z') + "'... is not a number");
+
+  // Every option that echoes its value: the escape sequence shows as text, and
+  // no ESC byte reaches the terminal.
+  const std::string red = "\x1b[31m";
+  for (const std::string& line : {"--model m --at 1,1 --columns det," + red, "--model m --at 1,1 --section-axis " + red,
+                                  "--model m --at 1,1 --integration " + red, "--model m --at 1,1 --edi-floor 2" + red,
+                                  "--model m --at 1,1 --edi-floor 0.5,0.5,0.5" + red,
+                                  "--model m --at 1,1 --dipole 1" + red, "--model m --at 1,1 --source 0,0" + red}) {
+    const std::string message = usage_error(line);
+    EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
+    EXPECT_THAT(message, HasSubstr("\\x1b[31m")) << line;
+  }
+  try {
+    csamt::survey::check_plot_name(parse_options(words("--model m --at 1,1 --plot p" + red + ".png")));
+    ADD_FAILURE() << "a .png plot accepted";
+  } catch (const UsageError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("--plot p\\x1b[31m.png: the plot is an SVG picture"));
+  }
+}
+
+// Positions, strengths and angles are taken within their stated ranges (the
+// ends included, either sign) and refused beyond them, naming the option, the
+// value and the range.  A moment of 1e308 would overflow every field of the
+// evaluation, a dipole 1e300 m away underflow them.
+TEST(SurveyOptions, PositionsStrengthsAndAnglesBeyondTheirRangesAreRefused) {
+  struct Case {
+    const char* options;  // after --model m
+    const char* message;  // "(accepted)" when taken
+  };
+  const Case cases[] = {
+      {"--at 1e7,-1e7", "(accepted)"},
+      {"--at 1000,1e-6 --at 0,-1e-6", "(accepted)"},
+      {"--at 1000,1e-305", "--at: the coordinate '1e-305' must be 0 or between 1e-06 and 1e+07 m in size"},
+      {"--at 1000,-9.9e-7", "--at: the coordinate '-9.9e-7' must be 0 or between 1e-06 and 1e+07 m in size"},
+      {"--at 1,1 --dipole 1000,1e-300,0", "--dipole: the coordinate '1e-300' must be 0 or between 1e-06 and 1e+07 m"},
+      {"--at 1.0000001e7,0", "--at: the coordinate '1.0000001e7' must be 0 or between 1e-06 and 1e+07 m in size"},
+      {"--at 0,-2e7", "--at: the coordinate '-2e7' must be 0 or between 1e-06 and 1e+07 m in size"},
+      {"--line -1e7,0,1e7,0,3", "(accepted)"},
+      {"--line -1e308,0,1e308,0,3", "--line: the coordinate '-1e308' must be 0 or between 1e-06 and 1e+07 m in size"},
+      {"--line 0,0,0,1e300,3", "--line: the coordinate '1e300' must be 0 or between 1e-06 and 1e+07 m in size"},
+      {"--at 1,1 --dipole 1e7,-1e7,-360,-1e9 --dipole 0,0,360,1e-6", "(accepted)"},
+      {"--at 1,1 --dipole 1e300,0,0", "--dipole: the coordinate '1e300' must be 0 or between 1e-06 and 1e+07 m"},
+      {"--at 1,1 --dipole 0,0,0,1e308", "--dipole: the moment '1e308' must be between 1e-06 and 1e+09 A m in size"},
+      {"--at 1,1 --dipole 0,0,0,-1e10", "--dipole: the moment '-1e10' must be between 1e-06 and 1e+09 A m"},
+      {"--at 1,1 --dipole 0,0,0,1e-300", "--dipole: the moment '1e-300' must be between 1e-06 and 1e+09 A m"},
+      {"--at 1,1 --dipole 0,0,1e308", "--dipole: the azimuth '1e308' must be at most 360 degrees in size"},
+      {"--at 1,1 --dipole 0,0,-360.5", "--dipole: the azimuth '-360.5' must be at most 360 degrees in size"},
+      {"--at 1,1 --source -1e7,1e7,1e7,-1e7,-1e9 --source 0,0,0.001,0,1e-6", "(accepted)"},
+      {"--at 1,1 --source -1000,0,1000,0,1e308", "--source: the current '1e308' must be between 1e-06 and 1e+09 A"},
+      {"--at 1,1 --source -1000,0,1000,0,1e-7", "--source: the current '1e-7' must be between 1e-06 and 1e+09 A"},
+      {"--at 1,1 --source -2e7,0,1000,0", "--source: the coordinate '-2e7' must be 0 or between 1e-06 and 1e+07 m"},
+      {"--at 1,1 --source -1e308,0,1e308,0", "--source: the coordinate '-1e308' must be 0 or between 1e-06 and 1e+07 m"},
+      {"--at 1,1 --source 0,0,1e-300,0", "--source: the coordinate '1e-300' must be 0 or between 1e-06 and 1e+07 m"},
+      {"--at 1,1 --source 0,0,0,0.00099", "--source 0,0,0,0.00099: the electrodes must be at least 0.001 m apart"},
+      {"--at 1,1 --rotate -360", "(accepted)"},
+      {"--at 1,1 --rotate 1e308", "--rotate: the angle '1e308' must be at most 360 degrees in size"},
+      {"--at 1,1 --rotate=400", "--rotate: the angle '400' must be at most 360 degrees in size"},
+      {"--at 1,1 --threads 4096", "(accepted)"},
+      {"--at 1,1 --threads 4097", "--threads: N must be a whole number from 1 to 4096, got '4097'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(usage_error(std::string("--model m ") + c.options), HasSubstr(c.message)) << c.options;
+  }
+  const Options o = parse_options(words("--model m --at 1,1 --dipole 1e7,-1e7,-360,-1e9 --dipole 0,0,360,1e-6"));
+  ASSERT_EQ(o.sources.size(), 2u);
+  const auto& d = std::get<csamt::sources::PointDipole>(o.sources[0]);
+  EXPECT_EQ(d.x, 1e7);
+  EXPECT_EQ(d.azimuth_deg, -360.0);
+  EXPECT_EQ(d.moment, -1e9);
 }
 
 }  // namespace
