@@ -80,6 +80,27 @@ def _phase_label(element: str, fold_yx: bool) -> str:
     return f"Z{element} - 180°" if (fold_yx and element.lower() == "yx") else f"Z{element}"
 
 
+def _error_bars(result: Result, r: int, i: int, j: int):
+    """Error bars of rho_a and phase of element (i, j) at receiver r, from the
+    estimated relative error e = z_errors / |Z| of that element: rho_a runs
+    from (1 - e)^2 to (1 + e)^2 times its value (rho_a ~ |Z|^2), the phase
+    +- asin(min(e, 1)) degrees (a disc of radius e |Z| about Z).  Returns
+    (2, nf) lower/upper distances of rho_a and the (nf,) phase half-widths,
+    or (None, None) where the integration gives no estimate (grid)."""
+    if result.z_errors is None:
+        return None, None
+    z = np.abs(result.z[r, :, i, j])
+    err = result.z_errors[r, :, i, j]
+    with np.errstate(divide="ignore", invalid="ignore"):
+        e = np.where(z > 0, err / np.where(z > 0, z, 1.0), np.nan)
+    e = np.where(np.isfinite(e), e, 0.0)
+    rho = result.rho_a[r, :, i, j]
+    lower = rho * (1.0 - np.clip(1.0 - e, 0.0, None) ** 2)
+    upper = rho * ((1.0 + e) ** 2 - 1.0)
+    phase = np.degrees(np.arcsin(np.minimum(e, 1.0)))
+    return np.vstack([lower, upper]), phase
+
+
 def sounding_curves(result: Result, receivers: Sequence[int] | None = None,
                     elements: Sequence[str] = ("xy", "yx"), *, fold_yx: bool = True,
                     title: str | None = None, figsize=(7.0, 7.5)) -> "Figure":
@@ -88,7 +109,8 @@ def sounding_curves(result: Result, receivers: Sequence[int] | None = None,
     receivers: indices into ``result.receivers`` (default: up to four spread
     over the survey); elements: tensor elements to draw ("xx", "xy", "yx",
     "yy").  Frequency decreases to the right, as depth of investigation grows.
-    Evaluations that failed or are ``inaccurate`` are left out.
+    Evaluations that failed or are ``inaccurate`` are left out; error bars
+    show the estimated error of each point (none for the grid).
     Returns the figure (top axes: rho_a in ohm m; bottom: phase in degrees).
     """
     nr, nf = result.shape
@@ -117,9 +139,14 @@ def sounding_curves(result: Result, receivers: Sequence[int] | None = None,
             rho = result.rho_a[r, :, i, j]
             # 0: an element that vanishes, nothing to draw on a log axis.
             shown = (rho > 0) & ~drop[r]
-            ax_rho.loglog(f[shown], rho[shown], styles.get(e, "-"), color=color, marker=".", label=label)
+            rho_bar, phase_bar = _error_bars(result, r, i, j)
+            ax_rho.errorbar(f[shown], rho[shown], yerr=None if rho_bar is None else rho_bar[:, shown],
+                            fmt=styles.get(e, "-"), color=color, marker=".", label=label, elinewidth=0.8)
             phase = np.where(drop[r], np.nan, _phase(result, e, fold_yx)[r])
-            ax_phi.semilogx(f, phase, styles.get(e, "-"), color=color, marker=".", label=_phase_label(e, fold_yx))
+            ax_phi.errorbar(f, phase, yerr=phase_bar, fmt=styles.get(e, "-"), color=color, marker=".",
+                            label=_phase_label(e, fold_yx), elinewidth=0.8)
+    ax_rho.set_xscale("log")
+    ax_rho.set_yscale("log")
     ax_rho.set_ylabel("apparent resistivity (ohm m)")
     folded = fold_yx and any(e.lower() == "yx" for e in elements)
     ax_phi.set_ylabel("phase (degrees; Zyx - 180)" if folded else "phase (degrees)")

@@ -38,7 +38,7 @@ def test_sounding_curves_draw_rho_a_and_phase_of_the_chosen_receivers(line_resul
 
 def test_default_sounding_curves_spread_four_receivers_over_the_survey(line_result):
     fig = plots.sounding_curves(line_result)
-    labels = [l.get_label() for l in fig.axes[0].get_lines()]
+    labels = [t.get_text() for t in fig.axes[0].get_legend().get_texts()]
     assert [lab.split(" m ")[0] for lab in labels[::2]] == ["(1000, 500)", "(1000, 1500)", "(1000, 4000)",
                                                              "(1000, 6000)"]
 
@@ -96,3 +96,24 @@ def test_inaccurate_evaluations_are_left_out_of_the_plots():
     section = plots.pseudo_section(result)
     data = np.asarray(section.axes[0].collections[0].get_array()).reshape(2, 2)  # frequency (high first) x receiver
     assert np.isnan(data[0, 1]) and np.isnan(data).sum() == 1
+
+
+def test_sounding_curve_error_bars_are_the_estimates_propagated_to_rho_a_and_phase(line_result):
+    # rho_a ~ |Z|^2: a relative error e of Z gives the bar (1-e)^2 .. (1+e)^2
+    # of rho_a, and a disc of radius e|Z| about Z the phase +- asin(e).
+    import copy
+    result = copy.copy(line_result)
+    e = 5e-4  # below the 1e-3 at which a point is left out
+    result.z_errors = e * np.abs(line_result.z)
+    fig = plots.sounding_curves(result, receivers=[2], elements=("xy",))
+    ax_rho, ax_phi = fig.axes
+    rho = line_result.rho_a[2, :, 0, 1]
+    (rho_bars,) = [c for c in ax_rho.collections if len(c.get_segments()) == rho.size]
+    ends = np.array([[s[0][1], s[1][1]] for s in rho_bars.get_segments()])
+    np.testing.assert_allclose(np.sort(ends, axis=1), np.c_[rho * (1 - e) ** 2, rho * (1 + e) ** 2], rtol=1e-12)
+    (phase_bars,) = [c for c in ax_phi.collections if len(c.get_segments()) == rho.size]
+    half = np.array([abs(s[1][1] - s[0][1]) / 2 for s in phase_bars.get_segments()])
+    np.testing.assert_allclose(half, np.degrees(np.arcsin(e)), rtol=1e-12)
+    # The grid has no estimate: no bars.
+    result.z_errors = None
+    assert not plots.sounding_curves(result, receivers=[2], elements=("xy",)).axes[0].collections
