@@ -69,37 +69,97 @@ def test_shapes_axes_and_dtypes(example_model):
     np.testing.assert_allclose(r.phase, np.degrees(np.angle(r.z)), rtol=0, atol=1e-12)
 
 
-@pytest.mark.parametrize("integration, rtol", [("auto", 3e-4), ("polar", 3e-4), ("grid", 2e-3)])
-def test_fields_of_the_x_dipole_match_the_half_space_closed_forms(integration, rtol):
-    # Quasi-static surface fields of an x-directed dipole on a uniform
-    # half-space: Ex, Ey and Hz in closed form (air as an insulator).
-    sigma = 0.01
-    model = csamt1d.Model(conductivity=[sigma])
-    receivers = np.array([(1000.0, 500.0), (-600.0, 1300.0)])
-    freqs = np.array([10.0, 0.1])
-    r = csamt1d.evaluate(model, receivers, freqs, integration=integration)
-    x, y = receivers[:, 0, None], receivers[:, 1, None]
+EPS0 = 8.8541878128e-12
+C0 = 299792458.0
+
+
+def half_space_x_dipole(sigma, x, y, freq):
+    """Quasi-static surface fields Ex, Ey, Hz of the unit x-directed dipole at the
+    origin of a uniform half-space of conductivity sigma under an insulating air,
+    exp(-i omega t), receivers (x, y) against frequencies broadcast by numpy."""
     rho = np.hypot(x, y)
     c, s = x / rho, y / rho
-    k = np.sqrt(1j * 2 * np.pi * freqs[None, :] * MU0 * sigma)
-    ikr = 1j * k * rho
-    ex = (3 * c**2 - 2 + (1 - ikr) * np.exp(ikr)) / (2 * np.pi * sigma * rho**3)
-    ey = 3 * s * c / (2 * np.pi * sigma * rho**3) * np.ones_like(k)
-    hz = -s / (2 * np.pi * k**2 * rho**4) * (3 - (3 - 3 * ikr - (k * rho) ** 2) * np.exp(ikr))
-    for k, (name, closed) in enumerate((("ex", ex), ("ey", ey), ("hz", hz))):
-        np.testing.assert_allclose(r.field("x", name), closed, rtol=rtol, err_msg=name)
-        if r.field_errors is not None:
-            # The estimate is of the size of the actual integration error; the
-            # closed forms leave out the displacement current (< 1e-5).
-            actual = np.abs(r.field("x", name) - closed)
-            estimate = r.field_errors[:, :, 0, COMPONENT[name]]
-            assert (actual <= 3 * estimate + 1e-5 * np.abs(closed)).all(), name
-    # The y-dipole is the x-dipole turned by +90 degrees about z: at (x, y) its
-    # Ex, Ey, Hz are -Ey, Ex, Hz of the x-dipole at (y, -x).
-    turned = csamt1d.evaluate(model, receivers[:, ::-1] * [1, -1], freqs, integration=integration)
-    np.testing.assert_allclose(r.field("y", "ex"), -turned.field("x", "ey"), rtol=rtol)
-    np.testing.assert_allclose(r.field("y", "ey"), turned.field("x", "ex"), rtol=rtol)
-    np.testing.assert_allclose(r.field("y", "hz"), turned.field("x", "hz"), rtol=rtol)
+    k = np.sqrt(1j * 2 * np.pi * freq * MU0 * sigma)  # Im k > 0
+    z = 1j * k * rho
+    ex = (3 * c**2 - 2 + (1 - z) * np.exp(z)) / (2 * np.pi * sigma * rho**3)
+    ey = 3 * s * c / (2 * np.pi * sigma * rho**3) * np.ones_like(z)
+    # 3 - (3 - 3z + z^2) e^z = z^2/2 - sum_{n>=4} (n-1)(n-3) z^n / n!: below
+    # |z| = 1 the series, whose first term the direct form would lose to
+    # cancellation (it is the Biot-Savart field sin(phi) / (4 pi rho^2)).
+    series = z**2 / 2
+    term = z**3 / 6
+    for n in range(4, 40):
+        term = term * z / n
+        series = series - (n - 1) * (n - 3) * term
+    direct = 3 - (3 - 3 * z + z**2) * np.exp(z)
+    bracket = np.where(np.abs(z) < 1, series, direct)
+    hz = -s / (2 * np.pi * k**2 * rho**4) * bracket
+    return ex, ey, hz
+
+
+def left_out_by_the_closed_forms(sigma, x, y, freq):
+    """Relative size of what the quasi-static forms leave out: the air's
+    displacement current, of order (k0 rho)^2 along the surface and
+    omega eps0 / sigma across it."""
+    omega = 2 * np.pi * freq
+    return (omega / C0 * np.hypot(x, y)) ** 2 + omega * EPS0 / sigma
+
+
+# Earths, receivers and frequencies where the closed forms are exact to a tenth
+# of the accuracy claimed (left_out_by_the_closed_forms <= 1e-7 up to 1 kHz,
+# 1e-6 above) and the source's induction shows (|k rho| 0.02 .. 1): the
+# claim, 1e-6 of the largest field of the dipole up to 1 kHz and 1e-5 above.
+HALF_SPACE_CASES = [
+    # sigma (S/m), receivers (m), frequencies (Hz), claimed scaled accuracy
+    (0.01, [(800.0, 400.0), (-500.0, 700.0), (300.0, -900.0)], [10.0, 1.0, 0.01], 1e-6),
+    (0.01, [(8000.0, 3000.0), (-6000.0, 9000.0)], [0.1, 1e-3], 1e-6),
+    (1.0, [(6.0, 3.0), (-4.0, 7.0), (0.5, -1.0)], [1000.0, 100.0], 1e-6),
+    (1.0, [(2.0, 1.0), (-1.0, 1.5), (0.4, 0.4)], [1e4, 3000.0], 1e-5),
+]
+
+
+@pytest.mark.parametrize("integration, used", [("auto", "hankel"), ("hankel", "hankel"), ("polar", "polar")])
+@pytest.mark.parametrize("sigma, receivers, freqs, claim", HALF_SPACE_CASES)
+def test_estimating_paths_match_the_half_space_closed_forms_to_their_claim(integration, used, sigma, receivers,
+                                                                         freqs, claim):
+    # Ex, Ey and Hz of both dipoles against the closed forms, each error in
+    # units of the dipole's largest |E| (Ex, Ey) or of its |Hz| (no larger than
+    # its largest |H|, so the check on Hz is stricter than the claim).  The
+    # y-dipole is the x-dipole turned by +90 degrees about z: at (x, y) its Ex,
+    # Ey, Hz are -Ey, Ex, Hz of the x-dipole at (y, -x).
+    receivers, freqs = np.array(receivers), np.array(freqs)
+    x, y, f = receivers[:, 0, None], receivers[:, 1, None], freqs[None, :]
+    left_out = left_out_by_the_closed_forms(sigma, x, y, f)
+    assert (left_out <= claim / 10).all()  # the cases test the path, not the closed forms
+    r = csamt1d.evaluate(csamt1d.Model(conductivity=[sigma]), receivers, freqs, integration=integration)
+    assert (r.integration_used == used).all()
+    ex, ey, hz = half_space_x_dipole(sigma, x, y, f)
+    tx, ty, thz = half_space_x_dipole(sigma, y, -x, f)
+    for source, closed in (("x", {"ex": ex, "ey": ey, "hz": hz}), ("y", {"ex": -ty, "ey": tx, "hz": thz})):
+        e_scale = np.maximum(np.abs(closed["ex"]), np.abs(closed["ey"]))
+        for name, want in closed.items():
+            scale = e_scale if name != "hz" else np.abs(want)
+            actual = np.abs(r.field(source, name) - want)
+            worst = (actual / scale).max()
+            assert worst <= claim, f"{source} {name}: {worst:.2e} of the scale, claim {claim:.0e}"
+            # The path's own estimate bounds its integration error.
+            estimate = r.field_errors[:, :, 0 if source == "x" else 1, COMPONENT[name]]
+            assert (actual <= 3 * estimate + left_out * scale).all(), (source, name)
+
+
+def test_grid_matches_the_half_space_closed_forms_to_parts_in_ten_thousand():
+    # The grid's separable filter sums: a few parts in 1e4 where nothing cancels.
+    sigma = 0.01
+    receivers = np.array([(1000.0, 500.0), (-600.0, 1300.0)])
+    freqs = np.array([10.0, 0.1])
+    r = csamt1d.evaluate(csamt1d.Model(conductivity=[sigma]), receivers, freqs, integration="grid")
+    assert (r.integration_used == "grid").all() and r.field_errors is None
+    x, y, f = receivers[:, 0, None], receivers[:, 1, None], freqs[None, :]
+    ex, ey, hz = half_space_x_dipole(sigma, x, y, f)
+    tx, ty, thz = half_space_x_dipole(sigma, y, -x, f)
+    for source, closed in (("x", {"ex": ex, "ey": ey, "hz": hz}), ("y", {"ex": -ty, "ey": tx, "hz": thz})):
+        for name, want in closed.items():
+            np.testing.assert_allclose(r.field(source, name), want, rtol=2e-3, err_msg=f"{source} {name}")
 
 
 def test_plane_wave_limit_reads_both_horizontal_resistivities_and_the_sign_convention():

@@ -98,8 +98,47 @@ TEST(SourceTensor, ParallelSourcesAreRefused) {
     EXPECT_LT(e.sine(), 1e-12);
     EXPECT_THAT(e.what(), HasSubstr("parallel"));
   }
-  EXPECT_NEAR(source_sine(u.x, u.y), source_sine(s1, u.y), 1.0);  // defined for any pair
-  EXPECT_GT(source_sine(u.x, u.y), 0.1);
+  EXPECT_GT(source_sine(u.x, u.y), 0.1);  // the two unit dipoles' fields there are far from parallel
+}
+
+// The sine of the angle between two horizontal magnetic field vectors, |det H| /
+// (|h1| |h2|), against fields whose angle is known: real directions at angles a
+// and b with any lengths and any complex phases give |sin(b - a)|; a circularly
+// polarised field (1, i) against a linear one (1, 0) gives 1/sqrt(2); a source
+// with no horizontal magnetic field gives 0.  The vertical and electric fields
+// take no part.
+TEST(SourceTensor, SourceSineIsTheSineOfTheAngleBetweenTheMagneticFields) {
+  struct Case {
+    double a_deg, b_deg;      // directions of the two fields
+    double len1, len2;        // their lengths, A/m
+    double ph1_deg, ph2_deg;  // their complex phases
+  };
+  const Case cases[] = {
+      {0.0, 90.0, 1.0, 1.0, 0.0, 0.0},         // perpendicular: 1
+      {10.0, 40.0, 1.0, 1.0, 0.0, 0.0},        // 1/2
+      {-35.0, 25.0, 3e-9, 7e-4, 0.0, 0.0},     // sqrt(3)/2, lengths far from 1
+      {20.0, 200.0, 2.0, 5.0, 0.0, 0.0},       // antiparallel: 0
+      {15.0, 120.0, 0.4, 2.5, 70.0, -130.0},   // sin 105 deg, phases that make det H complex
+      {80.0, 80.001, 1.0, 1.0, 33.0, 33.0},    // nearly parallel: sin(1e-3 deg)
+      {170.0, -60.0, 1e-3, 1.0, 90.0, 180.0},  // sin 130 deg
+  };
+  for (const Case& c : cases) {
+    const auto field = [](double dir_deg, double len, double ph_deg) {
+      const cplx p = std::polar(len, ph_deg * deg);
+      return DipoleFields{cplx(1.0, 2.0), cplx(-3.0, 0.5), p * std::cos(dir_deg * deg), p * std::sin(dir_deg * deg),
+                          cplx(4.0, -1.0)};
+    };
+    const DipoleFields h1 = field(c.a_deg, c.len1, c.ph1_deg), h2 = field(c.b_deg, c.len2, c.ph2_deg);
+    const double want = std::fabs(std::sin((c.b_deg - c.a_deg) * deg));
+    EXPECT_NEAR(source_sine(h1, h2), want, 1e-14) << c.a_deg << ", " << c.b_deg;
+    EXPECT_NEAR(source_sine(h2, h1), want, 1e-14) << c.a_deg << ", " << c.b_deg;
+  }
+  const DipoleFields circular{0.0, 0.0, cplx(1.0, 0.0), cplx(0.0, 1.0), 0.0};
+  const DipoleFields linear{0.0, 0.0, cplx(2.0, 0.0), 0.0, 0.0};
+  EXPECT_NEAR(source_sine(circular, linear), 1.0 / std::sqrt(2.0), 1e-15);
+  const DipoleFields no_h{cplx(1.0, 0.0), cplx(1.0, 0.0), 0.0, 0.0, cplx(1.0, 0.0)};
+  EXPECT_EQ(source_sine(no_h, linear), 0.0);
+  EXPECT_EQ(source_sine(linear, no_h), 0.0);
 }
 
 TEST(ScalarCsamt, ElectricFieldAlongTheSourceOverMagneticFieldAcross) {
