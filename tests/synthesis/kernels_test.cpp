@@ -1,16 +1,19 @@
 // The ten spectral kernels and their evaluation at turned-frame wavenumbers.
+#include "synthesis/kernels.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "earth/surface_coefficients.hpp"
 #include "earth/mode_matrices.hpp"
+#include "earth/surface_coefficients.hpp"
 #include "synthesis/grid_sums.hpp"
 #include "synthesis/helpers.hpp"
-#include "synthesis/kernels.hpp"
 
 namespace {
 
@@ -36,12 +39,15 @@ bool same_kernels(const Kernels& a, const Kernels& b) {
 // at (1, 1) the pair (0, sqrt 2), at (1, -1) the pair (sqrt 2, 0).
 TEST(TurnedFrameKernels, AreTheKernelsAtTheTurnedBackPair) {
   const csamt::Earth earth(synthesis_test::example_model(), 10.0);
-  EXPECT_TRUE(same_kernels(csamt::turned_frame_kernels(earth, 1.0, 1.0),
-                           csamt::spectral_kernels(earth, 0.0, 1.4142135623730951)));
-  EXPECT_TRUE(same_kernels(csamt::turned_frame_kernels(earth, 1.0, -1.0),
-                           csamt::spectral_kernels(earth, 1.4142135623730951, 0.0)));
-  EXPECT_FALSE(same_kernels(csamt::turned_frame_kernels(earth, 1.0, -1.0),
-                            csamt::spectral_kernels(earth, 0.0, 1.4142135623730951)));
+  const double root2 = 1.4142135623730951;
+  const struct { double pkx, pky, kx, ky; } cases[] = {{1.0, 1.0, 0.0, root2}, {1.0, -1.0, root2, 0.0}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(
+        same_kernels(csamt::turned_frame_kernels(earth, c.pkx, c.pky), csamt::spectral_kernels(earth, c.kx, c.ky)))
+        << "(" << c.pkx << ", " << c.pky << ")";
+  }
+  // The comparison tells the two pairs apart.
+  EXPECT_FALSE(same_kernels(csamt::turned_frame_kernels(earth, 1.0, -1.0), csamt::spectral_kernels(earth, 0.0, root2)));
 }
 
 // The kernels depend on the earth and the pair only: evaluations at other pairs,
@@ -67,88 +73,93 @@ TEST(SpectralKernels, DependOnTheEarthAndThePairOnly) {
 // Negating both turned wavenumbers negates kx and ky: the even-even and odd-odd
 // kernels stay, the Hz kernels (even-odd and odd-even) change sign.  The
 // layered-earth response keeps these parities exactly, bit for bit, which is what
-// lets the turned frame evaluate two of its four sign combinations.
-TEST(TurnedFrameKernels, JointParityIsExact) {
-  const std::vector<csamt::Layer> models[] = {
-      synthesis_test::example_model(),
-      synthesis_test::half_space(0.01, 1.5),
-      synthesis_test::model({{0.3, 2.0, 20.0}, {0.001, 0.7, 150.0}, {0.05, 1.2, 40.0}, {1.0, 1.0, 0.0}}),
-  };
-  const double freqs[] = {1e4, 10.0, 1e-4};
-  int pairs = 0;
-  for (const auto& m : models) {
-    for (double f : freqs) {
+// lets the turned frame evaluate two of its four sign combinations.  On the
+// wavenumber axes (pkx = +-pky, so kx or ky is zero in both samples) the parity
+// holds in value; only the sign of a zero may differ, which no sum sees.
+struct ParityCase {
+  const char* name;
+  std::vector<std::vector<csamt::Layer>> models;
+  std::vector<double> freqs;
+  std::vector<std::pair<double, double>> pairs;  // (pkx, pky)
+  bool bit_for_bit;                              // else equal in value
+};
+
+void PrintTo(const ParityCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<ParityCase> parity_cases() {
+  ParityCase off{"OffTheAxesBitForBit",
+                 {synthesis_test::example_model(), synthesis_test::half_space(0.01, 1.5),
+                  synthesis_test::model({{0.3, 2.0, 20.0}, {0.001, 0.7, 150.0}, {0.05, 1.2, 40.0}, {1.0, 1.0, 0.0}})},
+                 {1e4, 10.0, 1e-4},
+                 {},
+                 true};
+  for (double pkx = 1.3e-9; pkx < 3e2; pkx *= 4.7) {
+    for (double pky = 2.1e-9; pky < 3e2; pky *= 3.9) {
+      for (double sy : {1.0, -1.0}) off.pairs.emplace_back(pkx, sy * pky);
+    }
+  }
+  ParityCase on{"OnTheAxesInValue",
+                {synthesis_test::example_model(), synthesis_test::half_space(0.01, 1.5)},
+                {1e4, 1.0, 1e-4},
+                {},
+                false};
+  for (double p = 1e-9; p < 3e3; p *= 1.2589254117941673) {
+    for (double s : {1.0, -1.0}) on.pairs.emplace_back(p, s * p);
+  }
+  return {off, on};
+}
+
+class JointParity : public ::testing::TestWithParam<ParityCase> {};
+
+TEST_P(JointParity, OfTheTurnedFrameKernels) {
+  const ParityCase& c = GetParam();
+  ASSERT_GT(c.pairs.size() * c.models.size() * c.freqs.size(), 1000u);
+  for (const auto& m : c.models) {
+    for (double f : c.freqs) {
       const csamt::Earth rec(m, f);
-      for (double pkx = 1.3e-9; pkx < 3e2; pkx *= 4.7) {
-        for (double pky = 2.1e-9; pky < 3e2; pky *= 3.9) {
-          for (double sy : {1.0, -1.0}) {
-            Kernels a, b;
-            a = csamt::turned_frame_kernels(rec, pkx, sy * pky);
-            b = csamt::turned_frame_kernels(rec, -pkx, -(sy * pky));
-            csamt::Kernels flipped;
-            flipped = csamt::grid::opposite_pair(a);
-            const auto va = values(flipped);
-            const auto vb = values(b);
-            for (std::size_t n = 0; n < va.size(); ++n) {
-              ASSERT_TRUE(same_bits(va[n].real(), vb[n].real()) && same_bits(va[n].imag(), vb[n].imag()))
-                  << synthesis_test::component_names[n] << " at (" << pkx << ", " << sy * pky << "), f = " << f
-                  << ": " << va[n] << " vs " << vb[n];
-            }
-            ++pairs;
-          }
+      for (const auto& [pkx, pky] : c.pairs) {
+        const auto va = values(csamt::grid::opposite_pair(csamt::turned_frame_kernels(rec, pkx, pky)));
+        const auto vb = values(csamt::turned_frame_kernels(rec, -pkx, -pky));
+        for (std::size_t n = 0; n < va.size(); ++n) {
+          const bool same = c.bit_for_bit
+                                ? same_bits(va[n].real(), vb[n].real()) && same_bits(va[n].imag(), vb[n].imag())
+                                : va[n] == vb[n];
+          ASSERT_TRUE(same) << synthesis_test::component_names[n] << " at (" << pkx << ", " << pky << "), f = " << f
+                            << ": " << va[n] << " vs " << vb[n];
         }
       }
     }
   }
-  EXPECT_GT(pairs, 1000);
 }
 
-// On the wavenumber axes (pkx = +-pky, so kx or ky is zero in both samples) the
-// parity holds in value; only the sign of a zero may differ, which no sum sees.
-TEST(TurnedFrameKernels, JointParityHoldsOnTheWavenumberAxes) {
-  for (const auto& m : {synthesis_test::example_model(), synthesis_test::half_space(0.01, 1.5)}) {
-    for (double f : {1e4, 1.0, 1e-4}) {
-      const csamt::Earth rec(m, f);
-      for (double p = 1e-9; p < 3e3; p *= 1.2589254117941673) {
-        for (double s : {1.0, -1.0}) {
-          Kernels a, b, flipped;
-          a = csamt::turned_frame_kernels(rec, p, s * p);
-          b = csamt::turned_frame_kernels(rec, -p, -(s * p));
-          flipped = csamt::grid::opposite_pair(a);
-          const auto va = values(flipped);
-          const auto vb = values(b);
-          for (std::size_t n = 0; n < va.size(); ++n)
-            ASSERT_EQ(va[n], vb[n]) << synthesis_test::component_names[n] << " at p = " << p << ", s = " << s;
-        }
-      }
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(TurnedFrameKernels, JointParity, ::testing::ValuesIn(parity_cases()),
+                         [](const ::testing::TestParamInfo<ParityCase>& info) { return std::string(info.param.name); });
 
-// On the axes of the wavenumber plane the kernels odd in that wavenumber vanish.
+// On the axes of the wavenumber plane the kernels odd in that wavenumber vanish:
+// at kx = 0 (pkx = pky) the x-odd ones, x_key, y_kex, x_khx, y_khy and y_khz; at
+// ky = 0 (pkx = -pky) the y-odd ones, the same but x_khz in place of y_khz.
 TEST(TurnedFrameKernels, OddKernelsVanishOnTheWavenumberAxes) {
   const csamt::Earth rec(synthesis_test::example_model(), 1.0);
-  for (double p : {1e-6, 1e-3, 0.7}) {
-    Kernels k;
-    k = csamt::turned_frame_kernels(rec, p, p);  // kx = 0
-    ASSERT_EQ(csamt::cos45 * (p - p), 0.0);
-    const double e = max_abs({k.x_kex, k.y_key});
-    const double h = max_abs({k.x_khy, k.y_khx, k.x_khz});
-    EXPECT_LE(std::abs(k.x_key), 1e-12 * e) << p;
-    EXPECT_LE(std::abs(k.y_kex), 1e-12 * e) << p;
-    EXPECT_LE(std::abs(k.x_khx), 1e-12 * h) << p;
-    EXPECT_LE(std::abs(k.y_khy), 1e-12 * h) << p;
-    EXPECT_LE(std::abs(k.y_khz), 1e-12 * h) << p;
-
-    k = csamt::turned_frame_kernels(rec, p, -p);  // ky = 0
-    ASSERT_EQ(csamt::cos45 * (p + -p), 0.0);
-    const double e2 = max_abs({k.x_kex, k.y_key});
-    const double h2 = max_abs({k.x_khy, k.y_khx, k.y_khz});
-    EXPECT_LE(std::abs(k.x_key), 1e-12 * e2) << p;
-    EXPECT_LE(std::abs(k.y_kex), 1e-12 * e2) << p;
-    EXPECT_LE(std::abs(k.x_khx), 1e-12 * h2) << p;
-    EXPECT_LE(std::abs(k.y_khy), 1e-12 * h2) << p;
-    EXPECT_LE(std::abs(k.x_khz), 1e-12 * h2) << p;
+  const struct {
+    const char* axis;
+    double pky_sign;
+    cplx Kernels::*odd_hz;   // the vertical-field kernel odd in the zero wavenumber
+    cplx Kernels::*even_hz;  // the other one
+  } axes[] = {{"kx = 0", 1.0, &Kernels::y_khz, &Kernels::x_khz}, {"ky = 0", -1.0, &Kernels::x_khz, &Kernels::y_khz}};
+  for (const auto& a : axes) {
+    for (double p : {1e-6, 1e-3, 0.7}) {
+      SCOPED_TRACE(::testing::Message() << a.axis << ", p = " << p);
+      const double pky = a.pky_sign * p;
+      ASSERT_EQ(a.pky_sign > 0 ? csamt::cos45 * (p - pky) : csamt::cos45 * (p + pky), 0.0);
+      const Kernels k = csamt::turned_frame_kernels(rec, p, pky);
+      const double e = max_abs({k.x_kex, k.y_key});
+      const double h = max_abs({k.x_khy, k.y_khx, k.*a.even_hz});
+      EXPECT_LE(std::abs(k.x_key), 1e-12 * e);
+      EXPECT_LE(std::abs(k.y_kex), 1e-12 * e);
+      EXPECT_LE(std::abs(k.x_khx), 1e-12 * h);
+      EXPECT_LE(std::abs(k.y_khy), 1e-12 * h);
+      EXPECT_LE(std::abs(k.*a.odd_hz), 1e-12 * h);
+    }
   }
 }
 
