@@ -1,7 +1,7 @@
 // Every way a run of csamt1d ends, seen from outside: the real executable in a
 // fresh directory, its standard output and error, its exit status, and what it
-// leaves in result.out and imped.out.  One test (or one table) per row of the
-// README's failure-mode table.
+// leaves in result.out and imped.out.  Every row of the README's failure-mode
+// table has its test or its cases in a table of runs that end the same way.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,11 +98,22 @@ struct BadModel {
   const char* message;  // the whole line on standard error
 };
 
+std::string layers(int n) {
+  std::string text = std::to_string(n) + "\n";
+  for (int i = 1; i < n; ++i) text += "0.01 1.0 10.0\n";
+  return text + "0.002 1.0\n";
+}
+
+const std::string thirty_four = layers(34);
+
+void PrintTo(const BadModel& c, std::ostream* os) { *os << c.name; }
+
 class BadModelFile : public ::testing::TestWithParam<BadModel> {};
 
 // The run ends in pass 1: only the two progress records on standard output,
 // both output files created and empty, one message naming the file on
-// standard error, status 3.
+// standard error, status 3.  A layer count outside 1..33 is refused from
+// line 1, before any layer is read.
 TEST_P(BadModelFile, EndsTheRunInPassOneWithOneMessage) {
   const BadModel& c = GetParam();
   TempDir dir;
@@ -133,6 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "csamt1d: parame.in, line 2: expected lamda of layer 1 (a real number), found \"abc\""},
         BadModel{"count_not_an_integer", "2.5\n0.01 1 500\n0.002 1\n",
                  "csamt1d: parame.in, line 1: expected the layer count (an integer), found \"2.5\""},
+        BadModel{"count_zero", "0\n", "csamt1d: parame.in, line 1: the layer count 0 is outside 1..33"},
+        BadModel{"count_negative", "-1\n0.01 1\n", "csamt1d: parame.in, line 1: the layer count -1 is outside 1..33"},
+        BadModel{"count_thirty_four", thirty_four.c_str(),
+                 "csamt1d: parame.in, line 1: the layer count 34 is outside 1..33"},
+        BadModel{"count_beyond_any_integer", "99999999999999999999\n",
+                 "csamt1d: parame.in, line 1: the layer count 99999999999999999999 is outside 1..33"},
         BadModel{"zero_conductivity", "2\n0.01 1 500\n0 1\n",
                  "csamt1d: parame.in, line 3: sigmat of layer 2 (the basement) must be positive, found \"0\""},
         BadModel{"negative_anisotropy", "1\n0.01 -1.5\n",
@@ -147,73 +164,44 @@ INSTANTIATE_TEST_SUITE_P(
                  "csamt1d: parame.in, line 2: expected sigmat of layer 1 (a real number), found \"nan\""}),
     [](const ::testing::TestParamInfo<BadModel>& info) { return std::string(info.param.name); });
 
-// --- layer count outside 1..33 -----------------------------------------------
+// --- plausible earths that run to the end ------------------------------------
 
-struct BadCount {
+std::string stack(int n, const char* layer, const char* basement) {
+  std::string text = std::to_string(n) + "\n";
+  for (int i = 1; i < n; ++i) text += std::string(layer) + "\n";
+  return text + basement + "\n";
+}
+
+struct GoodModel {
   const char* name;
-  const char* content;
-  const char* count;  // as written in the file
+  std::string content;
 };
 
-class LayerCountOutside : public ::testing::TestWithParam<BadCount> {};
+void PrintTo(const GoodModel& m, std::ostream* os) { *os << m.name; }
 
-TEST_P(LayerCountOutside, IsRefusedBeforeAnyLayerIsRead) {
-  const BadCount& c = GetParam();
+class RunsToTheEnd : public ::testing::TestWithParam<GoodModel> {};
+
+// The largest layer count, and stacks of layers far thicker than their skin
+// depths: every layer map in the chain carries factors near e^100 and e^-100,
+// and the response must still stay inside the normal range, so these
+// plausible earths run to the end: status 0 and all 63 records of imped.out.
+TEST_P(RunsToTheEnd, WithStatusZeroAndEveryRecord) {
+  const GoodModel& c = GetParam();
   TempDir dir;
   dir.write("parame.in", c.content);
-
   const RunResult r = run_csamt1d(dir);
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
-  EXPECT_EQ(r.status, exit_model_input);
-  EXPECT_EQ(r.err, std::string("csamt1d: parame.in, line 1: the layer count ") + c.count + " is outside 1..33\n");
-  EXPECT_EQ(r.out_lines(), first_progress);
-  EXPECT_EQ(file_or_missing(dir, "result.out"), "");
-  EXPECT_EQ(file_or_missing(dir, "imped.out"), "");
-}
-
-std::string layers(int n) {
-  std::string text = std::to_string(n) + "\n";
-  for (int i = 1; i < n; ++i) text += "0.01 1.0 10.0\n";
-  return text + "0.002 1.0\n";
-}
-
-const std::string thirty_four = layers(34);
-
-INSTANTIATE_TEST_SUITE_P(Cases, LayerCountOutside,
-                         ::testing::Values(BadCount{"zero", "0\n", "0"}, BadCount{"negative", "-1\n0.01 1\n", "-1"},
-                                           BadCount{"thirty_four", thirty_four.c_str(), "34"},
-                                           BadCount{"beyond_any_integer", "99999999999999999999\n",
-                                                    "99999999999999999999"}),
-                         [](const ::testing::TestParamInfo<BadCount>& info) { return std::string(info.param.name); });
-
-TEST(LayerCountInside, ThirtyThreeLayersRunToTheEnd) {
-  TempDir dir;
-  dir.write("parame.in", layers(33));
-  const RunResult r = run_csamt1d(dir);
-  ASSERT_TRUE(r.exited) << "signal " << r.signal;
-  EXPECT_EQ(r.status, exit_ok) << r.err;
+  EXPECT_EQ(r.status, exit_ok) << r.err << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
   EXPECT_EQ(records(file_or_missing(dir, "imped.out")), 63u);
 }
 
-// Stacks of layers far thicker than their skin depths: every layer map in the
-// chain carries factors near e^100 and e^-100, and the response must still stay
-// inside the normal range, so these plausible earths run to the end.
-TEST(NormalEnd, DeepConductiveStacksRunToTheEnd) {
-  const auto stack = [](int n, const char* layer, const char* basement) {
-    std::string text = std::to_string(n) + "\n";
-    for (int i = 1; i < n; ++i) text += std::string(layer) + "\n";
-    return text + basement + "\n";
-  };
-  for (const std::string& model : {stack(5, "1.0 1.0 1000.0", "1.0 1.0"), stack(5, "0.01 1.0 1e5", "0.01 1.0"),
-                                   stack(10, "10.0 1.0 1e4", "10.0 1.0")}) {
-    TempDir dir;
-    dir.write("parame.in", model);
-    const RunResult r = run_csamt1d(dir);
-    ASSERT_TRUE(r.exited) << "signal " << r.signal;
-    EXPECT_EQ(r.status, exit_ok) << model << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
-    EXPECT_EQ(records(file_or_missing(dir, "imped.out")), 63u) << model;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunsToTheEnd,
+    ::testing::Values(GoodModel{"thirty_three_layers", layers(33)},
+                      GoodModel{"five_1_S_per_m_layers_of_1_km", stack(5, "1.0 1.0 1000.0", "1.0 1.0")},
+                      GoodModel{"five_0p01_S_per_m_layers_of_100_km", stack(5, "0.01 1.0 1e5", "0.01 1.0")},
+                      GoodModel{"ten_10_S_per_m_layers_of_10_km", stack(10, "10.0 1.0 1e4", "10.0 1.0")}),
+    [](const ::testing::TestParamInfo<GoodModel>& info) { return std::string(info.param.name); });
 
 // --- observation point refused ----------------------------------------------
 
@@ -258,24 +246,6 @@ void expect_trap_line(const RunResult& r, const std::string& kind) {
   EXPECT_EQ(last.substr(0, 47), std::string(trap_prefix) + kind + ",at pc") << last;
 }
 
-// sigmat = 1e-300 is accepted by the reader (a normal positive number), but
-// the layer's arithmetic underflows in the first pass.
-TEST(FloatingPointTrap, UnderflowInPassOneLeavesOnlyThatPassesEcho) {
-  TempDir dir;
-  dir.write("parame.in", "1\n1e-300 1.0\n");
-  const RunResult r = run_csamt1d(dir);
-  ASSERT_TRUE(r.exited) << "signal " << r.signal;
-  EXPECT_EQ(r.status, exit_fp_trap);
-  EXPECT_EQ(r.err, "");
-  expect_trap_line(r, "204, underflow       ");
-  EXPECT_EQ(count_of(r.out, "    frequency  "), 1u);
-  EXPECT_EQ(echoes(r.out), 1u);
-  const std::string result = file_or_missing(dir, "result.out");
-  EXPECT_EQ(echoes(result), 1u);
-  EXPECT_EQ(coordinate_blocks(result), 1u);
-  EXPECT_EQ(file_or_missing(dir, "imped.out"), "");
-}
-
 // An anisotropy coefficient of 1e73 underflows only once the frequency is low
 // enough: the passes before it stay complete in imped.out, the trapping pass
 // has its echo and coordinates block in result.out and nothing in imped.out.
@@ -295,20 +265,35 @@ TEST(FloatingPointTrap, UnderflowLaterInTheSweepKeepsTheCompletedPasses) {
   EXPECT_EQ(records(imped), 7 * (passes - 1));
   EXPECT_EQ(echoes(result), passes);
   EXPECT_EQ(coordinate_blocks(result), passes);
-  EXPECT_EQ(count_of(result, " impedance tensor and tipper vector"), passes - 1) << "field blocks only for the completed passes";
+  EXPECT_EQ(count_of(result, " impedance tensor and tipper vector"), passes - 1)
+      << "field blocks only for the completed passes";
 }
 
-// --- singular pivot stop ----------------------------------------------------
+// --- a stop in pass one: floating-point trap, singular pivot -----------------
 
-// A layer of absurd conductivity (1e40 S/m, accepted: finite and positive)
-// makes its mode matrices numerically singular: the inversion stops the run.
-TEST(SingularPivotStop, AbsurdConductivityStopsWithCode4444) {
+struct PassOneStop {
+  const char* name;
+  const char* model;
+  int status;
+  const char* err;   // the whole of standard error
+  const char* trap;  // the trap line's kind; nullptr: no trap line
+};
+
+void PrintTo(const PassOneStop& c, std::ostream* os) { *os << c.name; }
+
+class StopInPassOne : public ::testing::TestWithParam<PassOneStop> {};
+
+// The first pass stops the run: its progress records and echo on standard
+// output, its echo and coordinates block in result.out, nothing in imped.out.
+TEST_P(StopInPassOne, LeavesOnlyThatPassesEchoAndCoordinates) {
+  const PassOneStop& c = GetParam();
   TempDir dir;
-  dir.write("parame.in", "2\n1e40 1.0 100.0\n0.01 1.0\n");
+  dir.write("parame.in", c.model);
   const RunResult r = run_csamt1d(dir);
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
-  EXPECT_EQ(r.status, exit_singular_pivot);
-  EXPECT_EQ(r.err, "STOP 4444\n");
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, c.err);
+  if (c.trap != nullptr) expect_trap_line(r, c.trap);
   EXPECT_EQ(count_of(r.out, "    frequency  "), 1u);
   EXPECT_EQ(echoes(r.out), 1u);
   const std::string result = file_or_missing(dir, "result.out");
@@ -316,6 +301,18 @@ TEST(SingularPivotStop, AbsurdConductivityStopsWithCode4444) {
   EXPECT_EQ(coordinate_blocks(result), 1u);
   EXPECT_EQ(file_or_missing(dir, "imped.out"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StopInPassOne,
+    ::testing::Values(
+        // sigmat = 1e-300 is accepted by the reader (a normal positive number),
+        // but the layer's arithmetic underflows in the first pass.
+        PassOneStop{"underflow_trap", "1\n1e-300 1.0\n", exit_fp_trap, "", "204, underflow       "},
+        // A layer of absurd conductivity (1e40 S/m, accepted: finite and
+        // positive) makes its mode matrices numerically singular: the inversion
+        // stops the run with code 4444.
+        PassOneStop{"singular_pivot", "2\n1e40 1.0 100.0\n0.01 1.0\n", exit_singular_pivot, "STOP 4444\n", nullptr}),
+    [](const ::testing::TestParamInfo<PassOneStop>& info) { return std::string(info.param.name); });
 
 // --- output file not writable -------------------------------------------------
 
@@ -330,6 +327,8 @@ struct Unwritable {
   int result_blocks;  // coordinates blocks left in result.out; -1: not a file to look at
   int imped_records;  // records left in imped.out; -1: not created
 };
+
+void PrintTo(const Unwritable& c, std::ostream* os) { *os << c.name; }
 
 class OutputNotWritable : public ::testing::TestWithParam<Unwritable> {};
 
@@ -369,17 +368,16 @@ TEST_P(OutputNotWritable, EndsWithStatusSevenAndNamesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputNotWritable,
-    ::testing::Values(
-        Unwritable{"result_out_is_a_directory", "dir", nullptr, false,
-                   "csamt1d: cannot open result.out for writing: Is a directory", -1, -1},
-        Unwritable{"imped_out_is_a_directory", nullptr, "dir", false,
-                   "csamt1d: cannot open imped.out for writing: Is a directory", 0, -1},
-        Unwritable{"result_out_device_full", "full", nullptr, false,
-                   "csamt1d: cannot write result.out: No space left on device", -1, 7},
-        Unwritable{"imped_out_device_full", nullptr, "full", false,
-                   "csamt1d: cannot write imped.out: No space left on device", 1, -1},
-        Unwritable{"standard_output_device_full", nullptr, nullptr, true,
-                   "csamt1d: cannot write standard output: No space left on device", 1, 7}),
+    ::testing::Values(Unwritable{"result_out_is_a_directory", "dir", nullptr, false,
+                                 "csamt1d: cannot open result.out for writing: Is a directory", -1, -1},
+                      Unwritable{"imped_out_is_a_directory", nullptr, "dir", false,
+                                 "csamt1d: cannot open imped.out for writing: Is a directory", 0, -1},
+                      Unwritable{"result_out_device_full", "full", nullptr, false,
+                                 "csamt1d: cannot write result.out: No space left on device", -1, 7},
+                      Unwritable{"imped_out_device_full", nullptr, "full", false,
+                                 "csamt1d: cannot write imped.out: No space left on device", 1, -1},
+                      Unwritable{"standard_output_device_full", nullptr, nullptr, true,
+                                 "csamt1d: cannot write standard output: No space left on device", 1, 7}),
     [](const ::testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
 
 }  // namespace
