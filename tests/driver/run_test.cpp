@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <ostream>
 #include <sstream>
 #include <vector>
 
@@ -139,37 +140,56 @@ TEST(RunDriver, TrapInPassThreeLeavesPassesOneAndTwoComplete) {
             "ieee exception code 200, division by zero,at pc*****\n");
 }
 
-TEST(RunDriver, OutputFileThatCannotBeOpenedEndsWithStatus7BeforeAnyPass) {
-  for (const char* name : {"result.out", "imped.out"}) {
-    ScratchDir dir;
-    fs::create_directory(dir / name);
-    std::ostringstream screen;
-    Recorder rec;
-    ::testing::internal::CaptureStderr();
-    const int status = run_sweep(rec.fn(), dir.path(), screen);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, exit_output_io);
-    EXPECT_EQ(err, std::string("csamt1d: cannot open ") + name + " for writing: Is a directory\n");
-    EXPECT_TRUE(rec.freqs.empty());
-    EXPECT_EQ(screen.str(), "");
+// An output file that cannot be opened (a directory in its place) ends the run
+// before any pass, with nothing on the screen; one whose writes fail (a link to
+// /dev/full) ends it after the pass whose output was lost.  Both with status 7
+// and one message naming the file.
+struct UnusableOutput {
+  const char* name;
+  const char* file;
+  bool device_full;     // else a directory in its place
+  const char* message;  // the whole of standard error
+  std::size_t passes;   // passes run before the run ends
+  const char* screen;   // the whole of the screen
+};
+
+void PrintTo(const UnusableOutput& c, std::ostream* os) { *os << c.name; }
+
+class RunDriverOutput : public ::testing::TestWithParam<UnusableOutput> {};
+
+TEST_P(RunDriverOutput, EndsWithStatus7AndNamesTheFile) {
+  const UnusableOutput& c = GetParam();
+  if (c.device_full && !fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ScratchDir dir;
+  if (c.device_full) {
+    fs::create_symlink("/dev/full", dir / c.file);
+  } else {
+    fs::create_directory(dir / c.file);
   }
+  std::ostringstream screen;
+  Recorder rec;
+  ::testing::internal::CaptureStderr();
+  const int status = run_sweep(rec.fn(), dir.path(), screen);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, exit_output_io);
+  EXPECT_EQ(err, std::string(c.message) + "\n");
+  EXPECT_EQ(rec.freqs.size(), c.passes);
+  EXPECT_EQ(screen.str(), c.screen);
 }
 
-TEST(RunDriver, OutputFileThatCannotBeWrittenEndsWithStatus7) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  for (const char* name : {"result.out", "imped.out"}) {
-    ScratchDir dir;
-    fs::create_symlink("/dev/full", dir / name);
-    std::ostringstream screen;
-    Recorder rec;
-    ::testing::internal::CaptureStderr();
-    const int status = run_sweep(rec.fn(), dir.path(), screen);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, exit_output_io);
-    EXPECT_EQ(err, std::string("csamt1d: cannot write ") + name + ": No space left on device\n");
-    EXPECT_EQ(rec.freqs.size(), 1u);  // the run ends after the pass whose output was lost
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunDriverOutput,
+    ::testing::Values(UnusableOutput{"result_out_cannot_be_opened", "result.out", false,
+                                     "csamt1d: cannot open result.out for writing: Is a directory", 0, ""},
+                      UnusableOutput{"imped_out_cannot_be_opened", "imped.out", false,
+                                     "csamt1d: cannot open imped.out for writing: Is a directory", 0, ""},
+                      UnusableOutput{"result_out_cannot_be_written", "result.out", true,
+                                     "csamt1d: cannot write result.out: No space left on device", 1,
+                                     " \n    frequency   10000.0\n"},
+                      UnusableOutput{"imped_out_cannot_be_written", "imped.out", true,
+                                     "csamt1d: cannot write imped.out: No space left on device", 1,
+                                     " \n    frequency   10000.0\n"}),
+    [](const ::testing::TestParamInfo<UnusableOutput>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace csamt
