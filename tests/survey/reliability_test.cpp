@@ -233,10 +233,15 @@ TEST(SoundingCurves, ErrorBarsFromTheEstimates) {
   const std::string svg = csamt::survey::svg_plot(res, "bars");
   // Pixels per decade of the rho axis and per degree of the phase axis, from
   // the decade and 45-degree grid lines of the first panel.
+  // -1: the receiver's group has no such bar; -2: the picture has no group for the receiver.
   const auto bar = [&](const std::string& receiver, const std::string& panel) {
     const std::string group = "<g class=\"receiver\" data-receiver=\"" + receiver + "\">";
     const std::string key = "<path class=\"error-bar\" data-panel=\"" + panel + "\" data-element=\"xy\" d=\"";
-    const auto p = svg.find(key, svg.find(group));
+    const auto g = svg.find(group);
+    if (g == std::string::npos) return -2.0;
+    const auto next = svg.find("<g class=\"receiver\"", g + group.size());  // npos after the last receiver
+    const auto p = svg.find(key, g);
+    if (p == std::string::npos || p > next) return -1.0;
     const auto start = p + key.size();
     const std::string d = svg.substr(start, svg.find('"', start) - start);
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -248,7 +253,8 @@ TEST(SoundingCurves, ErrorBarsFromTheEstimates) {
   EXPECT_NEAR(bar("1", "rho"), std::log10(1.21 / 0.81) * 240.0 / rho_decades, 0.02);
   const double per_degree = 150.0 / 90.0;  // -90 .. 0 for a phase of -40 degrees
   EXPECT_NEAR(bar("1", "phase"), 2.0 * std::asin(0.1) * 180.0 / 3.141592653589793 * per_degree, 0.02);
-  EXPECT_EQ(bar("2", "rho"), -1.0);  // no estimate, no bar
+  EXPECT_EQ(bar("2", "rho"), -1.0);  // no estimate, no bar in a drawn receiver
+  EXPECT_EQ(bar("2", "phase"), -1.0);
 }
 
 }  // namespace
