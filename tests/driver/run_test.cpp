@@ -105,7 +105,9 @@ TEST(RunDriver, EarlierOutputFilesAreReplacedNotAppendedTo) {
   std::ostringstream screen;
   Recorder rec;
   ASSERT_EQ(run_sweep(rec.fn(), dir.path(), screen), exit_ok);
-  EXPECT_EQ(read_file(dir / "result.out").find('x'), std::string::npos);
+  std::string want_result;
+  for (int k = 0; k < 9; ++k) want_result += "blocks of pass " + std::to_string(k) + "\n";
+  EXPECT_EQ(read_file(dir / "result.out"), want_result);  // the run's report alone
   EXPECT_EQ(read_file(dir / "imped.out").find('x'), std::string::npos);
   EXPECT_EQ(lines_of(read_file(dir / "imped.out")).size(), 63u);
 }
