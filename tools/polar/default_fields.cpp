@@ -63,6 +63,7 @@ int compare(const char* a, const char* b) {
   double far = 0.0, all = 0.0, t_old = 0.0, t_new = 0.0;
   std::string far_at, all_at;
   std::map<std::string, std::pair<double, double>> seconds;  // per earth and frequency
+  std::vector<std::pair<double, std::string>> moved;
   std::size_t n = 0;
   for (const auto& [key, o] : old_rows) {
     const auto it = new_rows.find(key);
@@ -72,6 +73,7 @@ int compare(const char* a, const char* b) {
     double x = 0.0, y = 0.0;
     std::sscanf(key.c_str() + key.rfind('(') + 1, "%lf, %lf", &x, &y);
     if (d > all) all = d, all_at = key;
+    moved.emplace_back(d, key);
     if (std::hypot(x, y) >= 5000.0 && d > far) far = d, far_at = key;
     seconds[key.substr(0, key.rfind('('))] = {o.seconds, it->second.seconds};
   }
@@ -79,6 +81,12 @@ int compare(const char* a, const char* b) {
   std::printf("%zu rows in both files\n", n);
   std::printf("largest scaled change, receivers at 5 km and beyond: %.2e at %s\n", far, far_at.c_str());
   std::printf("largest scaled change, all receivers:                %.2e at %s\n", all, all_at.c_str());
+  std::sort(moved.rbegin(), moved.rend());
+  std::size_t over = 0;
+  for (const auto& m : moved) over += m.first > 1e-10 ? 1 : 0;
+  std::printf("rows that moved by more than 1e-10: %zu; the largest:\n", over);
+  for (std::size_t k = 0; k < std::min<std::size_t>(12, moved.size()); ++k)
+    std::printf("  %.2e  %s\n", moved[k].first, moved[k].second.c_str());
   std::printf("seconds of the %zu calls (one thread each): %.1f and %.1f\n", seconds.size(), t_old, t_new);
   return 0;
 }
