@@ -223,18 +223,14 @@ int miller_start(int from, double x, double target) {
 
 // Where Miller's recurrence starts: eta(M) at least miller_gap above the
 // highest order wanted, so that the start leaves some exp(-2 gap) of Y_n in
-// J_n (relative to the larger of J_n and its modulus: 6e-19 at 21), and at
-// least miller_sum_start, so that the orders beyond M the normalising sum
-// leaves out (some J_M / (1 - exp(-acosh(M/x))), J_M ~ exp(-eta(M)) of the
-// modulus at the turning point) and the start's own values there lie below
-// 1e-17 of it.
-constexpr double miller_gap = 21.0, miller_sum_start = 39.0;
+// J_n, relative to the larger of J_n and its modulus (6e-19 at 21).
+constexpr double miller_gap = 21.0;
 
 // Rescaling in Miller's recurrence: before a step with factor t = 2n/x the
 // values are multiplied by 2^-600 (exact) while |b| t could pass 2^600, and
 // stored values that would fall below 2^-900 are set to zero (the values
 // further down only grow while t is that large, so those lie below 2^-900 of
-// the normalising sum).  Reached only for x far below the orders (t above
+// b_0 and b_1, which set the scale).  Reached only for x far below the orders (t above
 // 2^600 / |b|).
 constexpr double rescale_above = 0x1p600, rescale_by = 0x1p-600, rescale_zero_below = 0x1p-300;
 
@@ -255,29 +251,44 @@ void bessel_jn_orders(double x, std::span<double> j) {
     for (int n = 1; n < top; ++n) j[n + 1] = (2.0 * n / x) * j[n] - j[n - 1];
     return;
   }
-  const int start = miller_start(top, x, std::max(debye_exponent(top, x) + miller_gap, miller_sum_start));
-  // b_{n-1} = (2n/x) b_n - b_{n+1} from b_{start+1} = 0, b_start = 1; the
-  // sum b_0 + 2 sum b_2k normalises.  2n/x is divided out per order: a common
-  // 1/x would shift the argument of every order alike, which at n >> x
-  // moves J_n by n times that rounding.
-  double above = 0.0, b = 1.0, sum = 0.0;
+  const int start = miller_start(top, x, debye_exponent(top, x) + miller_gap);
+  // b_{n-1} = (2n/x) b_n - b_{n+1} from b_{start+1} = 0, b_start = 1.  2n/x
+  // is divided out per order: a common 1/x would shift the argument of every
+  // order alike, which at n >> x moves J_n by n times that rounding.
+  double above = 0.0, b = 1.0;
   for (int n = start; n >= 1; --n) {
     const double t = 2.0 * n / x;
     while (std::fabs(b) > rescale_above / std::max(1.0, t)) {
       const auto rescale = [](double& v) { v = std::fabs(v) < rescale_zero_below ? 0.0 : v * rescale_by; };
       rescale(b);
       rescale(above);
-      rescale(sum);
       for (int m = n + 1; m <= top; ++m) rescale(j[static_cast<std::size_t>(m)]);
     }
     if (n <= top) j[static_cast<std::size_t>(n)] = b;
-    if (n % 2 == 0) sum += b;
     const double below = t * b - above;
     above = b;
     b = below;
   }
+  // Scaled to bessel_j01's J0 and J1 by least squares over the two (they
+  // have no common zero), not by the sum J_0 + 2 sum J_2k = 1: every order
+  // then shares the smooth values of the low orders that the upward branch
+  // starts from, so J_n(x) takes no step where the branch changes with x (a
+  // step, or rounding noise of a long sum, in a quadrature's integrand is
+  // amplified wherever the fields fall far below the kernels).
   j[0] = b;
-  const double norm = 1.0 / (b + 2.0 * sum);
+  const BesselJ01 j01 = bessel_j01(x);
+  const double b1 = top >= 1 ? j[1] : above;
+  // (One of the two below 1e-100 of the other, as b_1/b_0 ~ x/2 at tiny x:
+  // the larger alone, and no square leaves the normal range.)
+  double norm;
+  if (std::fabs(b1) < 1e-100 * std::fabs(b)) {
+    norm = j01.j0 / b;
+  } else if (std::fabs(b) < 1e-100 * std::fabs(b1)) {
+    norm = j01.j1 / b1;
+  } else {
+    const double big = std::max(std::fabs(b), std::fabs(b1)), u = b / big, u1 = b1 / big;
+    norm = (u * j01.j0 + u1 * j01.j1) / (big * (u * u + u1 * u1));
+  }
   for (int n = 0; n <= top; ++n) j[static_cast<std::size_t>(n)] *= norm;
 }
 

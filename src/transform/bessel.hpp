@@ -29,10 +29,12 @@ BesselJ01 bessel_j01(double x);
 //    nor amplified);
 //  - otherwise Miller's algorithm: downwards from an order M above N and x
 //    (J_{M+1} = 0, J_M = 1), where J_n is the recurrence's minimal solution,
-//    normalised by J_0 + 2 sum_k J_2k = 1.  M is the least order at which
-//    eta(M) - eta(N') >= 21, eta(m) = m (acosh(m/x) - sqrt(1 - x^2/m^2))
-//    (Debye's exponent, J_m/Y_m ~ -exp(-2 eta(m))/2), N' = max(N, x): the
-//    part of Y_n the start leaves in J_n is below exp(-42) ~ 6e-19 of it.
+//    scaled to bessel_j01's J0 and J1 (least squares over the two), so that
+//    both branches share the same low orders and J_n(x) takes no step where
+//    the branch changes with x.  M is the least order at which
+//    eta(M) >= eta(N) + 21, eta(m) = m (acosh(m/x) - sqrt(1 - x^2/m^2))
+//    (Debye's exponent, J_m/Y_m ~ -exp(-2 eta(m))/2): the part of Y_n the
+//    start leaves in J_n is below exp(-42) ~ 6e-19 of it.
 // Orders whose leading term (x/2)^n / n! (a bound on |J_n(x)| for real x)
 // lies below 1e-200 are set to zero, so no value below the normal range is
 // formed or returned and no floating-point exception is raised.  Against
