@@ -11,7 +11,7 @@
 // is met.  Isotropic earths are checked against the independent solution by
 // reference_check.cpp.
 // Build and run from the repository root after building the library (four
-// threads, some 10 minutes):
+// threads, some 14 minutes):
 //   g++ -std=c++20 -O2 -I. -Isrc -Iinclude tools/polar/anisotropy_sweep.cpp build/libcsamt1d.a -pthread
 //     -o build/polar_anisotropy_sweep && build/polar_anisotropy_sweep > tools/polar/anisotropy_sweep.out
 // Summary table: /usr/bin/python3 tools/polar/summarise_sweep.py tools/polar/anisotropy_sweep.out
