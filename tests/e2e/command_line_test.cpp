@@ -53,6 +53,25 @@ void lay_out_an_earlier_run(const TempDir& dir) {
   dir.write("imped.out", stale_summary);
 }
 
+// The files of a directory as they were `before`: each changed, created or
+// removed one named, with the start of its content.
+void expect_same_files(const std::map<std::string, std::string>& after,
+                       const std::map<std::string, std::string>& before, const std::string& run) {
+  const auto shown = [](const std::map<std::string, std::string>& files, const std::string& name) {
+    const auto it = files.find(name);
+    return it == files.end() ? std::string("<missing>") : '"' + it->second.substr(0, 60) + '"';
+  };
+  std::set<std::string> names;
+  for (const auto& [name, content] : before) names.insert(name);
+  for (const auto& [name, content] : after) names.insert(name);
+  for (const std::string& name : names) {
+    const auto a = after.find(name);
+    const auto b = before.find(name);
+    const bool same = a != after.end() && b != before.end() && a->second == b->second;
+    EXPECT_TRUE(same) << run << ": " << name << " is " << shown(after, name) << ", was " << shown(before, name);
+  }
+}
+
 struct Expected {
   std::vector<std::string> args;
   int status;
@@ -72,7 +91,7 @@ void expect_files_untouched(const Expected& c, const RunResult& r, const TempDir
     EXPECT_EQ(r.out, c.out) << line;
   }
   EXPECT_EQ(r.err, c.err) << line;
-  EXPECT_EQ(files_of(dir), before) << line << ": the files of the directory changed";
+  expect_same_files(files_of(dir), before, line);
 }
 
 TEST(CommandLine, Csamt1dTextOptionsAndStrayArgumentsLeaveTheOutputsOfAnEarlierRun) {
@@ -114,7 +133,7 @@ TEST(CommandLine, Csamt1dHelpAndVersionNeedNoModel) {
     TempDir dir;
     const RunResult r = run_in(dir.path(), CSAMT1D_EXE, {arg});
     EXPECT_EQ(r.status, exit_ok) << arg << "\n" << r.err;
-    EXPECT_EQ(files_of(dir), (std::map<std::string, std::string>{})) << arg;
+    expect_same_files(files_of(dir), {}, arg);
   }
 }
 
@@ -164,7 +183,7 @@ TEST(CommandLine, TextThatCannotBeWrittenIsStatus7) {
     EXPECT_EQ(r.status, exit_output_io) << c.name << " " << c.arg;
     EXPECT_EQ(r.err, std::string(c.name) + ": cannot write standard output: No space left on device\n")
         << c.name << " " << c.arg;
-    EXPECT_EQ(files_of(dir), before) << c.name << " " << c.arg;
+    expect_same_files(files_of(dir), before, std::string(c.name) + " " + c.arg);
   }
 }
 
