@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "common/terminal_text.hpp"
+#include "csamt1d/csamt1d.hpp"
 #include "csamt1d/errors.hpp"
 #include "driver/pass.hpp"
 #include "driver/run.hpp"
@@ -99,7 +100,7 @@ int answer_arguments(int argc, char** argv) {
       return csamt::exit_usage;
     }
   }
-  return print(help ? std::string_view(help_text) : std::string_view("csamt1d " CSAMT1D_VERSION "\n"));
+  return print(help ? std::string(help_text) : std::string("csamt1d ") + csamt1d::version() + "\n");
 }
 
 }  // namespace

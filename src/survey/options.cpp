@@ -448,7 +448,7 @@ Options parse_options(const std::vector<std::string>& args) {
   return o;
 }
 
-std::string version_text() { return "csamt1d-survey " CSAMT1D_VERSION "\n"; }
+std::string version_text() { return std::string("csamt1d-survey ") + csamt1d::version() + "\n"; }
 
 std::string usage_text() {
   return R"(Usage: csamt1d-survey --model FILE RECEIVER... [OPTION]...
