@@ -1,0 +1,231 @@
+// The evaluation engine: chunks of receivers sharing kernel samples give each
+// cell the numbers of its own evaluate() call for any number of threads; a
+// failure is its own cell's, found again inside a failed chunk; the lowest
+// failure with stop_on_failure does not depend on the threads; cancellation,
+// progress and the workers' hooks.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <bit>
+#include <cfenv>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "csamt1d/engine.hpp"
+
+namespace {
+
+using csamt1d::CellOutcome;
+using csamt1d::Integration;
+using csamt1d::Model;
+using csamt1d::Point;
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool same_bits(csamt1d::cplx a, csamt1d::cplx b) {
+  return same_bits(a.real(), b.real()) && same_bits(a.imag(), b.imag());
+}
+
+csamt1d::RunOptions with(unsigned threads, bool stop_on_failure = false,
+                         const csamt1d::CancelToken* cancel = nullptr) {
+  csamt1d::RunOptions o;
+  o.threads = threads;
+  o.stop_on_failure = stop_on_failure;
+  o.cancel = cancel;
+  return o;
+}
+
+void expect_same(const csamt1d::Response& r, const csamt1d::Response& e) {
+  EXPECT_EQ(r.integration, e.integration);
+  const csamt1d::DipoleFields* fr[] = {&r.fields.x, &r.fields.y};
+  const csamt1d::DipoleFields* fe[] = {&e.fields.x, &e.fields.y};
+  for (int s = 0; s < 2; ++s) {
+    for (auto [a, b] : {std::pair{fr[s]->ex, fe[s]->ex}, std::pair{fr[s]->ey, fe[s]->ey},
+                        std::pair{fr[s]->hx, fe[s]->hx}, std::pair{fr[s]->hy, fe[s]->hy},
+                        std::pair{fr[s]->hz, fe[s]->hz}}) {
+      EXPECT_TRUE(same_bits(a, b)) << a << " vs " << b;
+    }
+  }
+  EXPECT_TRUE(same_bits(r.tensor_errors.zxy, e.tensor_errors.zxy) || (r.tensor_errors.zxy != r.tensor_errors.zxy));
+  EXPECT_TRUE(same_bits(r.sounding[csamt1d::yx].rho_a, e.sounding[csamt1d::yx].rho_a));
+}
+
+// 20 receivers on a profile (chunks of the Hankel path on the isotropic
+// earth, of the polar path on the anisotropic one) and two off it.
+std::vector<Point> profile() {
+  std::vector<Point> p;
+  for (int k = 0; k < 20; ++k) p.push_back({300.0 + 150.0 * k, 1000.0});
+  p.push_back({-2000.0, 35.0});
+  p.push_back({40.0, -900.0});
+  return p;
+}
+
+TEST(Engine, ChunkedCellsAreTheirOwnEvaluationsForAnyThreads) {
+  fedisableexcept(FE_ALL_EXCEPT);
+  const std::vector<Model> models = {Model({{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}),
+                                     Model({{0.05, 1.4, 120.0}, {0.001, 1.0, 0.0}})};
+  const std::vector<Point> receivers = profile();
+  const std::vector<double> freqs = {1000.0, 3.0};
+  const csamt1d::Work work{models, receivers, freqs, Integration::automatic};
+  for (unsigned threads : {1u, 3u, 16u}) {
+    SCOPED_TRACE(::testing::Message() << "threads " << threads);
+    csamt1d::RunOptions options;
+    options.threads = threads;
+    const csamt1d::RunResult r = csamt1d::run(work, options);
+    ASSERT_EQ(r.responses.size(), work.cells());
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(r.failures(), 0u);
+    EXPECT_LE(r.threads, threads);
+    for (std::size_t i = 0; i < work.cells(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "cell " << i);
+      const Point& p = receivers[work.receiver_of(i)];
+      const double f = freqs[work.freq_of(i)];
+      const csamt1d::Response e = csamt1d::evaluate(models[work.model_of(i)], p.x, p.y, f);
+      EXPECT_EQ(e.integration, work.model_of(i) == 0 ? Integration::hankel : Integration::polar);
+      EXPECT_EQ(r.responses[i].x, p.x);
+      EXPECT_EQ(r.responses[i].freq, f);
+      expect_same(r.responses[i], e);
+    }
+  }
+}
+
+// Cells that fail each in their own way, among good ones in the same chunks.
+struct FailureCase {
+  const char* name;
+  Point receiver;
+  CellOutcome outcome;
+  Integration integration;  // hankel and polar put the receiver in a chunk with the others
+};
+
+TEST(Engine, EachFailureIsItsOwnCellsAndTheOthersRun) {
+  fedisableexcept(FE_ALL_EXCEPT);
+  const Model model({{0.01, 1.0, 0.0}});
+  const FailureCase cases[] = {
+      {"at the source", {0.0, 0.0}, CellOutcome::refused_receiver, Integration::automatic},
+      {"at the source in a polar chunk", {0.0, 0.0}, CellOutcome::refused_receiver, Integration::polar},
+      {"not finite", {std::numeric_limits<double>::infinity(), 5.0}, CellOutcome::refused_receiver,
+       Integration::hankel},
+      {"beyond 1e6 m", {2e6, 0.0}, CellOutcome::refused_point, Integration::automatic},
+      {"beyond 1e6 m in a Hankel chunk", {2e6, 0.0}, CellOutcome::refused_point, Integration::hankel},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Point> receivers = profile();
+    receivers.insert(receivers.begin() + 7, c.receiver);
+    const std::vector<double> freqs = {10.0};
+    const csamt1d::Work work{std::span<const Model>(&model, 1), receivers, freqs, c.integration};
+    for (unsigned threads : {1u, 4u}) {
+      const csamt1d::RunResult r = csamt1d::run(work, with(threads));
+      EXPECT_TRUE(r.complete());
+      EXPECT_EQ(r.failures(), 1u);
+      ASSERT_EQ(r.first_failure(), std::optional<std::size_t>(7));
+      EXPECT_EQ(r.status[7].outcome, c.outcome);
+      EXPECT_NE(r.status[7].message.find("receiver at"), std::string::npos) << r.status[7].message;
+      EXPECT_TRUE(r.status[7].error != nullptr);
+      EXPECT_EQ(r.responses[7].x, c.receiver.x);
+      for (std::size_t i = 0; i < receivers.size(); ++i) {
+        if (i == 7) continue;
+        EXPECT_TRUE(r.status[i].ok()) << i;
+        expect_same(r.responses[i],
+                    csamt1d::evaluate(model, receivers[i].x, receivers[i].y, 10.0, nullptr, c.integration));
+      }
+    }
+  }
+}
+
+TEST(Engine, StopOnFailureFindsTheLowestFailureWhateverTheThreads) {
+  fedisableexcept(FE_ALL_EXCEPT);
+  const Model good({{0.01, 1.0, 0.0}});
+  const Model metal({{1e40, 1.0, 100.0}, {0.01, 1.0, 0.0}});  // singular mode matrices
+  const std::vector<Model> models = {good, metal, good};
+  // The failing receiver is the last one of the profile, at the second
+  // frequency: its cell lies above cells of the first frequency's chunks
+  // that start later.
+  std::vector<Point> receivers = profile();
+  receivers.back() = {0.0, 0.0};
+  const std::vector<double> freqs = {100.0, 1.0};
+  const csamt1d::Work work{models, receivers, freqs, Integration::automatic};
+  const std::size_t expected = (0 * receivers.size() + receivers.size() - 1) * freqs.size() + 0;
+  for (unsigned threads : {1u, 2u, 7u}) {
+    SCOPED_TRACE(::testing::Message() << "threads " << threads);
+    const csamt1d::RunResult r = csamt1d::run(work, with(threads, true));
+    ASSERT_EQ(r.first_failure(), std::optional<std::size_t>(expected));
+    EXPECT_EQ(r.status[expected].outcome, CellOutcome::refused_receiver);
+    for (std::size_t i = 0; i < expected; ++i) EXPECT_TRUE(r.status[i].ok()) << i;
+    EXPECT_FALSE(r.complete());
+    // The singular model's cells never start: its lowest cell lies above.
+    EXPECT_EQ(r.status[receivers.size() * freqs.size()].outcome, CellOutcome::not_run);
+  }
+  // Going on: every cell runs, the singular model's fail as such.
+  const csamt1d::RunResult all = csamt1d::run(work, with(3));
+  EXPECT_TRUE(all.complete());
+  EXPECT_EQ(all.failures(), 2 + receivers.size() * freqs.size() + 2);
+  EXPECT_EQ(all.status[receivers.size() * freqs.size() + 3].outcome, CellOutcome::singular_matrix);
+}
+
+TEST(Engine, CancelledAndProgressAndHooks) {
+  fedisableexcept(FE_ALL_EXCEPT);
+  const Model model({{0.01, 1.0, 300.0}, {0.1, 1.0, 0.0}});
+  const std::vector<Point> receivers = profile();
+  const std::vector<double> freqs = {1.0, 10.0, 100.0, 1000.0};
+  const csamt1d::Work work{std::span<const Model>(&model, 1), receivers, freqs, Integration::grid};
+
+  // A token cancelled before the run: no cell runs.
+  csamt1d::CancelToken token;
+  token.cancel();
+  const csamt1d::RunResult none = csamt1d::run(work, with(2, false, &token));
+  EXPECT_EQ(none.evaluated, 0u);
+  EXPECT_TRUE(none.cancelled);
+  EXPECT_EQ(none.status.front().outcome, CellOutcome::not_run);
+
+  // A progress callback that throws cancels the run; its exception comes out.
+  csamt1d::RunOptions stopping = with(2);
+  stopping.progress_interval = std::chrono::milliseconds(1);
+  std::size_t last_done = 0;
+  stopping.progress = [&](std::size_t done, std::size_t total) {
+    EXPECT_EQ(total, work.cells());
+    EXPECT_GE(done, last_done);
+    last_done = done;
+    throw std::runtime_error("stop here");
+  };
+  EXPECT_THROW(csamt1d::run(work, stopping), std::runtime_error);
+
+  // Hooks: worker_start once per worker, before/after around every call, and
+  // an after hook that fails a cell (as a recovered trap does).
+  std::mutex mutex;
+  std::set<std::thread::id> started;
+  std::atomic<int> befores{0}, afters{0};
+  csamt1d::RunOptions hooked = with(3);
+  hooked.hooks.worker_start = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    started.insert(std::this_thread::get_id());
+  };
+  hooked.hooks.before = [&](const csamt1d::EvaluationCall& call) {
+    ++befores;
+    EXPECT_EQ(call.receivers.size(), 1u);  // the grid shares nothing
+  };
+  hooked.hooks.after = [&](csamt1d::CellStatus& s) {
+    if (afters++ == 5) {
+      s.outcome = CellOutcome::trap;
+      s.trap_code = 3;
+    }
+  };
+  std::size_t final_done = 0;
+  hooked.progress = [&](std::size_t done, std::size_t) { final_done = done; };
+  const csamt1d::RunResult h = csamt1d::run(work, hooked);
+  EXPECT_EQ(started.size(), h.threads);
+  EXPECT_EQ(h.threads, 3u);
+  EXPECT_EQ(befores.load(), static_cast<int>(work.cells()));
+  EXPECT_EQ(afters.load(), static_cast<int>(work.cells()));
+  EXPECT_EQ(final_done, work.cells());
+  EXPECT_EQ(h.failures(), 1u);
+  const std::size_t trapped = *h.first_failure();
+  EXPECT_EQ(h.status[trapped].outcome, CellOutcome::trap);
+  EXPECT_EQ(h.status[trapped].trap_code, 3);
+}
+
+}  // namespace
