@@ -35,6 +35,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -153,5 +154,63 @@ struct RunResult {
 // itself (no worker thread, memory for the plan) or the progress callback's
 // exception.
 RunResult run(const Work& work, const RunOptions& options = {});
+
+// A run whose cells arrive in ranges while it runs (the share of a job that a
+// process of an MPI job is handed bit by bit).  Each range is planned on its
+// own (chunks of the receivers of one model and frequency within the range)
+// and its tasks are queued behind those of the ranges before it; the workers
+// take the tasks of the oldest range first.  The caller keeps a range or two
+// queued ahead, so that the workers never wait for the next one.
+struct CellRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t size() const noexcept { return end - begin; }
+  bool empty() const noexcept { return end <= begin; }
+};
+
+// A finished range: the results of cells begin .. end-1 at [i - begin].
+struct FinishedRange {
+  CellRange range;
+  std::vector<Response> responses;
+  std::vector<std::string> messages;
+  std::vector<CellStatus> status;
+};
+
+class Feed {
+ public:
+  // Starts the workers of `options` (threads, cancel, hooks; progress and
+  // stop_on_failure are the caller's to apply to the finished ranges).
+  // Throws std::system_error when not a single worker can be started.  The
+  // work must outlive the feed.
+  Feed(const Work& work, const RunOptions& options);
+  ~Feed();  // no further task starts; joins the workers
+
+  Feed(const Feed&) = delete;
+  Feed& operator=(const Feed&) = delete;
+
+  unsigned threads() const noexcept;
+
+  // Queues the cells of r (within the work's cells); an empty range is
+  // finished at once.
+  void add(CellRange r);
+
+  // The ranges finished since the last call, in the order they finished.
+  std::vector<FinishedRange> take_finished();
+
+  // Ranges added and not yet returned by take_finished.
+  std::size_t unfinished() const;
+
+  // Waits until a range finishes or the run fails, at most `timeout`.
+  void wait_for_change(std::chrono::milliseconds timeout);
+
+  // A fault of the run (a hook that threw, memory), null while there is none;
+  // the workers stop at it.
+  std::exception_ptr error() const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace csamt1d

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -44,20 +45,25 @@ struct Task {
   std::size_t first_cell;              // the lowest cell of the task
 };
 
-// The tasks of the work for `workers` workers, by increasing first cell.
-std::vector<Task> plan(const Work& w, unsigned workers) {
-  const std::size_t nm = w.models.size(), nr = w.receivers.size(), nf = w.freqs.size();
+// The tasks of cells [range.begin, range.end) of the work for `workers`
+// workers, by increasing first cell.
+std::vector<Task> plan(const Work& w, unsigned workers, CellRange range) {
+  const std::size_t nr = w.receivers.size(), nf = w.freqs.size();
   std::vector<Task> tasks;
-  const std::size_t groups = nm * nf;
-  if (groups == 0 || nr == 0) return tasks;
+  if (range.empty()) return tasks;
+  const std::size_t m0 = w.model_of(range.begin), m1 = w.model_of(range.end - 1) + 1;
+  const std::size_t groups = (m1 - m0) * nf;
   // About two tasks per worker over all models and frequencies.
   const std::size_t wanted = (2 * static_cast<std::size_t>(workers) + groups - 1) / groups;
+  const auto cell = [&](std::size_t m, std::size_t r, std::size_t j) { return (m * nr + r) * nf + j; };
   std::vector<std::size_t> on_hankel, on_polar;
-  for (std::size_t m = 0; m < nm; ++m) {
+  for (std::size_t m = m0; m < m1; ++m) {
     for (std::size_t j = 0; j < nf; ++j) {
       on_hankel.clear();
       on_polar.clear();
       for (std::size_t r = 0; r < nr; ++r) {
+        const std::size_t i = cell(m, r, j);
+        if (i < range.begin || i >= range.end) continue;
         const Point& p = w.receivers[r];
         const Integration used = resolve_integration(w.models[m], p.x, p.y, w.freqs[j], w.integration);
         if (used == Integration::hankel) {
@@ -65,7 +71,7 @@ std::vector<Task> plan(const Work& w, unsigned workers) {
         } else if (used == Integration::polar) {
           on_polar.push_back(r);
         } else {
-          tasks.push_back({m, j, {r}, 0});
+          tasks.push_back({m, j, {r}, i});
         }
       }
       for (const std::vector<std::size_t>* shared : {&on_hankel, &on_polar}) {
@@ -76,12 +82,11 @@ std::vector<Task> plan(const Work& w, unsigned workers) {
         for (std::size_t b = 0; b < shared->size(); b += per) {
           const auto first = shared->begin() + static_cast<std::ptrdiff_t>(b);
           const auto last = shared->begin() + static_cast<std::ptrdiff_t>(std::min(b + per, shared->size()));
-          tasks.push_back({m, j, std::vector<std::size_t>(first, last), 0});
+          tasks.push_back({m, j, std::vector<std::size_t>(first, last), cell(m, *first, j)});
         }
       }
     }
   }
-  for (Task& t : tasks) t.first_cell = (t.model * nr + t.receivers.front()) * nf + t.freq;
   std::stable_sort(tasks.begin(), tasks.end(),
                    [](const Task& a, const Task& b) { return a.first_cell < b.first_cell; });
   return tasks;
@@ -121,13 +126,99 @@ CellStatus failed_status(std::exception_ptr e) {
   return s;
 }
 
+// Where the results of cells go: cell i at [i - base].
+struct Slots {
+  Response* responses;
+  std::string* messages;
+  CellStatus* status;
+  std::size_t base;
+};
+
+// Evaluates one task into its slots, with the hooks around each call.
+// Returns the lowest failing cell of the task (no_cell when none).
+std::size_t evaluate_task(const Work& w, const Hooks& hooks, const Task& t, const Slots& out) {
+  const std::size_t nr = w.receivers.size(), nf = w.freqs.size();
+  const Model& model = w.models[t.model];
+  const double f = w.freqs[t.freq];
+  std::size_t lowest = no_cell;
+  const auto after = [&](CellStatus& s) {
+    if (hooks.after) hooks.after(s);
+  };
+  const auto single = [&](std::size_t r) {
+    const std::size_t i = (t.model * nr + r) * nf + t.freq;
+    const std::size_t k = i - out.base;
+    const Point& p = w.receivers[r];
+    if (hooks.before) hooks.before({t.model, t.freq, std::span<const std::size_t>(&r, 1)});
+    std::ostringstream text;
+    CellStatus s;
+    Response resp;
+    try {
+      resp = evaluate(model, p.x, p.y, f, &text, w.integration);
+    } catch (...) {
+      s = failed_status(std::current_exception());
+    }
+    after(s);
+    if (s.ok()) {
+      out.responses[k] = resp;
+      out.messages[k] = text.str();
+      out.status[k] = CellStatus{};
+      return;
+    }
+    Response blank;
+    blank.x = p.x;
+    blank.y = p.y;
+    blank.freq = f;
+    blank.integration = resolve_integration(model, p.x, p.y, f, w.integration);
+    out.responses[k] = blank;
+    out.messages[k].clear();
+    out.status[k] = std::move(s);
+    lowest = std::min(lowest, i);
+  };
+  if (t.receivers.size() == 1) {
+    single(t.receivers.front());
+    return lowest;
+  }
+  std::vector<Point> points;
+  points.reserve(t.receivers.size());
+  for (std::size_t r : t.receivers) points.push_back(w.receivers[r]);
+  if (hooks.before) hooks.before({t.model, t.freq, t.receivers});
+  CellStatus s;
+  std::vector<Response> rs;
+  std::vector<std::string> messages;
+  try {
+    rs = evaluate(model, points, f, &messages, w.integration);
+  } catch (...) {
+    s = failed_status(std::current_exception());
+  }
+  after(s);
+  for (std::size_t n = 0; n < t.receivers.size(); ++n) {
+    const std::size_t r = t.receivers[n];
+    if (!s.ok()) {
+      // Receiver by receiver, so that each failure is its own (the numbers
+      // of the others are the same either way).
+      single(r);
+      continue;
+    }
+    const std::size_t k = (t.model * nr + r) * nf + t.freq - out.base;
+    out.responses[k] = rs[n];
+    out.messages[k] = std::move(messages[n]);
+    out.status[k] = CellStatus{};
+  }
+  return lowest;
+}
+
+unsigned worker_count(const RunOptions& options) {
+  const unsigned n = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  return std::min(n, max_threads);
+}
+
 class Runner {
  public:
   Runner(const Work& work, const RunOptions& options, RunResult& out)
       : work_(work), options_(options), out_(out) {}
 
   void start_and_wait(unsigned workers) {
-    tasks_ = plan(work_, workers);
+    tasks_ = plan(work_, workers, {0, work_.cells()});
     const std::size_t n = std::min<std::size_t>(workers, tasks_.size());
     std::vector<std::thread> pool;
     pool.reserve(n);
@@ -214,82 +305,11 @@ class Runner {
     if (--running_ == 0) finished_cv_.notify_all();
   }
 
-  std::size_t cell(const Task& t, std::size_t r) const {
-    return (t.model * work_.receivers.size() + r) * work_.freqs.size() + t.freq;
-  }
-
-  void after(CellStatus& s) const {
-    if (options_.hooks.after) options_.hooks.after(s);
-  }
-
-  void record_failure(std::size_t i, CellStatus s, const Task& t, std::size_t r) {
-    const Point& p = work_.receivers[r];
-    const double f = work_.freqs[t.freq];
-    Response resp;
-    resp.x = p.x;
-    resp.y = p.y;
-    resp.freq = f;
-    resp.integration = resolve_integration(work_.models[t.model], p.x, p.y, f, work_.integration);
-    out_.responses[i] = resp;
-    out_.messages[i].clear();
-    out_.status[i] = std::move(s);
-    std::size_t seen = lowest_failure_.load();
-    while (i < seen && !lowest_failure_.compare_exchange_weak(seen, i)) {
-    }
-  }
-
-  void run_single(const Task& t, std::size_t r) {
-    const std::size_t i = cell(t, r);
-    const Point& p = work_.receivers[r];
-    if (options_.hooks.before) options_.hooks.before({t.model, t.freq, std::span<const std::size_t>(&r, 1)});
-    std::ostringstream text;
-    CellStatus s;
-    Response resp;
-    try {
-      resp = evaluate(work_.models[t.model], p.x, p.y, work_.freqs[t.freq], &text, work_.integration);
-    } catch (...) {
-      s = failed_status(std::current_exception());
-    }
-    after(s);
-    if (!s.ok()) {
-      record_failure(i, std::move(s), t, r);
-      return;
-    }
-    out_.responses[i] = resp;
-    out_.messages[i] = text.str();
-    out_.status[i] = CellStatus{};
-  }
-
   void run_task(const Task& t) {
-    if (t.receivers.size() == 1) {
-      run_single(t, t.receivers.front());
-    } else {
-      std::vector<Point> points;
-      points.reserve(t.receivers.size());
-      for (std::size_t r : t.receivers) points.push_back(work_.receivers[r]);
-      if (options_.hooks.before) options_.hooks.before({t.model, t.freq, t.receivers});
-      CellStatus s;
-      std::vector<Response> rs;
-      std::vector<std::string> messages;
-      try {
-        rs = evaluate(work_.models[t.model], points, work_.freqs[t.freq], &messages, work_.integration);
-      } catch (...) {
-        s = failed_status(std::current_exception());
-      }
-      after(s);
-      for (std::size_t n = 0; n < t.receivers.size(); ++n) {
-        const std::size_t r = t.receivers[n];
-        if (!s.ok()) {
-          // Receiver by receiver, so that each failure is its own (the
-          // numbers of the others are the same either way).
-          run_single(t, r);
-          continue;
-        }
-        const std::size_t i = cell(t, r);
-        out_.responses[i] = rs[n];
-        out_.messages[i] = std::move(messages[n]);
-        out_.status[i] = CellStatus{};
-      }
+    const Slots slots{out_.responses.data(), out_.messages.data(), out_.status.data(), 0};
+    const std::size_t failed = evaluate_task(work_, options_.hooks, t, slots);
+    std::size_t seen = lowest_failure_.load();
+    while (failed < seen && !lowest_failure_.compare_exchange_weak(seen, failed)) {
     }
     evaluated_.fetch_add(t.receivers.size(), std::memory_order_relaxed);
   }
@@ -319,11 +339,151 @@ RunResult run(const Work& work, const RunOptions& options) {
   out.messages.resize(total);
   out.status.resize(total);
   for (CellStatus& s : out.status) s.outcome = CellOutcome::not_run;
-  unsigned workers = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  workers = std::min(workers, max_threads);
   Runner runner(work, options, out);
-  runner.start_and_wait(workers);
+  runner.start_and_wait(worker_count(options));
   return out;
+}
+
+struct Feed::State {
+  struct Queued {
+    FinishedRange result;
+    std::vector<Task> tasks;
+    std::size_t next = 0;       // next task to start
+    std::size_t remaining = 0;  // tasks not yet returned
+  };
+
+  State(const Work& w, const RunOptions& o) : work(w), options(o), workers(worker_count(o)) {}
+
+  void run_worker() {
+    try {
+      if (options.hooks.worker_start) options.hooks.worker_start();
+    } catch (...) {
+      fail(std::current_exception());
+      return;
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      // The cancel token has no signal of its own: it is looked at every 50 ms.
+      while (!(stop || error != nullptr || !queue.empty() || cancelled())) {
+        work_cv.wait_for(lock, std::chrono::milliseconds(50));
+      }
+      if (stop || error != nullptr || cancelled()) return;
+      std::shared_ptr<Queued> q = queue.front();
+      const Task& t = q->tasks[q->next++];
+      if (q->next == q->tasks.size()) queue.pop_front();
+      lock.unlock();
+      try {
+        const Slots slots{q->result.responses.data(), q->result.messages.data(), q->result.status.data(),
+                          q->result.range.begin};
+        evaluate_task(work, options.hooks, t, slots);
+      } catch (...) {
+        fail(std::current_exception());
+        return;
+      }
+      lock.lock();
+      if (--q->remaining == 0) {
+        finished.push_back(std::move(q->result));
+        change_cv.notify_all();
+      }
+    }
+  }
+
+  bool cancelled() const { return options.cancel != nullptr && options.cancel->cancelled(); }
+
+  void fail(std::exception_ptr e) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!error) error = e;
+    change_cv.notify_all();
+    work_cv.notify_all();
+  }
+
+  const Work& work;
+  RunOptions options;
+  unsigned workers;
+  mutable std::mutex mutex;
+  std::condition_variable work_cv, change_cv;
+  std::deque<std::shared_ptr<Queued>> queue;  // ranges with tasks not yet started
+  std::vector<FinishedRange> finished;
+  std::size_t unfinished = 0;
+  bool stop = false;
+  std::exception_ptr error;
+  std::vector<std::thread> pool;
+};
+
+Feed::Feed(const Work& work, const RunOptions& options) : state_(std::make_unique<State>(work, options)) {
+  State& st = *state_;
+  st.pool.reserve(st.workers);
+  for (unsigned k = 0; k < st.workers; ++k) {
+    try {
+      st.pool.emplace_back([&st] { st.run_worker(); });
+    } catch (const std::system_error&) {
+      // The system refused another thread: go on with those running.
+      if (k == 0) throw;
+      break;
+    }
+  }
+}
+
+Feed::~Feed() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->stop = true;
+  }
+  state_->work_cv.notify_all();
+  for (auto& t : state_->pool) {
+    if (t.joinable()) t.join();
+  }
+}
+
+unsigned Feed::threads() const noexcept { return static_cast<unsigned>(state_->pool.size()); }
+
+void Feed::add(CellRange r) {
+  State& st = *state_;
+  auto q = std::make_shared<State::Queued>();
+  q->result.range = r;
+  if (!r.empty()) {
+    q->tasks = plan(st.work, threads(), r);
+    q->remaining = q->tasks.size();
+    q->result.responses.resize(r.size());
+    q->result.messages.resize(r.size());
+    q->result.status.resize(r.size());
+    for (CellStatus& s : q->result.status) s.outcome = CellOutcome::not_run;
+  }
+  {
+    std::lock_guard<std::mutex> lock(st.mutex);
+    ++st.unfinished;
+    if (q->tasks.empty()) {
+      st.finished.push_back(std::move(q->result));
+    } else {
+      st.queue.push_back(std::move(q));
+    }
+  }
+  st.work_cv.notify_all();
+  st.change_cv.notify_all();
+}
+
+std::vector<FinishedRange> Feed::take_finished() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  std::vector<FinishedRange> out;
+  out.swap(state_->finished);
+  state_->unfinished -= out.size();
+  return out;
+}
+
+std::size_t Feed::unfinished() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->unfinished;
+}
+
+void Feed::wait_for_change(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  state_->change_cv.wait_for(lock, timeout,
+                             [this] { return !state_->finished.empty() || state_->error != nullptr; });
+}
+
+std::exception_ptr Feed::error() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->error;
 }
 
 }  // namespace csamt1d

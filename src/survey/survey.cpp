@@ -133,8 +133,8 @@ EvaluationStatus cell_status(const csamt1d::CellStatus& c, std::size_t receiver_
   return st;
 }
 
-csamt1d::RunResult run_cells(const csamt1d::Work& work, unsigned threads, const ProgressFn& progress,
-                             bool stop_on_failure, const std::function<std::string(const csamt1d::EvaluationCall&)>& where) {
+csamt1d::RunOptions tool_run_options(unsigned threads, const ProgressFn& progress, bool stop_on_failure,
+                                     std::function<std::string(const csamt1d::EvaluationCall&)> where) {
   csamt1d::RunOptions options;
   options.threads = threads == 0 ? default_threads() : threads;
   options.stop_on_failure = stop_on_failure;
@@ -144,7 +144,7 @@ csamt1d::RunResult run_cells(const csamt1d::Work& work, unsigned threads, const 
     arm_traps_on_this_thread();
     set_trap_recovery(true);
   };
-  options.hooks.before = [&where](const csamt1d::EvaluationCall& call) {
+  options.hooks.before = [where = std::move(where)](const csamt1d::EvaluationCall& call) {
     fatal::set_where(where(call).c_str());
   };
   options.hooks.after = [](csamt1d::CellStatus& s) {
@@ -157,7 +157,12 @@ csamt1d::RunResult run_cells(const csamt1d::Work& work, unsigned threads, const 
     s.trap_code = trap.code;
     s.trap_pc = trap.pc;
   };
-  return csamt1d::run(work, options);
+  return options;
+}
+
+csamt1d::RunResult run_cells(const csamt1d::Work& work, unsigned threads, const ProgressFn& progress,
+                             bool stop_on_failure, const std::function<std::string(const csamt1d::EvaluationCall&)>& where) {
+  return csamt1d::run(work, tool_run_options(threads, progress, stop_on_failure, where));
 }
 
 std::string call_where(const std::vector<Receiver>& receivers, const std::vector<double>& freqs,

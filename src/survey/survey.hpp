@@ -104,6 +104,10 @@ using ProgressFn = std::function<void(std::size_t, std::size_t)>;
 // the run itself.
 EvaluationStatus cell_status(const csamt1d::CellStatus& c, std::size_t receiver_number);
 
+// The engine's options of the tool's workers (see run_cells).
+csamt1d::RunOptions tool_run_options(unsigned threads, const ProgressFn& progress, bool stop_on_failure,
+                                     std::function<std::string(const csamt1d::EvaluationCall&)> where);
+
 // The work on the library's engine (csamt1d::run) with the tool's workers:
 // `threads` of them (0: one per core), each with the floating-point traps
 // armed and recovery on, so a trap fails the evaluation it struck (the cell's

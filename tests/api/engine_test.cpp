@@ -2,11 +2,13 @@
 // cell the numbers of its own evaluate() call for any number of threads; a
 // failure is its own cell's, found again inside a failed chunk; the lowest
 // failure with stop_on_failure does not depend on the threads; cancellation,
-// progress and the workers' hooks.
+// progress and the workers' hooks; a feed of ranges added while it runs.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cfenv>
 #include <cstdint>
 #include <limits>
@@ -157,8 +159,10 @@ TEST(Engine, StopOnFailureFindsTheLowestFailureWhateverTheThreads) {
     EXPECT_EQ(r.status[expected].outcome, CellOutcome::refused_receiver);
     for (std::size_t i = 0; i < expected; ++i) EXPECT_TRUE(r.status[i].ok()) << i;
     EXPECT_FALSE(r.complete());
-    // The singular model's cells never start: its lowest cell lies above.
-    EXPECT_EQ(r.status[receivers.size() * freqs.size()].outcome, CellOutcome::not_run);
+    // The singular model's cells lie above: they may have started before the
+    // failure was seen, or not.
+    const CellOutcome above = r.status[receivers.size() * freqs.size()].outcome;
+    EXPECT_TRUE(above == CellOutcome::not_run || above == CellOutcome::singular_matrix);
   }
   // Going on: every cell runs, the singular model's fail as such.
   const csamt1d::RunResult all = csamt1d::run(work, with(3));
@@ -226,6 +230,76 @@ TEST(Engine, CancelledAndProgressAndHooks) {
   const std::size_t trapped = *h.first_failure();
   EXPECT_EQ(h.status[trapped].outcome, CellOutcome::trap);
   EXPECT_EQ(h.status[trapped].trap_code, 3);
+}
+
+TEST(EngineFeed, RangesAddedWhileRunningAreEachCellOnceWithTheNumbersOfARun) {
+  fedisableexcept(FE_ALL_EXCEPT);
+  const std::vector<Model> models = {Model({{0.01, 1.0, 300.0}, {0.1, 1.0, 0.0}}),
+                                     Model({{0.02, 1.3, 200.0}, {0.005, 1.0, 0.0}})};
+  std::vector<Point> receivers = profile();
+  receivers[4] = {0.0, 0.0};  // refused in every range that holds it
+  const std::vector<double> freqs = {1.0, 10.0, 100.0};
+  const csamt1d::Work work{models, receivers, freqs, Integration::automatic};
+  const csamt1d::RunResult whole = csamt1d::run(work, with(2));
+  const std::size_t n = work.cells();
+  std::vector<int> seen(n, 0);
+  std::set<std::size_t> begins;
+  {
+    csamt1d::Feed feed(work, with(4));
+    EXPECT_EQ(feed.threads(), 4u);
+    std::size_t next = 0, step = 1, finished = 0;
+    // Two ranges in flight, of growing sizes (1, 2, 3, ...), as an MPI rank keeps them.
+    const auto add = [&] {
+      const csamt1d::CellRange r{next, std::min(n, next + step++)};
+      next = r.end;
+      feed.add(r);
+    };
+    add();
+    add();
+    feed.add({next, next});  // an empty range finishes at once
+    while (finished < n) {
+      feed.wait_for_change(std::chrono::milliseconds(50));
+      ASSERT_EQ(feed.error(), nullptr);
+      for (const csamt1d::FinishedRange& r : feed.take_finished()) {
+        if (r.range.empty()) continue;
+        EXPECT_TRUE(begins.insert(r.range.begin).second);
+        ASSERT_EQ(r.status.size(), r.range.size());
+        for (std::size_t i = r.range.begin; i < r.range.end; ++i) {
+          ++seen[i];
+          const std::size_t k = i - r.range.begin;
+          EXPECT_EQ(r.status[k].outcome, whole.status[i].outcome) << i;
+          if (r.status[k].ok()) expect_same(r.responses[k], whole.responses[i]);
+        }
+        finished += r.range.size();
+        if (next < n) add();
+      }
+    }
+    EXPECT_EQ(feed.unfinished(), 0u);
+  }
+  for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(seen[i], 1) << i;
+}
+
+TEST(EngineFeed, AHookThatThrowsStopsTheWorkersAndIsKept) {
+  fedisableexcept(FE_ALL_EXCEPT);
+  const Model model({{0.01, 1.0, 0.0}});
+  const std::vector<Point> receivers = profile();
+  const std::vector<double> freqs = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0};
+  const csamt1d::Work work{std::span<const Model>(&model, 1), receivers, freqs, Integration::grid};
+  std::atomic<int> calls{0};
+  csamt1d::RunOptions options = with(3);
+  options.hooks.before = [&](const csamt1d::EvaluationCall&) {
+    if (calls++ == 5) throw std::runtime_error("call 5 failed");
+  };
+  csamt1d::Feed feed(work, options);
+  feed.add({0, work.cells()});
+  for (int k = 0; k < 500 && feed.error() == nullptr; ++k) feed.wait_for_change(std::chrono::milliseconds(10));
+  ASSERT_NE(feed.error(), nullptr);
+  EXPECT_THROW(std::rethrow_exception(feed.error()), std::runtime_error);
+  const int after = calls.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(calls.load(), after);  // no call starts after the failure
+  EXPECT_LT(after, static_cast<int>(work.cells()));
+  EXPECT_TRUE(feed.take_finished().empty());
 }
 
 }  // namespace
