@@ -250,6 +250,10 @@ class Runner {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                                 "cannot start a worker thread");
       }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_ = 1;  // the calling thread as the one worker
+      }
       work();
     }
     std::exception_ptr progress_error;

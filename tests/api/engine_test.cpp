@@ -4,6 +4,8 @@
 // failure with stop_on_failure does not depend on the threads; cancellation,
 // progress and the workers' hooks; a feed of ranges added while it runs.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -300,6 +303,46 @@ TEST(EngineFeed, AHookThatThrowsStopsTheWorkersAndIsKept) {
   EXPECT_EQ(calls.load(), after);  // no call starts after the failure
   EXPECT_LT(after, static_cast<int>(work.cells()));
   EXPECT_TRUE(feed.take_finished().empty());
+}
+
+// In a child run as an unprivileged user under a process limit of `limit`
+// (the child itself counts): the run with the workers the system grants, or
+// on the calling thread alone when it grants none, each cell once and as a
+// run without the limit computes it; exit 0 when so.
+[[noreturn]] void run_under_thread_limit(rlim_t limit) {
+  fedisableexcept(FE_ALL_EXCEPT);
+  const Model model({{0.01, 1.0, 300.0}, {0.1, 1.0, 0.0}});
+  const std::vector<Point> receivers = profile();
+  const std::vector<double> freqs = {1.0, 10.0, 100.0, 1000.0, 1e4};
+  const csamt1d::Work work{std::span<const Model>(&model, 1), receivers, freqs, Integration::automatic};
+  const csamt1d::RunResult free_run = csamt1d::run(work, with(1));
+  const auto uid = static_cast<uid_t>(40000 + ::getpid() % 20000);
+  if (::setgid(uid) != 0 || ::setuid(uid) != 0) std::_Exit(3);
+  const rlimit lim{limit, limit};
+  if (::setrlimit(RLIMIT_NPROC, &lim) != 0) std::_Exit(3);
+  const csamt1d::RunResult r = csamt1d::run(work, with(64));
+  if (!r.complete() || r.failures() != 0 || r.threads >= 64) std::_Exit(4);
+  for (std::size_t i = 0; i < work.cells(); ++i) {
+    if (!same_bits(r.responses[i].tensor.zxy, free_run.responses[i].tensor.zxy)) std::_Exit(5);
+  }
+  if (limit == 1) {
+    if (r.threads != 0) std::_Exit(6);  // the calling thread alone
+    csamt1d::RunOptions strict = with(4);
+    strict.run_on_caller_when_refused = false;
+    try {
+      csamt1d::run(work, strict);
+      std::_Exit(7);
+    } catch (const std::system_error&) {
+    }
+  }
+  std::_Exit(0);
+}
+
+TEST(EngineDeathTest, RefusedThreadsLeaveTheRunToTheOthersOrTheCaller) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the child as an unprivileged user";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run_under_thread_limit(4), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_under_thread_limit(1), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
