@@ -155,6 +155,22 @@ struct RunResult {
 // exception.
 RunResult run(const Work& work, const RunOptions& options = {});
 
+// The engine's pool for tasks that are not cells of a Work (a survey of
+// finite transmitters, whose fields are sums of unit-dipole evaluations at
+// offsets of their own): task(i) for i = 0 .. count-1, taken in index order,
+// with the threads, progress (counting tasks), cancel token, worker_start
+// hook and refusal rule of `options` (stop_on_failure, before and after do
+// not apply).  A task that returns false stops the run: no task of higher
+// index starts.  An exception of a task is a fault of the run: no further
+// task starts, and it is rethrown once the workers have finished.
+struct TaskRun {
+  std::size_t ran = 0;   // tasks that ran
+  unsigned threads = 0;  // workers that ran (0: the calling thread)
+  bool stopped = false;  // not every task ran (a task returned false, or cancelled)
+  bool cancelled = false;
+};
+TaskRun run_tasks(std::size_t count, const std::function<bool(std::size_t)>& task, const RunOptions& options);
+
 // A run whose cells arrive in ranges while it runs (the share of a job that a
 // process of an MPI job is handed bit by bit).  Each range is planned on its
 // own (chunks of the receivers of one model and frequency within the range)

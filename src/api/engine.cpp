@@ -212,14 +212,30 @@ unsigned worker_count(const RunOptions& options) {
   return std::min(n, max_threads);
 }
 
-class Runner {
- public:
-  Runner(const Work& work, const RunOptions& options, RunResult& out)
-      : work_(work), options_(options), out_(out) {}
+// What one task of the pool did: the lowest index at which it failed
+// (no_cell: none) and the units it counts for progress.
+struct TaskDone {
+  std::size_t failed_at = no_cell;
+  std::size_t units = 1;
+};
 
-  void start_and_wait(unsigned workers) {
-    tasks_ = plan(work_, workers, {0, work_.cells()});
-    const std::size_t n = std::min<std::size_t>(workers, tasks_.size());
+// The pool: tasks 0 .. count-1 taken in order by the workers, key(t) the
+// lowest index task t holds (increasing in t).  With `stop`, no task starts
+// whose key lies above the lowest failure seen.
+class Pool {
+ public:
+  Pool(const RunOptions& options, std::size_t count, std::function<std::size_t(std::size_t)> key,
+       std::function<TaskDone(std::size_t)> task, bool stop, std::size_t units)
+      : options_(options), count_(count), key_(std::move(key)), task_(std::move(task)), stop_(stop), units_(units) {}
+
+  struct Outcome {
+    unsigned threads = 0;
+    std::size_t units_done = 0;
+    bool cancelled = false;
+  };
+
+  Outcome start_and_wait(unsigned workers) {
+    const std::size_t n = std::min<std::size_t>(workers, count_);
     std::vector<std::thread> pool;
     pool.reserve(n);
     {
@@ -244,8 +260,9 @@ class Runner {
       built_ = true;
     }
     built_cv_.notify_all();
-    out_.threads = static_cast<unsigned>(pool.size());
-    if (pool.empty() && !tasks_.empty()) {
+    Outcome out;
+    out.threads = static_cast<unsigned>(pool.size());
+    if (pool.empty() && count_ != 0) {
       if (!options_.run_on_caller_when_refused) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                                 "cannot start a worker thread");
@@ -266,7 +283,7 @@ class Runner {
         }
         if (finished) break;
         try {
-          options_.progress(evaluated_.load(std::memory_order_relaxed), out_.status.size());
+          options_.progress(done_.load(std::memory_order_relaxed), units_);
         } catch (...) {
           progress_error = std::current_exception();
           halt_.store(true, std::memory_order_relaxed);
@@ -275,11 +292,12 @@ class Runner {
       }
     }
     for (auto& t : pool) t.join();
-    out_.evaluated = evaluated_.load();
-    out_.cancelled = options_.cancel != nullptr && options_.cancel->cancelled();
+    out.units_done = done_.load();
+    out.cancelled = options_.cancel != nullptr && options_.cancel->cancelled();
     if (progress_error) std::rethrow_exception(progress_error);
     if (run_error_) std::rethrow_exception(run_error_);
-    if (options_.progress) options_.progress(out_.evaluated, out_.status.size());
+    if (options_.progress) options_.progress(out.units_done, units_);
+    return out;
   }
 
  private:
@@ -294,11 +312,15 @@ class Runner {
         if (halt_.load(std::memory_order_relaxed)) break;
         if (options_.cancel != nullptr && options_.cancel->cancelled()) break;
         const std::size_t t = next_.fetch_add(1, std::memory_order_relaxed);
-        if (t >= tasks_.size()) break;
-        // Tasks come by increasing first cell: once one starts above the
-        // lowest failure, every later one does.
-        if (options_.stop_on_failure && tasks_[t].first_cell > lowest_failure_.load()) break;
-        run_task(tasks_[t]);
+        if (t >= count_) break;
+        // Tasks come by increasing key: once one starts above the lowest
+        // failure, every later one does.
+        if (stop_ && key_(t) > lowest_failure_.load()) break;
+        const TaskDone d = task_(t);
+        std::size_t seen = lowest_failure_.load();
+        while (d.failed_at < seen && !lowest_failure_.compare_exchange_weak(seen, d.failed_at)) {
+        }
+        done_.fetch_add(d.units, std::memory_order_relaxed);
       }
     } catch (...) {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -309,21 +331,14 @@ class Runner {
     if (--running_ == 0) finished_cv_.notify_all();
   }
 
-  void run_task(const Task& t) {
-    const Slots slots{out_.responses.data(), out_.messages.data(), out_.status.data(), 0};
-    const std::size_t failed = evaluate_task(work_, options_.hooks, t, slots);
-    std::size_t seen = lowest_failure_.load();
-    while (failed < seen && !lowest_failure_.compare_exchange_weak(seen, failed)) {
-    }
-    evaluated_.fetch_add(t.receivers.size(), std::memory_order_relaxed);
-  }
-
-  const Work& work_;
   const RunOptions& options_;
-  RunResult& out_;
-  std::vector<Task> tasks_;
+  std::size_t count_;
+  std::function<std::size_t(std::size_t)> key_;
+  std::function<TaskDone(std::size_t)> task_;
+  bool stop_;
+  std::size_t units_;
   std::atomic<std::size_t> next_{0};
-  std::atomic<std::size_t> evaluated_{0};
+  std::atomic<std::size_t> done_{0};
   std::atomic<std::size_t> lowest_failure_{no_cell};
   std::atomic<bool> halt_{false};  // a fault of the run or of the progress callback
   std::mutex mutex_;
@@ -343,9 +358,28 @@ RunResult run(const Work& work, const RunOptions& options) {
   out.messages.resize(total);
   out.status.resize(total);
   for (CellStatus& s : out.status) s.outcome = CellOutcome::not_run;
-  Runner runner(work, options, out);
-  runner.start_and_wait(worker_count(options));
+  const unsigned workers = worker_count(options);
+  const std::vector<Task> tasks = plan(work, workers, {0, total});
+  const Slots slots{out.responses.data(), out.messages.data(), out.status.data(), 0};
+  Pool pool(
+      options, tasks.size(), [&tasks](std::size_t t) { return tasks[t].first_cell; },
+      [&](std::size_t t) {
+        return TaskDone{evaluate_task(work, options.hooks, tasks[t], slots), tasks[t].receivers.size()};
+      },
+      options.stop_on_failure, total);
+  const Pool::Outcome o = pool.start_and_wait(workers);
+  out.threads = o.threads;
+  out.evaluated = o.units_done;
+  out.cancelled = o.cancelled;
   return out;
+}
+
+TaskRun run_tasks(std::size_t count, const std::function<bool(std::size_t)>& task, const RunOptions& options) {
+  Pool pool(
+      options, count, [](std::size_t i) { return i; },
+      [&task](std::size_t i) { return TaskDone{task(i) ? no_cell : i, 1}; }, true, count);
+  const Pool::Outcome o = pool.start_and_wait(worker_count(options));
+  return {o.units_done, o.threads, o.units_done < count, o.cancelled};
 }
 
 struct Feed::State {

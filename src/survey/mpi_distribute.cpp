@@ -21,7 +21,7 @@
 #include "runtime/traps.hpp"
 #include "survey/output_file.hpp"
 #include "csamt1d/engine.hpp"
-#include "survey/thread_pool.hpp"
+#include "survey/evaluation_pool.hpp"
 
 namespace csamt::survey {
 namespace {

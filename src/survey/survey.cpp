@@ -15,7 +15,7 @@
 #include "survey/csv.hpp"
 #include "runtime/trap_recovery.hpp"
 #include "runtime/traps.hpp"
-#include "survey/thread_pool.hpp"
+#include "survey/evaluation_pool.hpp"
 
 namespace csamt::survey {
 

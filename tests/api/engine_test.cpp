@@ -345,4 +345,38 @@ TEST(EngineDeathTest, RefusedThreadsLeaveTheRunToTheOthersOrTheCaller) {
   EXPECT_EXIT(run_under_thread_limit(1), ::testing::ExitedWithCode(0), "");
 }
 
+TEST(EnginePool, EveryTaskOnceAndAFalseOrAThrowStopsTheRest) {
+  for (unsigned threads : {1u, 3u, 64u}) {
+    for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{1000}}) {
+      std::vector<std::atomic<int>> hits(count);
+      std::atomic<unsigned> starts{0};
+      csamt1d::RunOptions o = with(threads);
+      o.hooks.worker_start = [&] { ++starts; };
+      const csamt1d::TaskRun r = csamt1d::run_tasks(count, [&](std::size_t i) { return ++hits[i] > 0; }, o);
+      EXPECT_EQ(r.ran, count);
+      EXPECT_FALSE(r.stopped);
+      EXPECT_LE(r.threads, std::min<std::size_t>(threads, count));
+      EXPECT_EQ(starts.load(), r.threads);
+      for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(hits[i].load(), 1) << threads << " " << i;
+    }
+    // A task that returns false: no task of higher index starts after it is
+    // seen; on one worker none at all.
+    std::atomic<int> ran{0};
+    const csamt1d::TaskRun stopped = csamt1d::run_tasks(1000, [&](std::size_t i) { return ++ran, i != 10; }, with(threads));
+    EXPECT_TRUE(stopped.stopped);
+    if (threads == 1) {
+      EXPECT_EQ(ran.load(), 11);
+      EXPECT_EQ(stopped.ran, 11u);
+    }
+    // An exception is the run's fault, rethrown.
+    EXPECT_THROW(csamt1d::run_tasks(
+                     1000, [](std::size_t i) -> bool {
+                       if (i == 10) throw std::logic_error("task 10");
+                       return true;
+                     },
+                     with(threads)),
+                 std::logic_error);
+  }
+}
+
 }  // namespace
