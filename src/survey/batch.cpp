@@ -3,7 +3,6 @@
 #include <ostream>
 #include <sstream>
 
-#include "runtime/fatal.hpp"
 #include "survey/csv.hpp"
 
 namespace csamt::survey {
@@ -12,16 +11,6 @@ std::string task_where(const BatchJob& job, std::size_t i) {
   const std::size_t r = job.receiver_of(i);
   std::string w = where_text(r + 1, job.receivers[r], job.freqs[job.freq_of(i)]);
   return job.named ? "model " + job.names[job.model_of(i)] + ", " + w : w;
-}
-
-void evaluate_task(const BatchJob& job, std::size_t i, csamt1d::Response& response, std::string& messages,
-                   EvaluationStatus& status) {
-  const std::string where = task_where(job, i);
-  fatal::set_where(where.c_str());
-  const std::size_t r = job.receiver_of(i);
-  status = evaluate_at(job.models[job.model_of(i)], r + 1, job.receivers[r], job.freqs[job.freq_of(i)],
-                       job.integration, response, messages);
-  fatal::set_where(nullptr);
 }
 
 std::string task_failure_text(const BatchJob& job, std::size_t i, const EvaluationStatus& status) {

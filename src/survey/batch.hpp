@@ -74,13 +74,6 @@ struct BatchResult {
   }
 };
 
-// Evaluates task i on the calling thread (traps armed with recovery on),
-// naming it first for a stop that is not recovered (fatal::set_where).  A
-// trap, a singular matrix, a refused receiver or point fails the task alone,
-// recorded in `status`.
-void evaluate_task(const BatchJob& job, std::size_t i, csamt1d::Response& response, std::string& messages,
-                   EvaluationStatus& status);
-
 // The report of failed task i on standard error: for a refused receiver its
 // message after "csamt1d-survey: ", otherwise failure_report with the task
 // named.

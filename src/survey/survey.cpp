@@ -70,28 +70,6 @@ void check_receivers(const std::vector<Receiver>& receivers) {
   }
 }
 
-EvaluationStatus evaluate_at(const csamt1d::Model& model, std::size_t receiver_number, const Receiver& rcv,
-                             double freq, csamt1d::Integration integration, csamt1d::Response& response,
-                             std::string& messages) {
-  std::ostringstream text;
-  csamt1d::Response resp;
-  EvaluationStatus st =
-      run_evaluation([&] { resp = csamt1d::evaluate(model, rcv.x, rcv.y, freq, &text, integration); });
-  if (st.outcome == Outcome::refused_receiver) st.message = numbered(receiver_number, st.message);
-  if (!st.ok()) {
-    resp = csamt1d::Response{};
-    resp.integration = csamt1d::resolve_integration(model, rcv.x, rcv.y, freq, integration);
-  } else {
-    mark_reliability(st, reliability(resp.tensor, resp.tensor_errors));
-  }
-  resp.x = rcv.x;
-  resp.y = rcv.y;
-  resp.freq = freq;
-  response = resp;
-  messages = text.str();
-  return st;
-}
-
 RunFailure run_failure(const std::exception& e) {
   if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return {EXIT_FAILURE, "out of memory"};
   if (dynamic_cast<const csamt1d::IntegrationError*>(&e) != nullptr) return {exit_refused_point, e.what()};

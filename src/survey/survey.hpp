@@ -87,14 +87,6 @@ struct RunFailure {
 };
 RunFailure run_failure(const std::exception& e);
 
-// One evaluation on the calling thread with the given integration, whose
-// traps are armed with recovery on: the response (x, y and freq alone when it failed), the solver's message
-// lines, and how it ended (a refused receiver's message numbered with
-// receiver_number).
-EvaluationStatus evaluate_at(const csamt1d::Model& model, std::size_t receiver_number, const Receiver& rcv,
-                             double freq, csamt1d::Integration integration, csamt1d::Response& response,
-                             std::string& messages);
-
 // Called from the calling thread while the evaluations run: (done, total).
 using ProgressFn = std::function<void(std::size_t, std::size_t)>;
 
