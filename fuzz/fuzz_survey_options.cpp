@@ -107,7 +107,7 @@ void check_sources(const sv::Options& o) {
 }
 
 void check_options(const sv::Options& o) {
-  if (o.help) return;
+  if (o.help || o.version) return;
   require(!o.model_path.empty() || o.batch(), "neither a model path nor a batch");
   require(o.model_path.empty() || !o.batch(), "both a model path and a batch");
   require(!o.batch() || o.plot_path.empty(), "a plot of a batch");
@@ -247,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const sv::Options o = sv::parse_options(args);
     check_options(o);
-    if (!o.help && o.source_survey()) run_source_rows(o);
+    if (!o.help && !o.version && o.source_survey()) run_source_rows(o);
   } catch (const sv::UsageError& e) {
     require(e.what()[0] != '\0', "empty usage message");
     require(csamt::terminal_plain(e.what()), "a usage message a terminal would act on:",

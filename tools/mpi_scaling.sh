@@ -27,7 +27,7 @@
 #                       (default 3: 1000, 10, 0.1)
 #   --integration NAME  the survey's integration (default grid; auto takes the
 #                       Hankel path on isotropic earths)
-# The batch of the scaling table in the README, 200 models x 20 receivers x 10
+# The batch of the scaling table in docs/performance.md, 200 models x 20 receivers x 10
 # frequencies with the Hankel path:
 #   tools/mpi_scaling.sh --isotropic --receivers 20 --freqs 10 --integration auto build 200
 set -euo pipefail

@@ -48,6 +48,11 @@ using cplx = std::complex<double>;
 
 inline constexpr int max_layers = 33;
 
+// The project's version number, such as "1.0": the first line of the file
+// VERSION of the source tree, which the build reads.  Both programs' --version,
+// the EDI files' PROGVERS and the Python package's __version__ give it.
+const char* version() noexcept;
+
 // One layer of the earth.  sigma: conductivity (S/m) along x and z;
 // anisotropy: coefficient of anisotropy, the conductivity along y being
 // sigma / anisotropy^2 (1 is isotropic; the model file calls it lamda);

@@ -30,7 +30,8 @@ from . import _core
 MU0: float = _core.mu0
 """Magnetic constant used throughout, 4 pi 1e-7 H/m."""
 
-__version__ = "1.0"
+__version__: str = _core.__version__
+"""The project's version number (the file VERSION of its source tree), as compiled into the module."""
 
 __all__ = [
     "COMPONENTS", "ELEMENTS", "Error", "FailureWarning", "FrequencyError", "INTEGRATIONS", "IntegrationError",

@@ -246,4 +246,5 @@ PYBIND11_MODULE(_core, m) {
   m.attr("mu0") = csamt1d::mu0;
   m.attr("max_layers") = csamt1d::max_layers;
   m.attr("max_threads") = csamt1d::max_threads;
+  m.attr("__version__") = csamt1d::version();
 }

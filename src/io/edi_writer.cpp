@@ -50,7 +50,7 @@ std::string edi_text(const EdiStation& st, const EdiOptions& opt) {
   // longitude 0, the position in metres in the measurement definitions.
   out += "  LAT=0:00:00.0\n  LONG=0:00:00.0\n  ELEV=0\n";
   out += "  STDVERS=\"SEG 1.0\"\n";
-  out += "  PROGVERS=\"csamt1d 1.0\"\n";
+  out += std::string("  PROGVERS=\"csamt1d ") + csamt1d::version() + "\"\n";
   out += "  PROGDATE=" + st.date + "\n";
   out += "  MAXSECT=1\n";
   out += "  EMPTY=1.0E32\n\n";

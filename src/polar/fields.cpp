@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "common/number_text.hpp"
 #include "earth/surface_coefficients.hpp"
 #include "hankel/layered_earth.hpp"
+#include "transform/bessel.hpp"
 #include "transform/branch_split.hpp"
 #include "transform/error_measures.hpp"
 #include "transform/grid_filter.hpp"
@@ -185,19 +187,6 @@ class Harmonics {
   std::vector<double> cos_, sin_;
 };
 
-// J_n(x) for x >= 0 without floating-point exceptions: zero where it lies
-// below 1e-200 by its leading term (x/2)^n / n!, an upper bound of |J_n(x)|
-// for every real x and n >= 0 (and, at orders 100 .. 320 and x well below n,
-// where std::cyl_bessel_j underflows inside).
-double bessel_jn(int n, double x) {
-  if (n > 0) {
-    if (x == 0.0) return 0.0;
-    const double log_lead = n * std::log(0.5 * x) - std::lgamma(n + 1.0);
-    if (log_lead < -460.0) return 0.0;
-  }
-  return std::cyl_bessel_j(static_cast<double>(n), x);
-}
-
 // Products whose value falls below 2^-960 (some 1e-289; no field or kernel
 // sample of interest comes near it) are taken as zero instead of being formed:
 // they would raise the underflow flag, and the evaluation must raise none.
@@ -326,8 +315,9 @@ std::vector<cplx> axis_transforms(const Earth& earth, const Harmonics& h, double
     const transform::AxisNode& node = axis.nodes[t];
     if (node.k * r >= b_min && std::abs(node.u0) >= min_u0 * k0) {
       h.sample(earth, node.k, &node.u0, sample.data());
+      transform::bessel_jn_orders(node.k * r, jn);
       for (int n = 0; n <= N; ++n) {
-        const FlushedWeight wj(flushed(node.weight, bessel_jn(n, node.k * r)));
+        const FlushedWeight wj(flushed(node.weight, jn[static_cast<std::size_t>(n)]));
         if (wj.w == 0.0) continue;
         for_kernels_of_order(n, [&](std::size_t c) {
           const std::size_t ci = c * stride + static_cast<std::size_t>(n);
@@ -592,6 +582,22 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
     const double theta = std::atan2(receivers[i].y, receivers[i].x);
     const bool split = k0 * r > split_threshold;
     std::vector<cplx> sa(block), sb(block);
+    // The inner nodes this receiver reads (the u panels and its class's k
+    // panels), and J_0 .. J_N (k r) at each: inner_j[set][node * stride + n].
+    const std::array<const InnerSet*, 2> inner_sets{&u_set, split ? &sets[set_of[i]] : nullptr};
+    const auto reads = [&](const transform::InnerNode& node) {
+      return (node.weight != 0.0 || node.estimate_weight != 0.0) && node.k * r >= b_min && usable(node, k_min, k0);
+    };
+    std::array<std::vector<double>, 2> inner_j;
+    if (split) {
+      for (std::size_t si = 0; si < 2; ++si) {
+        const InnerSet& set = *inner_sets[si];
+        inner_j[si].assign(set.nodes.size() * stride, 0.0);
+        for (std::size_t t = 0; t < set.nodes.size(); ++t)
+          if (reads(set.nodes[t]))
+            transform::bessel_jn_orders(set.nodes[t].k * r, std::span<double>(&inner_j[si][t * stride], stride));
+      }
+    }
     for (int n = 0; n <= N; ++n) {
       const transform::OffsetWeights wa = transform::offset_weights(order_filter_a(n), r);
       const transform::OffsetWeights wb = transform::offset_weights(order_filter_b(n), r);
@@ -620,12 +626,12 @@ std::vector<Result> fields(const Earth& earth, const std::vector<Receiver>& rece
         }
       }
       if (split) {
-        for (const InnerSet* set : {&u_set, &sets[set_of[i]]}) {
+        for (std::size_t si = 0; si < 2; ++si) {
+          const InnerSet* set = inner_sets[si];
           for (std::size_t t = 0; t < set->nodes.size(); ++t) {
             const transform::InnerNode& node = set->nodes[t];
-            if ((node.weight == 0.0 && node.estimate_weight == 0.0) || node.k * r < b_min || !usable(node, k_min, k0))
-              continue;
-            const double jn = bessel_jn(n, node.k * r);
+            if (!reads(node)) continue;
+            const double jn = inner_j[si][t * stride + static_cast<std::size_t>(n)];
             for (int pass = 0; pass < 2; ++pass) {
               const FlushedWeight wj(flushed(pass == 0 ? node.weight : node.estimate_weight, jn));
               if (wj.w == 0.0) continue;

@@ -11,7 +11,7 @@ namespace csamt {
 // Exit statuses of both executables.
 enum ExitStatus : int {
   exit_ok = 0,              // normal end of the run
-  exit_usage = 2,           // bad command line (survey tool)
+  exit_usage = 2,           // bad command line
   exit_model_input = 3,     // parame.in missing, unreadable or malformed, layer count outside 1..33
   exit_guard = 4,           // observation point within 0.01 m of the source
   exit_fp_trap = 5,         // trapped floating-point exception

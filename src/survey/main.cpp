@@ -210,9 +210,10 @@ int run(int argc, char** argv) {
   } catch (const sv::UsageError& e) {
     usage_error(e.what());
   }
-  if (opt.help) {
-    // A help text that cannot be written is a failure like any other output.
-    const std::string text = sv::usage_text();
+  if (opt.help || opt.version) {
+    // Nothing but the text: no file is read or written.  A text that cannot
+    // be written is a failure like any other output.
+    const std::string text = opt.help ? sv::usage_text() : sv::version_text();
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
       fail(std::string("cannot write standard output: ") + std::strerror(errno != 0 ? errno : EIO),

@@ -151,8 +151,8 @@ int run_job(int argc, char** argv, MPI_Comm comm) {
     }
     return exit_usage;
   }
-  if (opt.help) {
-    if (rank == 0) std::cout << usage_text();
+  if (opt.help || opt.version) {
+    if (rank == 0) std::cout << (opt.help ? usage_text() : version_text());
     return exit_ok;
   }
   if (opt.source_survey()) {

@@ -291,6 +291,10 @@ Options parse_options(const std::vector<std::string>& args) {
       o.help = true;
       continue;
     }
+    if (arg == "--version") {
+      o.version = true;
+      continue;
+    }
     if (arg == "--stop-on-failure") {
       o.stop_on_failure = true;
       continue;
@@ -421,7 +425,7 @@ Options parse_options(const std::vector<std::string>& args) {
       parse_source_option(o, arg, value, form);
     }
   }
-  if (o.help) return o;
+  if (o.help || o.version) return o;
   check_source_options(o);
   if (o.model_path.empty() && !o.batch()) throw UsageError("--model FILE is required (or a batch of models)");
   if (!o.model_path.empty() && o.batch()) {
@@ -444,24 +448,25 @@ Options parse_options(const std::vector<std::string>& args) {
   return o;
 }
 
+std::string version_text() { return std::string("csamt1d-survey ") + csamt1d::version() + "\n"; }
+
 std::string usage_text() {
-  return R"(Usage: csamt1d-survey --model FILE (--at X,Y | --line X0,Y0,X1,Y1,N)...
-                      [--freqs F1,F2,... | --decades FMIN,FMAX,PER_DECADE]...
-                      [--csv FILE] [--plot FILE.svg] [--threads N]
-                      [--integration auto|hankel|polar|grid|accurate]
-                      [--source X0,Y0,X1,Y1[,CURRENT] | --dipole X,Y,AZIMUTH_DEG[,MOMENT]]...
-                      [--rotate DEG] [--columns GROUP,...] [--edi DIR]
-       csamt1d-survey (--models DIR | --model-list FILE | --model-batch FILE)...
-                      (--at X,Y | --line X0,Y0,X1,Y1,N)... [frequencies]
-                      [--csv FILE] [--threads N]
-       mpirun -np N csamt1d-survey ...   (the same, spread over N processes)
+  return R"(Usage: csamt1d-survey --model FILE RECEIVER... [OPTION]...
+  or:  csamt1d-survey BATCH... RECEIVER... [OPTION]...
+  or:  csamt1d-survey --help | --version
 
 Surface fields, impedance tensor, tipper, apparent resistivity and phase of the
 x- and y-directed electric dipoles at the origin (or of the grounded wires and
 dipoles of --source and --dipole) over the layered, anisotropic earth of FILE
 (the parame.in format of csamt1d), at every receiver and frequency.
 
-Options (a value may also be given as --option=VALUE):
+RECEIVER is --at X,Y or --line X0,Y0,X1,Y1,N; BATCH is --models DIR,
+--model-list FILE or --model-batch FILE.  --plot, --source, --dipole,
+--rotate, --columns and --edi survey one model, not a batch.  Under mpirun
+(mpirun -np N csamt1d-survey ...) the same run is spread over N processes.
+
+Options:
+A value may also be given as --option=VALUE.
   --model FILE        earth model: layer count, then sigmat lamda thickness per
                       layer (S/m, -, m), sigmat lamda for the basement
   --models DIR        a batch: every model file in DIR (hidden files left
@@ -528,7 +533,8 @@ Options (a value may also be given as --option=VALUE):
                       tipper absolute (default 0.01,0.01)
   --section-axis frequency|period
                       vertical axis of the pseudo-sections (default frequency)
-  -h, --help          this text
+  -h, --help          this text, on standard output
+      --version       the version number, on standard output
 
 Apparent resistivity |Z|^2/(omega mu0) in ohm m, phase arg(Z) in degrees under
 exp(-i omega t) (uniform half-space: Zxy -45, Zyx 135 degrees).

@@ -32,7 +32,8 @@ struct Options {
   std::string plot_path;            // "" for no plot
   unsigned threads = 0;             // 0: one per core
   csamt1d::Integration integration = csamt1d::Integration::automatic;
-  bool help = false;
+  bool help = false;                // --help or -h: print usage_text() and nothing else
+  bool version = false;             // --version: print version_text() and nothing else
   bool stop_on_failure = false;     // end at the first failed evaluation, write nothing
 
   // Transmitters (--source, --dipole, in command-line order); none: the x- and
@@ -112,6 +113,10 @@ Options parse_options(const std::vector<std::string>& args);
 
 // The text of --help.
 std::string usage_text();
+
+// The text of --version: "csamt1d-survey " and the project's version number,
+// one line.
+std::string version_text();
 
 // One number of a command-line value: a finite decimal real, nothing after it.
 // Throws UsageError naming `option`.

@@ -1,5 +1,6 @@
 #include "transform/bessel.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/constants.hpp"
@@ -161,9 +162,134 @@ BesselJ01 asymptotic(double x) {
 }  // namespace
 
 BesselJ01 bessel_j01(double x) {
+  // Below 1e-8 the series' second term, (x/2)^2 < 2.5e-17, rounds away
+  // (the same values as the series), and its square would leave the normal
+  // range below 1e-154.
+  if (x < 1e-8) return {1.0, 0.5 * x};
   if (x < 1.0) return series(x);
   if (x < static_cast<double>(j01_last)) return pieces(x);
   return asymptotic(x);
+}
+
+namespace {
+
+// ln 1e-200: orders whose leading term (x/2)^n / n! lies below are zero.
+constexpr double log_zero_bound = -460.517018598809136;
+
+// ln((x/2)^n / n!), the leading term of J_n's power series, an upper bound
+// of |J_n(x)| for real x and n >= 0.
+double log_leading_term(int n, double log_half_x) { return n * log_half_x - std::lgamma(n + 1.0); }
+
+// The highest order n <= orders whose leading term is at least 1e-200.  The
+// logarithm of the term is concave in n, zero at n = 0 and largest near
+// n = x/2: the orders above the bound are an interval [0, top], found by
+// bisection.
+int highest_order_kept(double x, int orders) {
+  const double lh = std::log(0.5 * x);
+  if (log_leading_term(orders, lh) >= log_zero_bound) return orders;
+  int lo = 0, hi = orders;  // lo kept, hi not
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    (log_leading_term(mid, lh) >= log_zero_bound ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+// Debye's exponent eta(m) = m (acosh(m/x) - sqrt(1 - (x/m)^2)) for m > x
+// (zero for m <= x): J_m(x) ~ exp(-eta) / sqrt(2 pi m tanh a) and
+// Y_m(x) ~ -exp(eta) / sqrt(pi m tanh a / 2), cosh a = m/x.  Its derivative
+// in m is acosh(m/x).
+double debye_exponent(double m, double x) {
+  if (!(m > x)) return 0.0;
+  const double c = m / x, ic = x / m;
+  return m * (std::acosh(c) - std::sqrt((1.0 - ic) * (1.0 + ic)));
+}
+
+// The least order M > from (within one) with eta(M) >= target, from >= x:
+// the step is doubled until eta passes the target, then Newton's steps from
+// above (eta is convex: each stays above the root) bring it down, stopping
+// once one gains less than half an order; its ceiling is returned.
+int miller_start(int from, double x, double target) {
+  double step = 1.0;
+  while (debye_exponent(from + step, x) < target) step *= 2.0;
+  double m = from + step;
+  for (int it = 0; it < 4; ++it) {
+    const double next = m - (debye_exponent(m, x) - target) / std::acosh(m / x);
+    if (!(next < m - 0.5)) break;
+    m = next;
+  }
+  return static_cast<int>(std::ceil(m));
+}
+
+// Where Miller's recurrence starts: eta(M) at least miller_gap above the
+// highest order wanted, so that the start leaves some exp(-2 gap) of Y_n in
+// J_n, relative to the larger of J_n and its modulus (6e-19 at 21).
+constexpr double miller_gap = 21.0;
+
+// Rescaling in Miller's recurrence: before a step with factor t = 2n/x the
+// values are multiplied by 2^-600 (exact) while |b| t could pass 2^600, and
+// stored values that would fall below 2^-900 are set to zero (the values
+// further down only grow while t is that large, so those lie below 2^-900 of
+// b_0 and b_1, which set the scale).  Reached only for x far below the orders (t above
+// 2^600 / |b|).
+constexpr double rescale_above = 0x1p600, rescale_by = 0x1p-600, rescale_zero_below = 0x1p-300;
+
+}  // namespace
+
+void bessel_jn_orders(double x, std::span<double> j) {
+  std::fill(j.begin(), j.end(), 0.0);
+  const int orders = static_cast<int>(j.size()) - 1;
+  if (x == 0.0) {
+    j[0] = 1.0;
+    return;
+  }
+  const int top = highest_order_kept(x, orders);
+  if (static_cast<double>(top) < x) {
+    const BesselJ01 j01 = bessel_j01(x);
+    j[0] = j01.j0;
+    if (top >= 1) j[1] = j01.j1;
+    for (int n = 1; n < top; ++n) j[n + 1] = (2.0 * n / x) * j[n] - j[n - 1];
+    return;
+  }
+  const int start = miller_start(top, x, debye_exponent(top, x) + miller_gap);
+  // b_{n-1} = (2n/x) b_n - b_{n+1} from b_{start+1} = 0, b_start = 1.  2n/x
+  // is divided out per order: a common 1/x would shift the argument of every
+  // order alike, which at n >> x moves J_n by n times that rounding.
+  double above = 0.0, b = 1.0;
+  for (int n = start; n >= 1; --n) {
+    const double t = 2.0 * n / x;
+    while (std::fabs(b) > rescale_above / std::max(1.0, t)) {
+      const auto rescale = [](double& v) { v = std::fabs(v) < rescale_zero_below ? 0.0 : v * rescale_by; };
+      rescale(b);
+      rescale(above);
+      for (int m = n + 1; m <= top; ++m) rescale(j[static_cast<std::size_t>(m)]);
+    }
+    if (n <= top) j[static_cast<std::size_t>(n)] = b;
+    const double below = t * b - above;
+    above = b;
+    b = below;
+  }
+  // Scaled to bessel_j01's J0 and J1 by least squares over the two (they
+  // have no common zero), not by the sum J_0 + 2 sum J_2k = 1: every order
+  // then shares the smooth values of the low orders that the upward branch
+  // starts from, so J_n(x) takes no step where the branch changes with x (a
+  // step, or rounding noise of a long sum, in a quadrature's integrand is
+  // amplified wherever the fields fall far below the kernels).
+  j[0] = b;
+  const BesselJ01 j01 = bessel_j01(x);
+  const double b1 = top >= 1 ? j[1] : above;
+  // (One of the two below 1e-100 of the other, as b_1/b_0 ~ x/2 at tiny x:
+  // the larger alone, and no square leaves the normal range.)
+  double norm;
+  if (std::fabs(b1) < 1e-100 * std::fabs(b)) {
+    norm = j01.j0 / b;
+  } else if (std::fabs(b) < 1e-100 * std::fabs(b1)) {
+    norm = j01.j1 / b1;
+  } else {
+    const double big = std::max(std::fabs(b), std::fabs(b1)), u = b / big, u1 = b1 / big;
+    norm = (u * j01.j0 + u1 * j01.j1) / (big * (u * u + u1 * u1));
+  }
+  for (int n = 0; n <= top; ++n) j[static_cast<std::size_t>(n)] *= norm;
 }
 
 }  // namespace csamt::transform

@@ -1,6 +1,7 @@
 #include "transform/real_axis.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <utility>
 
@@ -78,7 +79,32 @@ RealAxisNodes real_axis_nodes(double k0, double r, const RealAxisRule& q) {
   return out;
 }
 
-cplx wynn_limit(const std::vector<cplx>& s) {
+namespace {
+
+// a and b agree to rounding: their difference is not above 1e-15 of their size.
+bool repeats(cplx a, cplx b) { return !(std::abs(b - a) > 1e-15 * (std::abs(a) + std::abs(b))); }
+
+// The fewest partial sums after a repeat from which the table restarts.
+constexpr std::size_t wynn_restart_sums = 8;
+
+}  // namespace
+
+cplx wynn_limit(const std::vector<cplx>& all) {
+  // Two partial sums that repeat to rounding while later ones still move
+  // (by more than 1e-12 of their size) are a term that adds nothing (panels
+  // where the integrand is zero, or below the products' floor), not
+  // convergence: the table starts after the last such repeat that at least
+  // wynn_restart_sums sums follow.  Other repeats are convergence, and end
+  // the table below (the last estimate formed, the last sum in column 2).
+  const auto moves_after = [&](std::size_t i) {
+    for (std::size_t j = i + 2; j < all.size(); ++j)
+      if (std::abs(all[j] - all[i]) > 1e-12 * (std::abs(all[j]) + std::abs(all[i]))) return true;
+    return false;
+  };
+  std::size_t first = 0;
+  for (std::size_t i = 0; i + wynn_restart_sums < all.size(); ++i)
+    if (repeats(all[i], all[i + 1]) && moves_after(i)) first = i + 1;
+  const std::vector<cplx> s(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
   const std::size_t n = s.size();
   std::vector<cplx> prev(n + 1, cplx(0.0, 0.0)), cur(s.begin(), s.end());
   cplx best = s.back();
@@ -87,7 +113,7 @@ cplx wynn_limit(const std::vector<cplx>& s) {
     for (std::size_t i = 0; i + col <= n; ++i) {
       const cplx d = cur[i + 1] - cur[i];
       const double size = std::abs(cur[i + 1]) + std::abs(cur[i]);
-      if (!(std::abs(d) > 1e-15 * size) || size > 1e150) return best;
+      if (repeats(cur[i], cur[i + 1]) || size > 1e150) return best;
       next[i] = prev[i + 1] + 1.0 / d;
     }
     if (col % 2 == 1) best = next[n - col];

@@ -53,10 +53,15 @@ cplx air_u0(double k, double k0);
 
 // Wynn's epsilon algorithm on the partial sums s[0..n): the entry of the
 // last odd column, the limit of a sequence whose terms alternate or fall
-// geometrically (the half-period panels of an oscillatory tail).  A column
-// whose differences fall to rounding (below 1e-15 of the entries) or whose
-// entries pass 1e150 ends the table: the last estimate formed is returned
-// (the reciprocals would otherwise overflow or leave the normal range).
+// geometrically (the half-period panels of an oscillatory tail; also the
+// anti-limit of one whose alternating terms grow, as the tail of a kernel
+// that grows with k).  Two sums that repeat to rounding (within 1e-15 of
+// their size) while later ones move by more than 1e-12 are a panel that adds
+// nothing, not convergence: the table starts after the last such repeat with
+// at least 8 sums after it.  Otherwise a column whose differences fall to
+// rounding or whose entries pass 1e150 ends the table: the last estimate
+// formed is returned (the reciprocals would otherwise overflow or leave the
+// normal range).
 cplx wynn_limit(const std::vector<cplx>& s);
 
 }  // namespace csamt::transform

@@ -265,4 +265,25 @@ TEST(MpiJob, SourceSurveyWithEdiFilesGivesTheOneProcessOutputsForAnyRanks) {
   }
 }
 
+// --help and --version under mpirun: the text of one process, once (rank 0),
+// status 0, and not a file written, whatever survey the rest of the command
+// line asks for.
+TEST(MpiJob, HelpAndVersionPrintOnceAndWriteNothing) {
+  if (!have_mpi) GTEST_SKIP() << "built without MPI";
+  for (const char* text : {"--help", "--version"}) {
+    ScratchDir dir;
+    const std::vector<std::string> args = {text, "--model", example, "--at", "1000,1000", "--csv", "out.csv"};
+    const RunResult ref = alone({text}, dir);
+    ASSERT_EQ(ref.status, 0) << ref.err;
+    const RunResult r = mpirun(2, args, dir);
+    EXPECT_EQ(r.status, 0) << text << "\n" << r.err;
+    EXPECT_EQ(r.out, ref.out) << text;
+    // The run's captured streams (.stdout, .stderr) and nothing else.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == ".stdout" || name == ".stderr") << text << " wrote " << name;
+    }
+  }
+}
+
 }  // namespace

@@ -2,11 +2,13 @@
 # headers went in, then configures, builds and runs the consumer project
 # against that prefix alone.  The consumer prints Zxy of the example model at
 # (1000, 1000) m and 10 kHz, which must be the first Zxy record of csamt1d's
-# imped.out to the last bit.
+# imped.out to the last bit, then the library's csamt1d::version() and the
+# version of the CMake package, both the project's VERSION.
 #
 # -DBUILD_DIR, -DCONSUMER_DIR, -DWORK_DIR, -DCXX (compiler), -DCXX_FLAGS and
-# -DLINK_FLAGS (the sanitizer flags of an instrumented build), -DBUILD_TYPE.
-foreach(v BUILD_DIR CONSUMER_DIR WORK_DIR CXX)
+# -DLINK_FLAGS (the sanitizer flags of an instrumented build), -DBUILD_TYPE,
+# -DVERSION.
+foreach(v BUILD_DIR CONSUMER_DIR WORK_DIR CXX VERSION)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "install_and_consume.cmake needs -D${v}=...")
   endif()
@@ -44,7 +46,7 @@ run("configuring the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR
     "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
 run("building the consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run("running the consumer" ${WORK_DIR}/build/consumer)
-set(want "Zxy 1.9898078567013386 -1.9840370660245503\n")
+set(want "Zxy 1.9898078567013386 -1.9840370660245503\nversion ${VERSION}, package ${VERSION}\n")
 if(NOT run_output STREQUAL want)
   message(FATAL_ERROR "consumer printed\n${run_output}instead of\n${want}")
 endif()

@@ -91,6 +91,10 @@ TEST(SurveyOptions, GoodCommandLines) {
   }
   EXPECT_TRUE(parse_options(words("--help")).help);
   EXPECT_TRUE(parse_options(words("--model m -h")).help);
+  // --version, like --help, needs no model or receiver; a bad value is still refused.
+  EXPECT_TRUE(parse_options(words("--version")).version);
+  EXPECT_FALSE(parse_options(words("--version")).help);
+  EXPECT_THROW(parse_options(words("--version --at 1,x")), UsageError);
 }
 
 TEST(SurveyOptions, IntegrationChoices) {
@@ -180,7 +184,7 @@ TEST(SurveyOptions, UsageTextListsEveryOption) {
   const std::string u = csamt::survey::usage_text();
   for (const char* opt : {"--model FILE", "--at X,Y", "--line X0,Y0,X1,Y1,N", "--freqs F1,F2,...",
                           "--decades FMIN,FMAX,PER_DECADE", "--csv FILE", "--plot FILE.svg", "--threads N",
-                          "--integration auto|hankel|polar|grid|accurate", "--help"}) {
+                          "--integration auto|hankel|polar|grid|accurate", "--help", "--version"}) {
     EXPECT_THAT(u, HasSubstr(opt));
   }
 }

@@ -316,4 +316,39 @@ TEST(RealAxis, AirWavenumberKeepsItsDigitsAtTheBranchPoint) {
   EXPECT_EQ(air_u0(0.5 * k0, k0), cplx(0.0, -k0 * std::sqrt(0.75)));
 }
 
+// Wynn's limit of partial sums with terms that add nothing, as the tail of a
+// harmonic that is zero on its first panels and on one panel further on: the
+// repeated sums are passed over, not taken for convergence (which returned the
+// last partial sum, off by the size of the last terms).  Two series: the
+// alternating 1 - 1/2 + 1/3 - ... = ln 2 and the growing alternating
+// sum (-2)^k, whose anti-limit 1/3 the epsilon algorithm gives exactly.  A
+// sequence that has converged (the last sums repeat) still returns its last sum.
+TEST(RealAxis, WynnLimitPassesOverTermsThatAddNothing) {
+  struct Series {
+    double limit, tolerance;
+    int terms;
+    double (*term)(int);
+  };
+  const Series series[] = {
+      {std::log(2.0), 1e-10, 30, [](int k) { return (k % 2 == 0 ? 1.0 : -1.0) / (k + 1); }},
+      {1.0 / 3.0, 1e-12, 16, [](int k) { return std::pow(-2.0, k); }},
+  };
+  for (const Series& sr : series) {
+    for (int zero_at : {-1, 0, 5}) {  // no zero terms, three at the start, one further on
+      std::vector<cplx> sums;
+      double s = 0.0;
+      if (zero_at == 0)
+        for (int z = 0; z < 3; ++z) sums.push_back(0.0);
+      for (int k = 0; k < sr.terms; ++k) {
+        if (k == zero_at && k > 0) sums.push_back(s);
+        s += sr.term(k);
+        sums.push_back(s);
+      }
+      EXPECT_NEAR(wynn_limit(sums).real(), sr.limit, sr.tolerance) << "zero term at " << zero_at;
+    }
+  }
+  std::vector<cplx> converged = {1.0, 1.5, 1.25, 1.3, 1.3, 1.3};
+  EXPECT_EQ(wynn_limit(converged), cplx(1.3));
+}
+
 }  // namespace

@@ -11,7 +11,7 @@
 // is met.  Isotropic earths are checked against the independent solution by
 // reference_check.cpp.
 // Build and run from the repository root after building the library (four
-// threads, some 10 minutes):
+// threads, some 14 minutes):
 //   g++ -std=c++20 -O2 -I. -Isrc -Iinclude tools/polar/anisotropy_sweep.cpp build/libcsamt1d.a -pthread
 //     -o build/polar_anisotropy_sweep && build/polar_anisotropy_sweep > tools/polar/anisotropy_sweep.out
 // Summary table: /usr/bin/python3 tools/polar/summarise_sweep.py tools/polar/anisotropy_sweep.out
@@ -27,67 +27,23 @@
 #include "earth/earth.hpp"
 #include "polar/polar.hpp"
 #include "tools/polar/field_compare.hpp"
+#include "tools/polar/sweep_models.hpp"
 
 using polar_tools::layer_model;
 using polar_tools::Layers;
 using polar_tools::scaled;
 using polar_tools::ten;
 
-namespace {
-
-struct Model {
-  std::string cls, name;
-  Layers layers;
-};
-
-std::string lamda_text(double l) {
-  char b[32];
-  if (l < 1.0)
-    std::snprintf(b, sizeof b, "1/%g", std::round(1.0 / l));
-  else
-    std::snprintf(b, sizeof b, "%g", l);
-  return b;
-}
-
-std::vector<Model> models() {
-  std::vector<Model> out;
-  const std::vector<double> all = {0.1, 0.125, 1.0 / 6.0, 0.2, 0.25, 1.0 / 3.0, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0};
-  const std::vector<double> some = {0.1, 0.2, 5.0, 6.0, 10.0};
-  // 100 ohm m, 200 m over 10 ohm m, 300 m over 500 ohm m (cover), the example
-  // (100 ohm m 500 m / 10 ohm m 300 m / 500 ohm m) for the deeper layers.
-  for (double l : all)
-    out.push_back({"cover", "cover lamda " + lamda_text(l), {{0.01, l, 200.0}, {0.1, 1.0, 300.0}, {0.002, 1.0, 0.0}}});
-  for (double l : some)
-    out.push_back({"middle layer", "middle lamda " + lamda_text(l), {{0.01, 1.0, 500.0}, {0.1, l, 300.0}, {0.002, 1.0, 0.0}}});
-  for (double l : {0.1, 10.0})
-    out.push_back({"basement", "basement lamda " + lamda_text(l), {{0.01, 1.0, 500.0}, {0.1, 1.0, 300.0}, {0.002, l, 0.0}}});
-  for (double l : {0.1, 10.0})
-    out.push_back({"1 m layer", "1 m layer lamda " + lamda_text(l),
-                   {{0.01, 1.0, 200.0}, {0.1, l, 1.0}, {0.01, 1.0, 300.0}, {0.002, 1.0, 0.0}}});
-  for (double l : {0.1, 0.2, 6.0, 10.0})
-    for (double s : {1e-5, 1e-6})
-      out.push_back({"resistive cover",
-                     std::string(s == 1e-5 ? "1e-5" : "1e-6") + " S/m lamda " + lamda_text(l) + " cover on 1 S/m",
-                     {{s, l, 200.0}, {1.0, 1.0, 300.0}, {0.01, 1.0, 0.0}}});
-  for (double l : {0.1, 10.0})
-    out.push_back({"conductive cover", "1 S/m lamda " + lamda_text(l) + " cover on 0.01",
-                   {{1.0, l, 100.0}, {0.01, 1.0, 1000.0}, {0.002, 1.0, 0.0}}});
-  out.push_back({"example", "example (lamda 1.5)", {{0.01, 1.0, 500.0}, {0.1, 1.5, 300.0}, {0.002, 1.0, 0.0}}});
-  return out;
-}
-
-}  // namespace
+using polar_tools::sweep_models;
+using Model = polar_tools::SweepModel;
 
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";  // one class of models, or every class
-  std::vector<Model> ms = models();
+  std::vector<Model> ms = sweep_models();
   if (!only.empty())
     ms.erase(std::remove_if(ms.begin(), ms.end(), [&](const Model& m) { return m.cls != only; }), ms.end());
-  const std::vector<csamt::polar::Receiver> rec = {
-      {0.5, 0.0},  {0.0, 0.5},     {1.0, 0.5},       {30.0, 10.0},    {300.0, 300.0},
-      {0.0, 1500.0}, {1000.0, 1000.0}, {5000.0, 0.0},  {6000.0, 3500.0}, {0.0, 7000.0},
-      {6928.0, 4000.0}, {0.0, 20000.0}, {20000.0, 30000.0}, {50000.0, 0.0}, {0.0, 50000.0}};
-  const std::vector<double> freqs = {1e-4, 1.0, 100.0, 1000.0, 3000.0, 10000.0};
+  const std::vector<csamt::polar::Receiver>& rec = polar_tools::sweep_receivers;
+  const std::vector<double>& freqs = polar_tools::sweep_frequencies;
   const csamt::polar::Options fine{192, 320};
 
   std::vector<std::string> rows(ms.size() * freqs.size()), summary(ms.size());

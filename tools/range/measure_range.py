@@ -20,7 +20,7 @@ same case are compared in the summary).
 
   python3 tools/range/measure_range.py build/csamt1d-survey > tools/range/range.out
 
-The table in the README ("Measured range of the paths") is this output, summarised.
+The table "Measured range of the paths" in docs/accuracy.md is this output, summarised.
 """
 import cmath
 import csv

@@ -1,5 +1,6 @@
 // Zxy of the example model at csamt1d's point and first frequency, in full precision,
-// by csamt1d's own grid integration (its numbers bit for bit).
+// by csamt1d's own grid integration (its numbers bit for bit); then the
+// library's version number and the one its CMake package states.
 #include <cstdio>
 
 #include "csamt1d/csamt1d.hpp"
@@ -9,4 +10,5 @@ int main() {
   const csamt1d::Response r =
       csamt1d::evaluate(model, 1000.0, 1000.0, 10000.0, nullptr, csamt1d::Integration::grid);
   std::printf("Zxy %.17g %.17g\n", r.tensor.zxy.real(), r.tensor.zxy.imag());
+  std::printf("version %s, package %s\n", csamt1d::version(), CSAMT1D_PACKAGE_VERSION);
 }
