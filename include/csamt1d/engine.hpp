@@ -13,10 +13,12 @@
 // so do those that resolve to the polar path: each chunk is one call of the
 // multi-receiver evaluate(), which samples the kernels of that earth and
 // frequency once for all of its receivers.  Every other cell (grid) is a task
-// of its own.  Chunks hold at least 8 receivers (below that a shared sample
-// set does not pay for the loss of balance) and there are about two tasks per
-// worker.  Tasks are ordered by the lowest cell they hold and taken in that
-// order.
+// of its own.  A chunk holds at least 8 receivers when that many share the
+// path (below that a shared sample set does not pay for the loss of balance),
+// and the receivers are split into about two tasks per worker over all models
+// and frequencies.  Tasks are ordered by the lowest cell they hold and taken
+// in that order.  Cancellation and the stop at a failure act between tasks: a
+// chunk that has started runs to its end.
 //
 // Determinism.  A cell's numbers are bit for bit those of evaluate() at its
 // model, receiver and frequency alone, whatever the chunk it was evaluated in
