@@ -20,7 +20,8 @@ its rusage as a child; Python's: time.process_time over every thread).
     PYTHONPATH=build/python python3 python/bench/engine_ratio.py \\
         [--survey build/csamt1d-survey] [--threads 1,4] [--repeat 3]
 
-python/bench/engine_ratio.out is its output on the development machine.
+python/bench/engine_ratio.out is its output on the development machine (its first
+line names the command and the revision).
 """
 
 import argparse
