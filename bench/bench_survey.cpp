@@ -11,7 +11,7 @@
 #include "csamt1d/csamt1d.hpp"
 #include "survey/options.hpp"
 #include "survey/survey.hpp"
-#include "survey/thread_pool.hpp"
+#include "survey/evaluation_pool.hpp"
 
 namespace {
 

@@ -209,7 +209,9 @@ def evaluate(model: Model, receivers, frequencies, threads: int | None = None, *
     frequencies:  1-D array-like (or a scalar) of frequencies in hertz.
     threads:      number of worker threads, 1 to ``MAX_THREADS`` (4096;
                   default: one per core this process may use; never more
-                  workers than evaluations).  The results are bit for bit
+                  workers than tasks: receivers of one model and frequency
+                  on the hankel or polar path share a task, and its kernel
+                  samples).  The results are bit for bit
                   the same for any number; the interpreter lock is released
                   while they run.
     integration:  "auto" (the default, as in the survey tool: the Hankel
@@ -261,8 +263,9 @@ def evaluate_models(models, receivers, frequencies, threads: int | None = None, 
     """``evaluate`` for many models at the same receivers and frequencies in
     one call: one ``Result`` per model, in the order given.
 
-    Every (model, receiver, frequency) evaluation is a task of one pool of
-    threads, so a sweep of many small surveys (the forward runs of an
+    Every (model, receiver, frequency) evaluation runs on one pool of threads
+    (the receivers of one model and frequency sharing their kernel samples),
+    so a sweep of many small surveys (the forward runs of an
     inversion, a Monte Carlo study of a model's uncertainty) keeps every core
     busy where a loop of ``evaluate`` calls would start and stop the pool
     for each model.  Each ``Result`` is bit for bit the one ``evaluate`` gives

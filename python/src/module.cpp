@@ -2,16 +2,17 @@
 // vectorised, threaded evaluation, for the Python package csamt1d (which adds
 // the documented interface, the exception classes and the plots).
 //
-// Every evaluation runs on a worker thread of a Batch with the interpreter lock
-// released; the calling thread waits with the lock released too, taking it back
-// a few times a second to report progress and to notice Ctrl-C, which cancels
-// the batch (evaluations in flight finish, no new ones start) before
-// KeyboardInterrupt propagates.
+// Every evaluation runs on a worker thread of the library's evaluation engine
+// with the interpreter lock released; the calling thread waits with the lock
+// released too, taking it back a few times a second to report progress and to
+// notice Ctrl-C, which cancels the run (evaluations in flight finish, no new
+// ones start) before KeyboardInterrupt propagates.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <chrono>
+#include <exception>
 #include <cmath>
 #include <complex>
 #include <optional>
@@ -27,7 +28,6 @@ namespace py = pybind11;
 
 namespace {
 
-using csamt1d::python::Batch;
 using csamt1d::python::BatchArrays;
 using csamt1d::python::FailureKind;
 
@@ -160,38 +160,42 @@ py::dict evaluate(const std::vector<csamt1d::Model>& models, const InArray& rece
   std::fill_n(integration_used.mutable_data(), integration_used.size(), -1);
   arrays.integration_used = integration_used.mutable_data();
 
-  std::optional<Batch> batch;
-  {
-    py::gil_scoped_release released;
-    batch.emplace(models, rp, nr, fp, nf, threads, integration, arrays, stop_on_failure);
-  }
-  const std::size_t total = batch->total();
-  for (;;) {
-    bool finished = false;
-    {
-      py::gil_scoped_release released;
-      finished = batch->wait_for(std::chrono::milliseconds(200));
-    }
-    // A Ctrl-C or an exception of the progress callback ends the batch: stop
-    // it, let the running evaluations finish, then hand the error on.
+  // Progress and Ctrl-C on the calling thread, a few times a second: the
+  // interpreter lock is taken back for them only.  A Ctrl-C or an exception
+  // of the progress callback cancels the run (evaluations in flight finish,
+  // no new ones start) and is raised once the workers have finished.
+  csamt1d::CancelToken cancel;
+  bool interrupted = false;
+  std::exception_ptr progress_error;
+  const auto report = [&](std::size_t done, std::size_t total) {
+    if (interrupted) return;
+    py::gil_scoped_acquire held;
     try {
       if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-      if (!progress.is_none()) progress(batch->done(), total);
+      if (!progress.is_none()) progress(done, total);
+    } catch (py::error_already_set& e) {
+      e.restore();
+      interrupted = true;
+      cancel.cancel();
     } catch (...) {
-      batch->cancel();
-      {
-        py::gil_scoped_release released;
-        batch->wait();
-      }
-      throw;
+      progress_error = std::current_exception();
+      interrupted = true;
+      cancel.cancel();
     }
-    if (finished) break;
+  };
+  csamt1d::python::BatchOutcome batch;
+  {
+    py::gil_scoped_release released;
+    batch = csamt1d::python::run_batch(models, rp, nr, fp, nf, threads, integration, arrays, stop_on_failure,
+                                       report, &cancel);
   }
-  batch->wait();
+  if (progress_error) std::rethrow_exception(progress_error);
+  if (interrupted) throw py::error_already_set();
+  const std::size_t total = models.size() * nr * nf;
 
   py::list messages;
   for (std::size_t i = 0; i < total; ++i) {
-    const std::string& text = batch->messages()[i];
+    const std::string& text = batch.messages[i];
     if (!text.empty()) messages.append(py::make_tuple(i, text));
   }
   out["fields"] = fields;
@@ -204,10 +208,10 @@ py::dict evaluate(const std::vector<csamt1d::Model>& models, const InArray& rece
   out["integration"] = integration_name;
   out["integration_used"] = integration_used;
   out["messages"] = messages;
-  out["threads"] = batch->threads();
-  if (const auto& f = batch->failure()) out["failure"] = py::make_tuple(kind_name(f->kind), f->index, f->message);
+  out["threads"] = batch.threads;
+  if (const auto& f = batch.failure) out["failure"] = py::make_tuple(kind_name(f->kind), f->index, f->message);
   py::list failures;
-  for (const auto& f : batch->failures()) failures.append(py::make_tuple(kind_name(f.kind), f.index, f.message));
+  for (const auto& f : batch.failures) failures.append(py::make_tuple(kind_name(f.kind), f.index, f.message));
   out["failures"] = failures;
   return out;
 }

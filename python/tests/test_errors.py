@@ -144,7 +144,10 @@ def test_a_failing_progress_callback_stops_the_evaluations(example_model):
         raise RuntimeError("stop here")
 
     with pytest.raises(RuntimeError, match="stop here"):
-        csamt1d.evaluate(example_model, [(1000.0, 1000.0)] * 40, [1.0], threads=1, progress=progress)
+        # The grid shares no kernel samples: 40 evaluations of about 40 ms
+        # each, so the first report comes while they run.
+        csamt1d.evaluate(example_model, [(1000.0, 1000.0)] * 40, [1.0], threads=1, progress=progress,
+                         integration="grid")
     assert len(calls) == 1 and calls[0] < 40
 
 
@@ -153,6 +156,8 @@ def test_ctrl_c_interrupts_a_long_evaluation(example_model):
     timer.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            csamt1d.evaluate(example_model, [(1000.0, 1000.0)] * 400, [1.0], threads=1)
+            # 400 evaluations on the grid (no shared kernel samples) take
+            # about 16 s; the interrupt cancels them between two.
+            csamt1d.evaluate(example_model, [(1000.0, 1000.0)] * 400, [1.0], threads=1, integration="grid")
     finally:
         timer.cancel()

@@ -185,7 +185,9 @@ def test_results_are_identical_for_any_thread_count(example_model, integration, 
     freqs = [3000.0, 30.0, 0.3]
     runs = [csamt1d.evaluate(model, receivers, freqs, threads=n, integration=integration)
             for n in (1, 2, 5, 64)]
-    assert [run.threads for run in runs] == [1, 2, 5, 12]  # never more workers than evaluations
+    # Never more workers than tasks: each evaluation on the grid, one task per
+    # frequency for the four receivers that share kernel samples otherwise.
+    assert [run.threads for run in runs] == ([1, 2, 5, 12] if integration == "grid" else [1, 2, 3, 3])
     # auto and its alias accurate on the anisotropic example (lamda 1.5 below an
     # isotropic cover): polar.
     automatic = integration in ("auto", "accurate")

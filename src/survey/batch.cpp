@@ -3,9 +3,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "runtime/fatal.hpp"
 #include "survey/csv.hpp"
-#include "survey/evaluation_pool.hpp"
 
 namespace csamt::survey {
 
@@ -15,32 +13,35 @@ std::string task_where(const BatchJob& job, std::size_t i) {
   return job.named ? "model " + job.names[job.model_of(i)] + ", " + w : w;
 }
 
-void evaluate_task(const BatchJob& job, std::size_t i, csamt1d::Response& response, std::string& messages,
-                   EvaluationStatus& status) {
-  const std::string where = task_where(job, i);
-  fatal::set_where(where.c_str());
-  const std::size_t r = job.receiver_of(i);
-  status = evaluate_at(job.models[job.model_of(i)], r + 1, job.receivers[r], job.freqs[job.freq_of(i)],
-                       job.integration, response, messages);
-  fatal::set_where(nullptr);
-}
-
 std::string task_failure_text(const BatchJob& job, std::size_t i, const EvaluationStatus& status) {
   if (status.outcome == Outcome::refused_receiver) return "csamt1d-survey: " + status.message + "\n";
   return failure_report(status, task_where(job, i));
 }
 
+csamt1d::Work batch_work(const BatchJob& job) {
+  return {job.models, job.receivers, job.freqs, job.integration};
+}
+
+std::string call_where(const BatchJob& job, const csamt1d::EvaluationCall& call) {
+  const std::string w = call_where(job.receivers, job.freqs, call);
+  return job.named ? "model " + job.names[call.model] + ", " + w : w;
+}
+
 BatchResult run_batch(const BatchJob& job, unsigned threads, const ProgressFn& progress, bool stop_on_failure) {
+  const csamt1d::Work work = batch_work(job);
+  csamt1d::RunResult r = run_cells(work, threads, progress, stop_on_failure,
+                                   [&job](const csamt1d::EvaluationCall& call) { return call_where(job, call); });
   BatchResult out;
-  const std::size_t total = job.tasks();
-  out.resize(total);
-  auto task = [&](std::size_t i) {
-    evaluate_task(job, i, out.responses[i], out.messages[i], out.status[i]);
-    if (stop_on_failure && !out.status[i].ok()) throw StopAtFailure{};
-  };
-  if (!run_on_pool(total, threads, task, progress, total).complete) {
-    // The first failure in task order among the tasks that ran.
-    for (std::size_t i = 0; i < total; ++i) {
+  out.status.resize(r.status.size());
+  for (std::size_t i = 0; i < r.status.size(); ++i) {
+    out.status[i] = cell_status(r.status[i], work.receiver_of(i) + 1);
+    if (r.status[i].ok()) mark_reliability(out.status[i], reliability(r.responses[i].tensor, r.responses[i].tensor_errors));
+  }
+  out.responses = std::move(r.responses);
+  out.messages = std::move(r.messages);
+  if (stop_on_failure) {
+    // The lowest failing task, the same for any number of threads.
+    for (std::size_t i = 0; i < out.status.size(); ++i) {
       if (!out.status[i].ok()) throw TaskError(task_failure_text(job, i, out.status[i]), exit_status(out.status[i]));
     }
   }

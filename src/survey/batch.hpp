@@ -74,22 +74,22 @@ struct BatchResult {
   }
 };
 
-// Evaluates task i on the calling thread (traps armed with recovery on),
-// naming it first for a stop that is not recovered (fatal::set_where).  A
-// trap, a singular matrix, a refused receiver or point fails the task alone,
-// recorded in `status`.
-void evaluate_task(const BatchJob& job, std::size_t i, csamt1d::Response& response, std::string& messages,
-                   EvaluationStatus& status);
-
 // The report of failed task i on standard error: for a refused receiver its
 // message after "csamt1d-survey: ", otherwise failure_report with the task
 // named.
 std::string task_failure_text(const BatchJob& job, std::size_t i, const EvaluationStatus& status);
 
-// Every task on `threads` workers (0: one per core) of this process, each
-// worker with the floating-point traps armed and recovery on.  With
-// `stop_on_failure` the first failed task (in task order among those run)
-// is thrown as TaskError with its report and exit status.
+// The job as the engine's work: the job's tasks are the engine's cells.
+csamt1d::Work batch_work(const BatchJob& job);
+
+// call_where of the survey with the model named first for a named job.
+std::string call_where(const BatchJob& job, const csamt1d::EvaluationCall& call);
+
+// Every task on the library's engine (run_cells) with `threads` workers (0:
+// one per core) of this process: the receivers of one model and frequency
+// share kernel samples.  With `stop_on_failure` the lowest failed task (the
+// same for any number of threads) is thrown as TaskError with its report and
+// exit status.
 BatchResult run_batch(const BatchJob& job, unsigned threads, const ProgressFn& progress = {},
                       bool stop_on_failure = false);
 

@@ -20,8 +20,8 @@
 #include "runtime/trap_recovery.hpp"
 #include "runtime/traps.hpp"
 #include "survey/output_file.hpp"
-#include "survey/task_feed.hpp"
-#include "survey/thread_pool.hpp"
+#include "csamt1d/engine.hpp"
+#include "survey/evaluation_pool.hpp"
 
 namespace csamt::survey {
 namespace {
@@ -75,14 +75,6 @@ void init_compute_thread() {
   compute_thread = true;
 }
 
-// Task i of the job into its records; with `stop_on_failure` a failed task
-// ends the job (TaskError with its report).
-void run_task(const BatchJob& job, std::size_t i, csamt1d::Response& response, std::string& messages,
-              EvaluationStatus& status, bool stop_on_failure) {
-  evaluate_task(job, i, response, messages, status);
-  if (stop_on_failure && !status.ok()) throw TaskError(task_failure_text(job, i, status), exit_status(status));
-}
-
 
 struct Failure {
   int status = 1;
@@ -90,7 +82,7 @@ struct Failure {
   std::string err;  // for standard error
 };
 
-std::optional<Failure> local_failure(const TaskFeed* feed) {
+std::optional<Failure> local_failure(const csamt1d::Feed* feed) {
   if (diverted.state.load() == 2) return Failure{diverted.status, diverted.out, diverted.err};
   const std::exception_ptr e = feed != nullptr ? feed->error() : nullptr;
   if (!e) return std::nullopt;
@@ -215,14 +207,49 @@ std::size_t range_size(std::size_t left, unsigned threads, std::size_t all_threa
   return std::clamp<std::size_t>(share, 1, most);
 }
 
-std::unique_ptr<TaskFeed> start_feed(unsigned threads, MPI_Comm comm, int rank, int size) {
+// The rank's engine: the tool's workers (traps armed, recovery on), each a
+// compute thread whose unrecovered stops are diverted to the job.
+std::unique_ptr<csamt1d::Feed> start_feed(const BatchJob& job, const csamt1d::Work& work, unsigned threads,
+                                          MPI_Comm comm, int rank, int size) {
   try {
-    return std::make_unique<TaskFeed>(threads, init_compute_thread);
+    csamt1d::RunOptions options = tool_run_options(
+        threads, {}, false, [&job](const csamt1d::EvaluationCall& call) { return call_where(job, call); });
+    options.hooks.worker_start = init_compute_thread;
+    return std::make_unique<csamt1d::Feed>(work, options);
   } catch (const std::exception& e) {
     const Failure f{1, "", std::string("csamt1d-survey: no worker thread could be started: ") + e.what() + "\n"};
     if (rank == 0) abort_job(f, 0, size, comm);
     fail_rank(f, comm);
   }
+}
+
+// A finished range into the records at [i - base] (the job's own records
+// on rank 0, a message's on the others); the failure that ends the job
+// with `stop_on_failure` (the range's first failed task) or a fault of the
+// run (memory) comes back as a Failure.
+std::optional<Failure> take_range(const BatchJob& job, const csamt1d::Work& work, csamt1d::FinishedRange& done,
+                                  csamt1d::Response* responses, std::string* messages, EvaluationStatus* status,
+                                  std::size_t base, bool stop_on_failure) {
+  std::optional<Failure> failure;
+  for (std::size_t i = done.range.begin; i < done.range.end; ++i) {
+    const std::size_t k = i - done.range.begin;
+    EvaluationStatus st;
+    try {
+      st = cell_status(done.status[k], work.receiver_of(i) + 1);
+    } catch (const std::exception& x) {
+      const RunFailure f = run_failure(x);
+      return Failure{f.status, "", "csamt1d-survey: " + f.message + "\n"};
+    }
+    if (done.status[k].ok()) {
+      mark_reliability(st, reliability(done.responses[k].tensor, done.responses[k].tensor_errors));
+    } else if (stop_on_failure && !failure) {
+      failure = Failure{exit_status(st), "", task_failure_text(job, i, st)};
+    }
+    responses[i - base] = done.responses[k];
+    messages[i - base] = std::move(done.messages[k]);
+    status[i - base] = std::move(st);
+  }
+  return failure;
 }
 
 BatchResult run_root(const BatchJob& job, const std::vector<unsigned>& threads, MPI_Comm comm, int size,
@@ -236,28 +263,26 @@ BatchResult run_root(const BatchJob& job, const std::vector<unsigned>& threads, 
   std::size_t next = 0;
   auto take = [&](unsigned t) {
     const std::size_t n = range_size(total - next, t, all_threads);
-    const TaskRange r{next, next + n};
+    const csamt1d::CellRange r{next, next + n};
     next += n;
     return r;
   };
   std::vector<int> empties(static_cast<std::size_t>(size), 0);
   auto assign = [&](int rank) {
-    const TaskRange r = take(threads[static_cast<std::size_t>(rank)]);
+    const csamt1d::CellRange r = take(threads[static_cast<std::size_t>(rank)]);
     const std::uint64_t msg[2] = {r.begin, r.end};
     MPI_Send(msg, 2, MPI_UINT64_T, rank, tag_assign, comm);
     if (r.empty()) ++empties[static_cast<std::size_t>(rank)];
   };
 
-  std::unique_ptr<TaskFeed> feed = start_feed(threads[0], comm, 0, size);
-  auto local_task = [&job, &out, stop_on_failure](std::size_t i) {
-    run_task(job, i, out.responses[i], out.messages[i], out.status[i], stop_on_failure);
-  };
+  const csamt1d::Work work = batch_work(job);
+  std::unique_ptr<csamt1d::Feed> feed = start_feed(job, work, threads[0], comm, 0, size);
   for (int slot = 0; slot < ranges_in_flight; ++slot) {
     for (int rank = 1; rank < size; ++rank) assign(rank);
   }
   for (int slot = 0; slot < ranges_in_flight; ++slot) {
-    const TaskRange r = take(threads[0]);
-    if (!r.empty()) feed->add(r, local_task);
+    const csamt1d::CellRange r = take(threads[0]);
+    if (!r.empty()) feed->add({r.begin, r.end});
   }
 
   auto workers_done = [&] {
@@ -299,11 +324,15 @@ BatchResult run_root(const BatchJob& job, const std::vector<unsigned>& threads, 
       gathered += end - begin;
       assign(st.MPI_SOURCE);
     }
-    for (const TaskRange& done : feed->take_finished()) {
+    for (csamt1d::FinishedRange& done : feed->take_finished()) {
       busy = true;
-      gathered += done.size();
-      const TaskRange r = take(threads[0]);
-      if (!r.empty()) feed->add(r, local_task);
+      if (const auto f = take_range(job, work, done, out.responses.data(), out.messages.data(), out.status.data(), 0,
+                                    stop_on_failure)) {
+        abort_job(*f, 0, size, comm);
+      }
+      gathered += done.range.size();
+      const csamt1d::CellRange r = take(threads[0]);
+      if (!r.empty()) feed->add({r.begin, r.end});
     }
     if (progress) {
       const auto now = std::chrono::steady_clock::now();
@@ -319,16 +348,13 @@ BatchResult run_root(const BatchJob& job, const std::vector<unsigned>& threads, 
 }
 
 void run_worker(const BatchJob& job, unsigned threads, MPI_Comm comm, int rank, int size, bool stop_on_failure) {
-  struct Chunk {
-    TaskRange range;
-    std::vector<csamt1d::Response> responses;
-    std::vector<std::string> messages;
-    std::vector<EvaluationStatus> status;
-  };
-  std::map<std::size_t, std::unique_ptr<Chunk>> chunks;  // by first task
-  std::unique_ptr<TaskFeed> feed = start_feed(threads, comm, rank, size);
+  const csamt1d::Work work = batch_work(job);
+  std::unique_ptr<csamt1d::Feed> feed = start_feed(job, work, threads, comm, rank, size);
   int outstanding = ranges_in_flight;  // requests rank 0 has still to answer
   std::vector<char> buf;
+  std::vector<csamt1d::Response> responses;
+  std::vector<std::string> messages;
+  std::vector<EvaluationStatus> status;
   while (outstanding > 0 || feed->unfinished() > 0) {
     if (const auto f = local_failure(feed.get())) fail_rank(*f, comm);
     bool busy = false;
@@ -340,36 +366,29 @@ void run_worker(const BatchJob& job, unsigned threads, MPI_Comm comm, int rank, 
       std::uint64_t msg[2] = {0, 0};
       MPI_Recv(msg, 2, MPI_UINT64_T, 0, tag_assign, comm, MPI_STATUS_IGNORE);
       --outstanding;
-      const TaskRange r{static_cast<std::size_t>(msg[0]), static_cast<std::size_t>(msg[1])};
-      if (!r.empty()) {
-        auto c = std::make_unique<Chunk>();
-        c->range = r;
-        c->responses.resize(r.size());
-        c->messages.resize(r.size());
-        c->status.resize(r.size());
-        Chunk* chunk = c.get();
-        chunks[r.begin] = std::move(c);
-        feed->add(r, [&job, chunk, stop_on_failure](std::size_t i) {
-          const std::size_t k = i - chunk->range.begin;
-          run_task(job, i, chunk->responses[k], chunk->messages[k], chunk->status[k], stop_on_failure);
-        });
-      }
+      const csamt1d::CellRange r{static_cast<std::size_t>(msg[0]), static_cast<std::size_t>(msg[1])};
+      if (!r.empty()) feed->add({r.begin, r.end});
     }
-    for (const TaskRange& done : feed->take_finished()) {
+    for (csamt1d::FinishedRange& done : feed->take_finished()) {
       busy = true;
-      const auto it = chunks.find(done.begin);
-      const Chunk& c = *it->second;
+      const std::size_t n = done.range.size();
+      responses.resize(n);
+      messages.assign(n, std::string());
+      status.assign(n, EvaluationStatus{});
+      if (const auto f = take_range(job, work, done, responses.data(), messages.data(), status.data(),
+                                    done.range.begin, stop_on_failure)) {
+        fail_rank(*f, comm);
+      }
       buf.clear();
-      put_u64(buf, c.range.begin);
-      put_u64(buf, c.range.end);
-      for (std::size_t k = 0; k < c.range.size(); ++k) {
-        put_bytes(buf, &c.responses[k], sizeof(csamt1d::Response));
-        put_string(buf, c.messages[k]);
-        put_status(buf, c.status[k]);
+      put_u64(buf, done.range.begin);
+      put_u64(buf, done.range.end);
+      for (std::size_t k = 0; k < n; ++k) {
+        put_bytes(buf, &responses[k], sizeof(csamt1d::Response));
+        put_string(buf, messages[k]);
+        put_status(buf, status[k]);
       }
       MPI_Send(buf.data(), static_cast<int>(buf.size()), MPI_BYTE, 0, tag_result, comm);
       ++outstanding;
-      chunks.erase(it);
     }
     if (!busy) feed->wait_for_change(std::chrono::milliseconds(1));
   }

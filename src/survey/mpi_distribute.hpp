@@ -2,8 +2,9 @@
 // communicator, and the gathering of their results on rank 0.
 //
 // Rank 0 holds the count of tasks handed out.  Every rank, rank 0 included,
-// runs its tasks on a TaskFeed of its own threads and keeps two ranges in
-// flight, so its threads go on with the second while the first one's results
+// runs its tasks on the library engine's feed (csamt1d::Feed: the receivers
+// of one model and frequency within a range share kernel samples) and keeps
+// two ranges in flight, so its threads go on with the second while the first one's results
 // travel and the next range is asked for.  A rank's finished range goes to
 // rank 0 as one message (the responses bit for bit, and the solver messages)
 // which also asks for the next range; the answer is a range or, when all are
@@ -16,8 +17,8 @@
 //
 // A failed evaluation (a trap recovered, a singular matrix, a refused receiver
 // or point) is a result like any other, gathered with its status.  Failure of
-// a rank: a task that throws (with --stop-on-failure, the first failed
-// evaluation), or a trap or singular-matrix stop not recovered and diverted on
+// a rank: a fault of the run (memory), with --stop-on-failure the first
+// failed evaluation of a finished range, or a trap or singular-matrix stop not recovered and diverted on
 // a compute thread (fatal::divert_stops).  A rank
 // other than 0 sends it to rank 0 and waits to be ended; rank 0 writes the
 // failure's text (what the single-process run writes), a line naming the

@@ -13,8 +13,9 @@
 
 #include "runtime/fatal.hpp"
 #include "survey/csv.hpp"
+#include "runtime/trap_recovery.hpp"
+#include "runtime/traps.hpp"
 #include "survey/evaluation_pool.hpp"
-#include "survey/thread_pool.hpp"
 
 namespace csamt::survey {
 
@@ -69,28 +70,6 @@ void check_receivers(const std::vector<Receiver>& receivers) {
   }
 }
 
-EvaluationStatus evaluate_at(const csamt1d::Model& model, std::size_t receiver_number, const Receiver& rcv,
-                             double freq, csamt1d::Integration integration, csamt1d::Response& response,
-                             std::string& messages) {
-  std::ostringstream text;
-  csamt1d::Response resp;
-  EvaluationStatus st =
-      run_evaluation([&] { resp = csamt1d::evaluate(model, rcv.x, rcv.y, freq, &text, integration); });
-  if (st.outcome == Outcome::refused_receiver) st.message = numbered(receiver_number, st.message);
-  if (!st.ok()) {
-    resp = csamt1d::Response{};
-    resp.integration = csamt1d::resolve_integration(model, rcv.x, rcv.y, freq, integration);
-  } else {
-    mark_reliability(st, reliability(resp.tensor, resp.tensor_errors));
-  }
-  resp.x = rcv.x;
-  resp.y = rcv.y;
-  resp.freq = freq;
-  response = resp;
-  messages = text.str();
-  return st;
-}
-
 RunFailure run_failure(const std::exception& e) {
   if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return {EXIT_FAILURE, "out of memory"};
   if (dynamic_cast<const csamt1d::IntegrationError*>(&e) != nullptr) return {exit_refused_point, e.what()};
@@ -100,6 +79,80 @@ RunFailure run_failure(const std::exception& e) {
   return {EXIT_FAILURE, e.what()};
 }
 
+EvaluationStatus cell_status(const csamt1d::CellStatus& c, std::size_t receiver_number) {
+  EvaluationStatus st;
+  switch (c.outcome) {
+    case csamt1d::CellOutcome::ok:
+    case csamt1d::CellOutcome::not_run:
+      return st;
+    case csamt1d::CellOutcome::trap:
+      st.outcome = Outcome::trap;
+      st.trap_code = c.trap_code;
+      st.trap_pc = c.trap_pc;
+      return st;
+    case csamt1d::CellOutcome::refused_receiver:
+      st.outcome = Outcome::refused_receiver;
+      st.message = numbered(receiver_number, c.message);
+      return st;
+    case csamt1d::CellOutcome::refused_point:
+      st.outcome = Outcome::refused_point;
+      break;
+    case csamt1d::CellOutcome::singular_matrix:
+      st.outcome = Outcome::singular_matrix;
+      break;
+    case csamt1d::CellOutcome::numerical:
+      st.outcome = Outcome::numerical_error;
+      break;
+    default:
+      // Memory, an internal error: a fault of the run, not of the cell.
+      std::rethrow_exception(c.error);
+  }
+  st.message = c.message;
+  return st;
+}
+
+csamt1d::RunOptions tool_run_options(unsigned threads, const ProgressFn& progress, bool stop_on_failure,
+                                     std::function<std::string(const csamt1d::EvaluationCall&)> where) {
+  csamt1d::RunOptions options;
+  options.threads = threads == 0 ? default_threads() : threads;
+  options.stop_on_failure = stop_on_failure;
+  options.progress = progress;
+  options.run_on_caller_when_refused = false;
+  options.hooks.worker_start = [] {
+    arm_traps_on_this_thread();
+    set_trap_recovery(true);
+  };
+  options.hooks.before = [where = std::move(where)](const csamt1d::EvaluationCall& call) {
+    fatal::set_where(where(call).c_str());
+  };
+  options.hooks.after = [](csamt1d::CellStatus& s) {
+    fatal::set_where(nullptr);
+    // A trap outranks the library's report of the masked trap's results.
+    const RecordedTrap trap = take_recorded_trap();
+    if (trap.code == 0) return;
+    s = csamt1d::CellStatus{};
+    s.outcome = csamt1d::CellOutcome::trap;
+    s.trap_code = trap.code;
+    s.trap_pc = trap.pc;
+  };
+  return options;
+}
+
+csamt1d::RunResult run_cells(const csamt1d::Work& work, unsigned threads, const ProgressFn& progress,
+                             bool stop_on_failure, const std::function<std::string(const csamt1d::EvaluationCall&)>& where) {
+  return csamt1d::run(work, tool_run_options(threads, progress, stop_on_failure, where));
+}
+
+std::string call_where(const std::vector<Receiver>& receivers, const std::vector<double>& freqs,
+                       const csamt1d::EvaluationCall& call) {
+  const std::size_t r0 = call.receivers.front(), r1 = call.receivers.back();
+  const double f = freqs[call.freq];
+  if (call.receivers.size() == 1) return where_text(r0 + 1, receivers[r0], f);
+  return "receivers " + std::to_string(r0 + 1) + " to " + std::to_string(r1 + 1) + " at (" +
+         number_text(receivers[r0].x) + ", " + number_text(receivers[r0].y) + ") .. (" +
+         number_text(receivers[r1].x) + ", " + number_text(receivers[r1].y) + ") m, " + number_text(f) + " Hz";
+}
+
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
                         const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress,
                         bool stop_on_failure, csamt1d::Integration integration) {
@@ -107,99 +160,18 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
   out.receivers = receivers;
   out.freqs = freqs;
   out.top_sigma = top_conductivity(model);
-  const std::size_t nf = freqs.size();
-  const std::size_t total = receivers.size() * nf;
-  out.responses.resize(total);
-  out.messages.resize(total);
-  out.status.resize(total);
-
-  // One receiver at one frequency, its failure recorded in its status.
-  // Returns false when it failed.
-  auto evaluate_one = [&](std::size_t r, std::size_t j) {
-    const std::size_t i = r * nf + j;
-    fatal::set_where(where_text(r + 1, receivers[r], freqs[j]).c_str());
-    out.status[i] = evaluate_at(model, r + 1, receivers[r], freqs[j], integration, out.responses[i], out.messages[i]);
-    fatal::set_where(nullptr);
-    return out.status[i].ok();
-  };
-
-  // Tasks: (frequency, receivers) with the receivers either one that does
-  // not resolve to a path with shared kernel samples (hankel, polar) or a
-  // chunk of consecutive ones that resolve to the same such path.
-  struct Task {
-    std::size_t freq;
-    std::vector<std::size_t> receivers;
-  };
-  const unsigned workers = threads == 0 ? default_threads() : threads;
-  std::vector<Task> tasks;
-  for (std::size_t j = 0; j < nf; ++j) {
-    std::vector<std::size_t> on_hankel, on_polar;
-    for (std::size_t r = 0; r < receivers.size(); ++r) {
-      const csamt1d::Integration used =
-          csamt1d::resolve_integration(model, receivers[r].x, receivers[r].y, freqs[j], integration);
-      if (used == csamt1d::Integration::hankel) {
-        on_hankel.push_back(r);
-      } else if (used == csamt1d::Integration::polar) {
-        on_polar.push_back(r);
-      } else {
-        tasks.push_back({j, {r}});
-      }
-    }
-    for (const std::vector<std::size_t>* shared : {&on_hankel, &on_polar}) {
-      if (shared->empty()) continue;
-      // Chunks of at least 8 receivers (below that the shared kernel samples
-      // stop paying), and about two per worker over all frequencies.
-      const std::size_t wanted = (2 * static_cast<std::size_t>(workers) + nf - 1) / nf;
-      const std::size_t chunks = std::max<std::size_t>(1, std::min(wanted, (shared->size() + 7) / 8));
-      const std::size_t per = (shared->size() + chunks - 1) / chunks;
-      for (std::size_t b = 0; b < shared->size(); b += per) {
-        const auto first = shared->begin() + static_cast<std::ptrdiff_t>(b);
-        const auto last = shared->begin() + static_cast<std::ptrdiff_t>(std::min(b + per, shared->size()));
-        tasks.push_back({j, std::vector<std::size_t>(first, last)});
-      }
-    }
+  const csamt1d::Work work{std::span<const csamt1d::Model>(&model, 1), receivers, freqs, integration};
+  csamt1d::RunResult r = run_cells(work, threads, progress, stop_on_failure,
+                                   [&](const csamt1d::EvaluationCall& call) { return call_where(receivers, freqs, call); });
+  out.status.resize(r.status.size());
+  for (std::size_t i = 0; i < r.status.size(); ++i) {
+    out.status[i] = cell_status(r.status[i], work.receiver_of(i) + 1);
+    if (r.status[i].ok()) mark_reliability(out.status[i], reliability(r.responses[i].tensor, r.responses[i].tensor_errors));
   }
-
-  std::atomic<std::size_t> evaluated{0};
-  auto task = [&](std::size_t t) {
-    const Task& tk = tasks[t];
-    const std::size_t j = tk.freq;
-    bool ok = true;
-    if (tk.receivers.size() == 1) {
-      ok = evaluate_one(tk.receivers.front(), j);
-    } else {
-      const std::size_t r0 = tk.receivers.front(), r1 = tk.receivers.back();
-      const std::string where = "receivers " + std::to_string(r0 + 1) + " to " + std::to_string(r1 + 1) + " at (" +
-                                number_text(receivers[r0].x) + ", " + number_text(receivers[r0].y) + ") .. (" +
-                                number_text(receivers[r1].x) + ", " + number_text(receivers[r1].y) + ") m, " +
-                                number_text(freqs[j]) + " Hz";
-      fatal::set_where(where.c_str());
-      std::vector<csamt1d::Point> points;
-      for (std::size_t r : tk.receivers) points.push_back(receivers[r]);
-      std::vector<csamt1d::Response> rs;
-      const bool shared_ok =
-          run_evaluation([&] { rs = csamt1d::evaluate(model, points, freqs[j], nullptr, integration); }).ok();
-      fatal::set_where(nullptr);
-      for (std::size_t n = 0; n < tk.receivers.size(); ++n) {
-        const std::size_t r = tk.receivers[n];
-        if (!shared_ok) {
-          // Receiver by receiver, so that each failure is its own (the
-          // numbers of the others are the same either way).
-          ok = evaluate_one(r, j) && ok;
-          if (!ok && stop_on_failure) break;
-          continue;
-        }
-        const std::size_t i = r * nf + j;
-        out.responses[i] = rs[n];
-        out.status[i] = EvaluationStatus{};
-        mark_reliability(out.status[i], reliability(rs[n].tensor, rs[n].tensor_errors));
-      }
-    }
-    evaluated += tk.receivers.size();
-    if (stop_on_failure && !ok) throw StopAtFailure{};
-  };
-  out.complete = run_on_pool(tasks.size(), workers, task, progress, total, [&] { return evaluated.load(); }).complete;
-  out.evaluated = evaluated.load();
+  out.responses = std::move(r.responses);
+  out.messages = std::move(r.messages);
+  out.complete = r.complete();
+  out.evaluated = r.evaluated;
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "csamt1d/csamt1d.hpp"
+#include "csamt1d/engine.hpp"
 #include "survey/evaluation_status.hpp"
 #include "survey/options.hpp"
 
@@ -86,31 +87,44 @@ struct RunFailure {
 };
 RunFailure run_failure(const std::exception& e);
 
-// One evaluation on the calling thread with the given integration, whose
-// traps are armed with recovery on: the response (x, y and freq alone when it failed), the solver's message
-// lines, and how it ended (a refused receiver's message numbered with
-// receiver_number).
-EvaluationStatus evaluate_at(const csamt1d::Model& model, std::size_t receiver_number, const Receiver& rcv,
-                             double freq, csamt1d::Integration integration, csamt1d::Response& response,
-                             std::string& messages);
-
 // Called from the calling thread while the evaluations run: (done, total).
 using ProgressFn = std::function<void(std::size_t, std::size_t)>;
 
-// Evaluates every receiver at every frequency on `threads` workers (0: one per
-// core).  A task is one receiver at one frequency, except for the receivers of
-// a frequency that resolve to the Hankel path: they go in chunks of
-// consecutive receivers (at least 8, enough chunks to keep every worker busy),
-// each chunk one call that samples the kernels once for all of its receivers;
-// a chunk that fails is evaluated again receiver by receiver, so that a
-// failure is that of its own evaluation.  Each worker arms the floating-point
-// traps on itself with recovery on, so a trap, a singular matrix or a refused
-// receiver or point fails that evaluation alone (recorded in status) and the
-// others go on; with `stop_on_failure` no task starts after the first failure
-// and the result is marked incomplete.  The result is the same bit for bit for
-// any number of threads and any chunking (when every evaluation runs; the
-// Hankel path's numbers at a receiver do not depend on the others of the
-// call).  A fault of the run itself (memory, threads) is thrown.
+// The survey's status of an engine cell (ok for one that did not run); a
+// refused receiver's message numbered with receiver_number.  A cell that
+// failed for memory or an internal error rethrows its exception: a fault of
+// the run itself.
+EvaluationStatus cell_status(const csamt1d::CellStatus& c, std::size_t receiver_number);
+
+// The engine's options of the tool's workers (see run_cells).
+csamt1d::RunOptions tool_run_options(unsigned threads, const ProgressFn& progress, bool stop_on_failure,
+                                     std::function<std::string(const csamt1d::EvaluationCall&)> where);
+
+// The work on the library's engine (csamt1d::run) with the tool's workers:
+// `threads` of them (0: one per core), each with the floating-point traps
+// armed and recovery on, so a trap fails the evaluation it struck (the cell's
+// status trap) and the worker goes on; where(call) names each evaluation call
+// for a stop that is not recovered (fatal::set_where).  Throws
+// std::system_error when no worker can be started.
+csamt1d::RunResult run_cells(const csamt1d::Work& work, unsigned threads, const ProgressFn& progress,
+                             bool stop_on_failure,
+                             const std::function<std::string(const csamt1d::EvaluationCall&)>& where);
+
+// "receiver 3 at (100, 0) m, 10 Hz" for a call of one receiver,
+// "receivers 1 to 8 at (x, y) .. (x, y) m, 10 Hz" for a chunk.
+std::string call_where(const std::vector<Receiver>& receivers, const std::vector<double>& freqs,
+                       const csamt1d::EvaluationCall& call);
+
+// Evaluates every receiver at every frequency on the library's engine
+// (run_cells): the receivers of a frequency that resolve to the Hankel or the
+// polar path go in chunks that sample the kernels once for all of their
+// receivers, and a chunk that fails is evaluated again receiver by receiver,
+// so that a failure is that of its own evaluation.  A trap, a singular matrix
+// or a refused receiver or point fails that evaluation alone (recorded in
+// status) and the others go on; with `stop_on_failure` no task starts above
+// the first failure and the result is marked incomplete.  The result is the
+// same bit for bit for any number of threads.  A fault of the run itself
+// (memory, threads) is thrown.
 SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>& receivers,
                         const std::vector<double>& freqs, unsigned threads, const ProgressFn& progress = {},
                         bool stop_on_failure = false,

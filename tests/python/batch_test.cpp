@@ -1,7 +1,7 @@
 // The Python module's batch evaluation, as plain C++ (it holds no Python
 // state): results laid out by index and equal to single evaluations, the same
 // bytes for any number of workers, the lowest failing index for any number of
-// workers, cancellation, and an empty batch.  Built without Python, so that it
+// workers, cancellation, progress, and an empty batch.  Built without Python, so that it
 // also runs under the sanitizers.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace {
 
 using csamt1d::Integration;
 using csamt1d::Model;
-using csamt1d::python::Batch;
+using csamt1d::python::BatchOutcome;
 using csamt1d::python::BatchArrays;
 using csamt1d::python::FailureKind;
 using cplx = std::complex<double>;
@@ -61,6 +62,14 @@ struct Arrays {
   }
 };
 
+BatchOutcome run(const std::vector<Model>& models, const double* rcv, std::size_t nr, const double* fr,
+                 std::size_t nf, unsigned threads, Integration integration, const BatchArrays& out,
+                 bool stop_on_failure = true, const csamt1d::CancelToken* cancel = nullptr,
+                 const std::function<void(std::size_t, std::size_t)>& progress = {}) {
+  return csamt1d::python::run_batch(models, rcv, nr, fr, nf, threads, integration, out, stop_on_failure, progress,
+                                    cancel);
+}
+
 const std::vector<double> receivers = {1000.0, 1000.0, 300.0, -2000.0};  // (x, y) pairs, m
 const std::vector<double> freqs = {1000.0, 10.0, 0.1};                     // Hz
 
@@ -69,10 +78,9 @@ class PythonBatchIntegration : public ::testing::TestWithParam<Integration> {};
 TEST_P(PythonBatchIntegration, LaysOutEachEvaluationByIndexAsTheLibraryComputesIt) {
   const Model model = example_model();
   Arrays out(6);
-  Batch batch({model}, receivers.data(), 2, freqs.data(), 3, 2, GetParam(), out.view());
-  batch.wait();
-  ASSERT_FALSE(batch.failure().has_value());
-  EXPECT_EQ(batch.done(), 6u);
+  const BatchOutcome batch = run({model}, receivers.data(), 2, freqs.data(), 3, 2, GetParam(), out.view());
+  ASSERT_FALSE(batch.failure.has_value());
+  EXPECT_EQ(batch.messages.size(), 6u);
   EXPECT_TRUE(out.guards_intact());
   for (std::size_t r = 0; r < 2; ++r) {
     for (std::size_t j = 0; j < 3; ++j) {
@@ -105,12 +113,13 @@ TEST_P(PythonBatchIntegration, LaysOutEachEvaluationByIndexAsTheLibraryComputesI
 TEST_P(PythonBatchIntegration, SameBytesForAnyNumberOfWorkers) {
   const Model model = example_model();
   Arrays one(6);
-  Batch({model}, receivers.data(), 2, freqs.data(), 3, 1, GetParam(), one.view()).wait();
+  run({model}, receivers.data(), 2, freqs.data(), 3, 1, GetParam(), one.view());
   for (unsigned threads : {3u, 16u}) {
     Arrays many(6);
-    Batch batch({model}, receivers.data(), 2, freqs.data(), 3, threads, GetParam(), many.view());
-    EXPECT_EQ(batch.threads(), std::min(threads, 6u));
-    batch.wait();
+    const BatchOutcome batch = run({model}, receivers.data(), 2, freqs.data(), 3, threads, GetParam(), many.view());
+    // Never more workers than tasks: six single cells on the grid, one chunk
+    // of both receivers per frequency on the estimating paths.
+    EXPECT_EQ(batch.threads, std::min(threads, GetParam() == Integration::grid ? 6u : 3u));
     EXPECT_TRUE(many.same_bytes(one)) << threads << " workers";
   }
 }
@@ -130,13 +139,13 @@ TEST(PythonBatch, ManyModelsAreLaidOutModelByModelAndFailAtTheLowestIndex) {
   std::vector<Arrays> alone;
   for (const Model* m : {&iso, &aniso}) {
     alone.emplace_back(6);
-    Batch({*m}, receivers.data(), 2, freqs.data(), 3, 2, Integration::automatic, alone.back().view()).wait();
+    run({*m}, receivers.data(), 2, freqs.data(), 3, 2, Integration::automatic, alone.back().view());
   }
   for (unsigned threads : {1u, 5u}) {
     Arrays both(12);
-    Batch batch({iso, aniso}, receivers.data(), 2, freqs.data(), 3, threads, Integration::automatic, both.view());
-    batch.wait();
-    ASSERT_FALSE(batch.failure().has_value());
+    const BatchOutcome batch =
+        run({iso, aniso}, receivers.data(), 2, freqs.data(), 3, threads, Integration::automatic, both.view());
+    ASSERT_FALSE(batch.failure.has_value());
     EXPECT_TRUE(both.guards_intact());
     for (std::size_t m = 0; m < 2; ++m) {
       EXPECT_EQ(std::memcmp(&both.fields[m * 60], alone[m].fields.data(), 60 * sizeof(cplx)), 0) << m;
@@ -147,12 +156,11 @@ TEST(PythonBatch, ManyModelsAreLaidOutModelByModelAndFailAtTheLowestIndex) {
     // A failing second model: with stopping, the failure reported is its
     // first failing evaluation, receiver 0 at 0.1 Hz (index (1 * 2 + 0) * 3 + 2).
     Arrays mixed(18);
-    Batch stop({iso, failing, aniso}, receivers.data(), 2, freqs.data(), 3, threads, Integration::grid,
-               mixed.view());
-    stop.wait();
-    ASSERT_TRUE(stop.failure().has_value());
-    EXPECT_EQ(stop.failure()->index, 8u) << threads << " workers";
-    EXPECT_EQ(stop.failure()->kind, FailureKind::numerical);
+    const BatchOutcome stop =
+        run({iso, failing, aniso}, receivers.data(), 2, freqs.data(), 3, threads, Integration::grid, mixed.view());
+    ASSERT_TRUE(stop.failure.has_value());
+    EXPECT_EQ(stop.failure->index, 8u) << threads << " workers";
+    EXPECT_EQ(stop.failure->kind, FailureKind::numerical);
   }
 }
 
@@ -163,9 +171,8 @@ TEST(PythonBatch, NullErrorArraysAreLeftAlone) {
   BatchArrays view = out.view();
   view.field_errors = nullptr;
   view.tensor_errors = nullptr;
-  Batch batch({model}, receivers.data(), 2, freqs.data(), 3, 2, Integration::grid, view);
-  batch.wait();
-  EXPECT_FALSE(batch.failure().has_value());
+  const BatchOutcome batch = run({model}, receivers.data(), 2, freqs.data(), 3, 2, Integration::grid, view);
+  EXPECT_FALSE(batch.failure.has_value());
   for (double v : out.field_errors) EXPECT_EQ(v, -7.0);
   for (double v : out.tensor_errors) EXPECT_EQ(v, -7.0);
 }
@@ -178,12 +185,12 @@ TEST(PythonBatch, ReportsTheLowestFailingIndexForAnyNumberOfWorkers) {
   for (int k = 0; k < 9; ++k) sweep.push_back(k == 0 ? 1e4 : sweep.back() / 10.0);
   for (unsigned threads : {1u, 4u, 18u}) {
     Arrays out(18);
-    Batch batch({model}, receivers.data(), 2, sweep.data(), 9, threads, Integration::grid, out.view());
-    batch.wait();
-    ASSERT_TRUE(batch.failure().has_value()) << threads;
-    EXPECT_EQ(batch.failure()->index, 4u) << threads;
-    EXPECT_EQ(batch.failure()->kind, FailureKind::numerical);
-    EXPECT_NE(batch.failure()->message.find("underflow"), std::string::npos) << batch.failure()->message;
+    const BatchOutcome batch =
+        run({model}, receivers.data(), 2, sweep.data(), 9, threads, Integration::grid, out.view());
+    ASSERT_TRUE(batch.failure.has_value()) << threads;
+    EXPECT_EQ(batch.failure->index, 4u) << threads;
+    EXPECT_EQ(batch.failure->kind, FailureKind::numerical);
+    EXPECT_NE(batch.failure->message.find("underflow"), std::string::npos) << batch.failure->message;
     EXPECT_TRUE(out.guards_intact());
   }
 }
@@ -193,16 +200,15 @@ TEST(PythonBatch, GoingOnKeepsEveryFailureAndBlanksOnlyTheFailedSlots) {
   std::vector<double> sweep;
   for (int k = 0; k < 9; ++k) sweep.push_back(k == 0 ? 1e4 : sweep.back() / 10.0);
   Arrays stopped(18);
-  Batch first({model}, receivers.data(), 2, sweep.data(), 9, 1, Integration::grid, stopped.view(), true);
-  first.wait();
+  const BatchOutcome first =
+      run({model}, receivers.data(), 2, sweep.data(), 9, 1, Integration::grid, stopped.view(), true);
   for (unsigned threads : {1u, 5u}) {
     Arrays out(18);
-    Batch batch({model}, receivers.data(), 2, sweep.data(), 9, threads, Integration::grid, out.view(), false);
-    batch.wait();
-    EXPECT_EQ(batch.done(), 18u);
-    const auto& failures = batch.failures();
+    const BatchOutcome batch =
+        run({model}, receivers.data(), 2, sweep.data(), 9, threads, Integration::grid, out.view(), false);
+    const auto& failures = batch.failures;
     ASSERT_FALSE(failures.empty());
-    EXPECT_EQ(failures.front().index, first.failure()->index);  // the stopping run's failure comes first
+    EXPECT_EQ(failures.front().index, first.failure->index);  // the stopping run's failure comes first
     std::vector<bool> failed(18, false);
     for (std::size_t k = 0; k < failures.size(); ++k) {
       if (k > 0) {
@@ -215,7 +221,7 @@ TEST(PythonBatch, GoingOnKeepsEveryFailureAndBlanksOnlyTheFailedSlots) {
         EXPECT_TRUE(std::isnan(out.z[i * 4 + 1].real()) && std::isnan(out.rho_a[i * 4 + 1])) << i;
       } else {
         EXPECT_FALSE(std::isnan(out.z[i * 4 + 1].real())) << i;
-        if (i < first.failure()->index) {
+        if (i < first.failure->index) {
           EXPECT_EQ(out.z[i * 4 + 1], stopped.z[i * 4 + 1]) << i;
         }
       }
@@ -224,25 +230,37 @@ TEST(PythonBatch, GoingOnKeepsEveryFailureAndBlanksOnlyTheFailedSlots) {
   }
 }
 
-TEST(PythonBatch, CancelStopsStartingEvaluations) {
+TEST(PythonBatch, CancelledRunsNothingAndProgressReportsEveryEvaluation) {
   const Model model = example_model();
   const std::vector<double> many(2 * 200, 1000.0);
   Arrays out(200);
-  Batch batch({model}, many.data(), 200, freqs.data(), 1, 2, Integration::automatic, out.view());
-  batch.cancel();
-  batch.wait();
-  EXPECT_LT(batch.done(), 200u);
-  EXPECT_FALSE(batch.failure().has_value());
+  csamt1d::CancelToken token;
+  token.cancel();
+  const BatchOutcome none =
+      run({model}, many.data(), 200, freqs.data(), 1, 2, Integration::automatic, out.view(), true, &token);
+  EXPECT_FALSE(none.failure.has_value());
+  EXPECT_TRUE(std::isnan(out.rho_a[4 * 199 + 1]));  // not run: blank
+  EXPECT_TRUE(out.guards_intact());
+
+  std::size_t last = 0, calls = 0;
+  Arrays done(200);
+  run({model}, many.data(), 200, freqs.data(), 1, 2, Integration::grid, done.view(), true, nullptr,
+      [&](std::size_t d, std::size_t total) {
+        EXPECT_EQ(total, 200u);
+        EXPECT_GE(d, last);
+        last = d;
+        ++calls;
+      });
+  EXPECT_EQ(last, 200u);
+  EXPECT_GE(calls, 1u);
 }
 
-TEST(PythonBatch, EmptyBatchRunsNoWorkerAndIsFinished) {
+TEST(PythonBatch, EmptyBatchRunsNoWorker) {
   const Model model = example_model();
   Arrays out(0);
-  Batch batch({model}, receivers.data(), 0, freqs.data(), 3, 8, Integration::automatic, out.view());
-  EXPECT_EQ(batch.threads(), 0u);
-  EXPECT_TRUE(batch.wait_for(std::chrono::milliseconds(0)));
-  batch.wait();
-  EXPECT_EQ(batch.done(), 0u);
+  const BatchOutcome batch = run({model}, receivers.data(), 0, freqs.data(), 3, 8, Integration::automatic, out.view());
+  EXPECT_EQ(batch.threads, 0u);
+  EXPECT_TRUE(batch.messages.empty());
   EXPECT_TRUE(out.guards_intact());
 }
 

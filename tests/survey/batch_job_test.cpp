@@ -1,5 +1,5 @@
-// The batch job: its tasks in table order, the pool that runs ranges of them,
-// and the batch table with its model column.
+// The batch job: its tasks in table order and the batch table with its model
+// column.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,75 +13,12 @@
 #include "survey/batch.hpp"
 #include "survey/csv.hpp"
 #include "survey/run_program.hpp"
-#include "survey/task_feed.hpp"
 
 namespace {
 
 using csamt::survey::BatchJob;
 using csamt::survey::BatchResult;
-using csamt::survey::TaskFeed;
-using csamt::survey::TaskRange;
 using ::testing::HasSubstr;
-
-TEST(TaskFeed, RangesAddedWhileRunningRunEachTaskOnceAndAreReportedWhenFinished) {
-  constexpr std::size_t n = 2000;
-  std::vector<std::atomic<int>> runs(n);
-  std::set<std::size_t> begins;
-  {
-    TaskFeed feed(4);
-    auto task = [&runs](std::size_t i) {
-      if (i % 97 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));  // uneven tasks
-      runs[i].fetch_add(1);
-    };
-    std::size_t next = 0;
-    std::size_t step = 1;
-    // Keep two ranges in flight, of growing sizes (1, 2, 3, ...), as a rank does.
-    std::size_t finished_tasks = 0;
-    auto add = [&] {
-      const TaskRange r{next, std::min(n, next + step++)};
-      next = r.end;
-      feed.add(r, task);
-    };
-    add();
-    add();
-    while (finished_tasks < n) {
-      feed.wait_for_change(std::chrono::milliseconds(50));
-      for (const TaskRange& r : feed.take_finished()) {
-        // A finished range's tasks have all returned.
-        for (std::size_t i = r.begin; i < r.end; ++i) ASSERT_EQ(runs[i].load(), 1) << i;
-        EXPECT_TRUE(begins.insert(r.begin).second);
-        finished_tasks += r.size();
-        if (next < n) add();
-      }
-      ASSERT_EQ(feed.error(), nullptr);
-    }
-    EXPECT_EQ(feed.unfinished(), 0u);
-    EXPECT_EQ(feed.queued_tasks(), 0u);
-  }
-  for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(runs[i].load(), 1) << i;
-}
-
-TEST(TaskFeed, AThrowingTaskStopsThePoolAndKeepsTheFirstError) {
-  std::atomic<int> started{0};
-  TaskFeed feed(3);
-  feed.add({0, 10000}, [&started](std::size_t i) {
-    started.fetch_add(1);
-    if (i == 5) throw std::runtime_error("task 5 failed");
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  });
-  for (int k = 0; k < 200 && feed.error() == nullptr; ++k) feed.wait_for_change(std::chrono::milliseconds(10));
-  ASSERT_NE(feed.error(), nullptr);
-  try {
-    std::rethrow_exception(feed.error());
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "task 5 failed");
-  }
-  const int after = started.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(started.load(), after);  // no task starts after the failure
-  EXPECT_LT(after, 10000);
-  EXPECT_TRUE(feed.take_finished().empty());
-}
 
 BatchJob small_job() {
   BatchJob job;
