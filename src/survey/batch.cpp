@@ -32,11 +32,7 @@ BatchResult run_batch(const BatchJob& job, unsigned threads, const ProgressFn& p
   csamt1d::RunResult r = run_cells(work, threads, progress, stop_on_failure,
                                    [&job](const csamt1d::EvaluationCall& call) { return call_where(job, call); });
   BatchResult out;
-  out.status.resize(r.status.size());
-  for (std::size_t i = 0; i < r.status.size(); ++i) {
-    out.status[i] = cell_status(r.status[i], work.receiver_of(i) + 1);
-    if (r.status[i].ok()) mark_reliability(out.status[i], reliability(r.responses[i].tensor, r.responses[i].tensor_errors));
-  }
+  out.status = cell_statuses(r, work);
   out.responses = std::move(r.responses);
   out.messages = std::move(r.messages);
   if (stop_on_failure) {

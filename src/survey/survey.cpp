@@ -79,6 +79,15 @@ RunFailure run_failure(const std::exception& e) {
   return {EXIT_FAILURE, e.what()};
 }
 
+std::vector<EvaluationStatus> cell_statuses(const csamt1d::RunResult& run, const csamt1d::Work& work) {
+  std::vector<EvaluationStatus> out(run.status.size());
+  for (std::size_t i = 0; i < run.status.size(); ++i) {
+    out[i] = cell_status(run.status[i], work.receiver_of(i) + 1);
+    if (run.status[i].ok()) mark_reliability(out[i], reliability(run.responses[i].tensor, run.responses[i].tensor_errors));
+  }
+  return out;
+}
+
 EvaluationStatus cell_status(const csamt1d::CellStatus& c, std::size_t receiver_number) {
   EvaluationStatus st;
   switch (c.outcome) {
@@ -163,11 +172,7 @@ SurveyResult run_survey(const csamt1d::Model& model, const std::vector<Receiver>
   const csamt1d::Work work{std::span<const csamt1d::Model>(&model, 1), receivers, freqs, integration};
   csamt1d::RunResult r = run_cells(work, threads, progress, stop_on_failure,
                                    [&](const csamt1d::EvaluationCall& call) { return call_where(receivers, freqs, call); });
-  out.status.resize(r.status.size());
-  for (std::size_t i = 0; i < r.status.size(); ++i) {
-    out.status[i] = cell_status(r.status[i], work.receiver_of(i) + 1);
-    if (r.status[i].ok()) mark_reliability(out.status[i], reliability(r.responses[i].tensor, r.responses[i].tensor_errors));
-  }
+  out.status = cell_statuses(r, work);
   out.responses = std::move(r.responses);
   out.messages = std::move(r.messages);
   out.complete = r.complete();

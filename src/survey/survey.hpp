@@ -96,6 +96,10 @@ using ProgressFn = std::function<void(std::size_t, std::size_t)>;
 // the run itself.
 EvaluationStatus cell_status(const csamt1d::CellStatus& c, std::size_t receiver_number);
 
+// The survey's statuses of every cell of a run of `work`, each evaluated
+// one marked inaccurate where its estimate says so (mark_reliability).
+std::vector<EvaluationStatus> cell_statuses(const csamt1d::RunResult& run, const csamt1d::Work& work);
+
 // The engine's options of the tool's workers (see run_cells).
 csamt1d::RunOptions tool_run_options(unsigned threads, const ProgressFn& progress, bool stop_on_failure,
                                      std::function<std::string(const csamt1d::EvaluationCall&)> where);
