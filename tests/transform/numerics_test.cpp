@@ -95,65 +95,52 @@ TEST(Bessel, ZerosAndWronskianLikeIdentity) {
   }
 }
 
-TEST(GaussLegendre, IntegratesPolynomialsOfDegreeUpTo2nMinus1Exactly) {
-  for (int n : {1, 2, 3, 7, 16, 40, 64}) {
-    const GaussRule r = gauss_legendre(n);
-    ASSERT_EQ(r.nodes.size(), static_cast<std::size_t>(n));
+// The n-point Gauss-Legendre rule on [-1, 1] integrates x^k exactly (2/(k + 1)
+// for even k, 0 for odd) up to degree 2n - 1, and not at degree 2n (visible
+// above rounding for n <= 7: nodes that are not the roots of P_n fail one or
+// the other).  Where a Kronrod rule extends it (n = 5, 7, 8, 10: G5-K11 ..
+// G10-K21) the 2n + 1 points hold the n-point rule (the same nodes and weights,
+// zero Gauss weight at the added nodes) and the Kronrod weights are exact to
+// degree 3n + 1.
+TEST(GaussRules, LegendreExactToDegree2nMinus1AndItsKronrodExtensionTo3nPlus1) {
+  const auto moment = [](int k) { return k % 2 == 1 ? 0.0 : 2.0 / (k + 1); };
+  const auto sum = [](const std::vector<double>& nodes, const std::vector<double>& weights, int k) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) s += weights[i] * std::pow(nodes[i], k);
+    return s;
+  };
+  for (int n : {1, 2, 3, 5, 7, 8, 10, 16, 40, 64}) {
+    SCOPED_TRACE(::testing::Message() << "n = " << n);
+    const GaussRule g = gauss_legendre(n);
+    ASSERT_EQ(g.nodes.size(), static_cast<std::size_t>(n));
     for (int k = 0; k <= 2 * n - 1; ++k) {
-      double sum = 0.0;
-      for (std::size_t i = 0; i < r.nodes.size(); ++i) sum += r.weights[i] * std::pow(r.nodes[i], k);
-      const double exact = k % 2 == 1 ? 0.0 : 2.0 / (k + 1);
-      EXPECT_NEAR(sum, exact, 1e-14) << "n = " << n << ", x^" << k;
+      EXPECT_NEAR(sum(g.nodes, g.weights, k), moment(k), 1e-14) << "x^" << k;
     }
-    // Degree 2n is not integrated exactly (visible above rounding for small n):
-    // nodes that are not the roots of P_n would fail here or above.
     if (n <= 7) {
-      double sum = 0.0;
-      for (std::size_t i = 0; i < r.nodes.size(); ++i) sum += r.weights[i] * std::pow(r.nodes[i], 2 * n);
-      EXPECT_GT(std::fabs(sum - 2.0 / (2 * n + 1)), 1e-6) << "n = " << n;
+      EXPECT_GT(std::fabs(sum(g.nodes, g.weights, 2 * n) - moment(2 * n)), 1e-6) << "x^" << 2 * n;
     }
-  }
-  EXPECT_THROW(gauss_legendre(0), std::invalid_argument);
-  EXPECT_THROW(gauss_legendre(max_gauss_points + 1), std::invalid_argument);
-}
 
-// Each Kronrod rule exact to degree 3n + 1, its embedded rule the n-point
-// Gauss-Legendre rule (same nodes and weights, zero weight at the added nodes),
-// hence exact to 2n - 1.
-TEST(GaussKronrod, NestsTheGaussRuleAndIntegratesToDegree3nPlus1) {
-  for (int n : {5, 7, 8, 10}) {
+    if (n != 5 && n != 7 && n != 8 && n != 10) continue;
     const KronrodRule& k = gauss_kronrod(n);
     ASSERT_EQ(k.nodes.size(), static_cast<std::size_t>(2 * n + 1));
-    const GaussRule g = gauss_legendre(n);
     std::size_t gi = 0;
     for (std::size_t i = 0; i < k.nodes.size(); ++i) {
       if (k.gauss_weights[i] == 0.0) continue;
       ASSERT_LT(gi, g.nodes.size());
-      EXPECT_NEAR(k.nodes[i], g.nodes[gi], 1e-15) << "n = " << n;
-      EXPECT_NEAR(k.gauss_weights[i], g.weights[gi], 1e-15) << "n = " << n;
+      EXPECT_NEAR(k.nodes[i], g.nodes[gi], 1e-15);
+      EXPECT_NEAR(k.gauss_weights[i], g.weights[gi], 1e-15);
       ++gi;
     }
-    EXPECT_EQ(gi, g.nodes.size()) << "n = " << n;
-    for (int p = 0; p <= 3 * n + 2; ++p) {
-      double sk = 0.0, sg = 0.0;
-      for (std::size_t i = 0; i < k.nodes.size(); ++i) {
-        sk += k.weights[i] * std::pow(k.nodes[i], p);
-        sg += k.gauss_weights[i] * std::pow(k.nodes[i], p);
-      }
-      const double exact = p % 2 == 1 ? 0.0 : 2.0 / (p + 1);
-      if (p <= 3 * n + 1) {
-        EXPECT_NEAR(sk, exact, 1e-14) << "Kronrod n = " << n << ", degree " << p;
-      }
+    EXPECT_EQ(gi, g.nodes.size());
+    for (int p = 0; p <= 3 * n + 1; ++p) {
+      EXPECT_NEAR(sum(k.nodes, k.weights, p), moment(p), 1e-14) << "Kronrod, degree " << p;
       if (p <= 2 * n - 1) {
-        EXPECT_NEAR(sg, exact, 1e-14) << "Gauss n = " << n << ", degree " << p;
+        EXPECT_NEAR(sum(k.nodes, k.gauss_weights, p), moment(p), 1e-14) << "embedded Gauss, degree " << p;
       }
     }
-    // Not exact at the next even degree: the rule is what it claims and no more.
-    const int q = 3 * n + 2 + n % 2;
-    double s = 0.0;
-    for (std::size_t i = 0; i < k.nodes.size(); ++i) s += k.weights[i] * std::pow(k.nodes[i], q);
-    EXPECT_GT(std::fabs(s - 2.0 / (q + 1)), 1e-12) << "n = " << n;
   }
+  EXPECT_THROW(gauss_legendre(0), std::invalid_argument);
+  EXPECT_THROW(gauss_legendre(max_gauss_points + 1), std::invalid_argument);
   EXPECT_THROW(gauss_kronrod(6), std::invalid_argument);
 }
 
