@@ -1,7 +1,8 @@
 // Every way a run of csamt1d ends, seen from outside: the real executable in a
 // fresh directory, its standard output and error, its exit status, and what it
-// leaves in result.out and imped.out.  Every row of the README's failure-mode
-// table has its test or its cases in a table of runs that end the same way.
+// leaves in result.out and imped.out.  Every row of the failure-mode table
+// (docs/program.md, "How a run ends") has its test or its cases in a table of
+// runs that end the same way.
 #include <gtest/gtest.h>
 
 #include <cmath>
