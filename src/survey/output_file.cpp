@@ -25,63 +25,48 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Temporary files a signal handler may have to remove: fixed storage (no
-// allocation in the handler), each entry's name in place before its flag says
-// it is in use.  Claimed and released by the main thread only.
+// Temporary files and directories a signal handler may have to remove: fixed
+// storage (no allocation in the handler), each entry's name in place before
+// its flag says it is in use; a directory's entry also names the files it may
+// hold (`own`).  Claimed and released by the main thread only.
 struct TempSlot {
-  std::atomic<bool> used{false};
-  char path[4096] = {};
-};
-TempSlot temp_slots[8];
-std::atomic<int> committed{0};
-
-int claim_slot(const std::string& path) {
-  if (path.size() >= sizeof temp_slots[0].path) return -1;
-  for (int k = 0; k < 8; ++k) {
-    TempSlot& s = temp_slots[k];
-    if (!s.used.load()) {
-      std::memcpy(s.path, path.c_str(), path.size() + 1);
-      s.used.store(true);
-      return k;
-    }
-  }
-  return -1;
-}
-
-void release_slot(int k) {
-  if (k < 0) return;
-  temp_slots[k].used.store(false);
-  temp_slots[k].path[0] = '\0';
-}
-
-// Temporary directories, the same way: the path and the names of the files
-// the directory may hold.
-struct TempDirSlot {
   std::atomic<bool> used{false};
   OutputDirectory::NamePredicate own = nullptr;
   char path[4096] = {};
 };
-TempDirSlot temp_dir_slots[2];
+TempSlot temp_slots[8];
+TempSlot temp_dir_slots[2];
+std::atomic<int> committed{0};
 
-int claim_dir_slot(const std::string& path, OutputDirectory::NamePredicate own) {
-  if (path.size() >= sizeof temp_dir_slots[0].path) return -1;
-  for (int k = 0; k < 2; ++k) {
-    TempDirSlot& s = temp_dir_slots[k];
+// A free entry of `table` for `path`, or -1 when none is free or the path does
+// not fit (the temporary then goes unremoved by a signal, never overrun).
+template <std::size_t N>
+int claim(TempSlot (&table)[N], const std::string& path, OutputDirectory::NamePredicate own = nullptr) {
+  if (path.size() >= sizeof table[0].path) return -1;
+  for (TempSlot& s : table) {
     if (!s.used.load()) {
       std::memcpy(s.path, path.c_str(), path.size() + 1);
       s.own = own;
       s.used.store(true);
-      return k;
+      return static_cast<int>(&s - table);
     }
   }
   return -1;
 }
 
-void release_dir_slot(int k) {
+template <std::size_t N>
+void release(TempSlot (&table)[N], int k) {
   if (k < 0) return;
-  temp_dir_slots[k].used.store(false);
-  temp_dir_slots[k].path[0] = '\0';
+  table[k].used.store(false);
+  table[k].path[0] = '\0';
 }
+
+int claim_slot(const std::string& path) { return claim(temp_slots, path); }
+void release_slot(int k) { release(temp_slots, k); }
+int claim_dir_slot(const std::string& path, OutputDirectory::NamePredicate own) {
+  return claim(temp_dir_slots, path, own);
+}
+void release_dir_slot(int k) { release(temp_dir_slots, k); }
 
 // Removes the regular files of `dir` whose names `own` accepts, then the
 // directory itself when that leaves it empty; anything else stays, and so does
@@ -148,7 +133,7 @@ void remove_temporary_outputs() noexcept {
   for (TempSlot& s : temp_slots) {
     if (s.used.load()) ::unlink(s.path);
   }
-  for (TempDirSlot& s : temp_dir_slots) {
+  for (TempSlot& s : temp_dir_slots) {
     if (s.used.load()) remove_tree(s.path, s.own);
   }
 }
